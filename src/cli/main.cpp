@@ -1,0 +1,104 @@
+// quorrin-list: prints the structure listing of TIFF and DNG files.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "listing/listing.h"
+#include "listing/listing_text.h"
+
+namespace {
+
+constexpr int kExitComplete = 0;
+constexpr int kExitStopped = 1;
+constexpr int kExitUsage = 2;
+
+void PrintUsage(std::FILE* stream) {
+  std::fputs(
+      "Usage: quorrin-list [--format tsv|json] FILE...\n"
+      "Lists the structure of TIFF and DNG files: the header, every directory of\n"
+      "the chain, every entry with its raw fields, tag name and decoded value.\n"
+      "\n"
+      "  --format tsv   tab-separated text, as the desktop program saves it (default)\n"
+      "  --format json  one JSON document per file\n"
+      "  --help         show this help\n"
+      "  --version      show the version\n"
+      "\n"
+      "Exit status: 0 when every listing ended at the end of its directory chain,\n"
+      "1 when a listing stopped or a file could not be read, 2 for a usage error.\n",
+      stream);
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "quorrin-list: %s\nTry 'quorrin-list --help'.\n", message.c_str());
+  return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  quorrin::TextFormat format = quorrin::TextFormat::kTsv;
+  std::vector<std::string> files;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+      files.emplace_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--help" || argument == "-h") {
+      PrintUsage(stdout);
+      return kExitComplete;
+    } else if (argument == "--version") {
+      std::printf("quorrin-list %s\n", QUORRIN_VERSION);
+      return kExitComplete;
+    } else if (argument == "--format" || argument.starts_with("--format=")) {
+      std::string_view value;
+      if (argument == "--format") {
+        if (i + 1 >= argc) return UsageError("--format needs a value: tsv or json");
+        value = argv[++i];
+      } else {
+        value = argument.substr(std::strlen("--format="));
+      }
+      if (value == "tsv") {
+        format = quorrin::TextFormat::kTsv;
+      } else if (value == "json") {
+        format = quorrin::TextFormat::kJson;
+      } else {
+        return UsageError("unknown format '" + std::string(value) + "': use tsv or json");
+      }
+    } else {
+      return UsageError("unknown option '" + std::string(argument) + "'");
+    }
+  }
+  if (files.empty()) return UsageError("no FILE given");
+
+  static char outputBuffer[1 << 16];
+  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+
+  int status = kExitComplete;
+  for (const std::string& file : files) {
+    quorrin::TextListingWriter writer(stdout, format);
+    const quorrin::ListingOutcome outcome = quorrin::ListTIFF(file, writer);
+    if (!outcome.opened) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "quorrin-list: %s: %s\n", file.c_str(), outcome.openError.c_str());
+      status = kExitStopped;
+      continue;
+    }
+    writer.EndDocument(outcome.Message());
+    if (!outcome.Complete()) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "quorrin-list: %s: %s\n", file.c_str(), outcome.Message().c_str());
+      status = kExitStopped;
+    }
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "quorrin-list: error writing output: %s\n", std::strerror(errno));
+    return kExitStopped;
+  }
+  return status;
+}

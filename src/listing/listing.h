@@ -1,0 +1,97 @@
+#pragma once
+// ListTIFF: the listing of one file, header and IFD chain, written row by row
+// into a ListingSink. Faults of the file are outcomes: the walk stops with a
+// message and every row listed so far stays.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "listing/ifd_entry.h"
+#include "listing/listing_row.h"
+#include "listing/position_stack.h"
+#include "listing/read_file.h"
+
+namespace quorrin {
+
+// Why a listing stopped before its chain ended at a next offset of 0.
+enum class Stop {
+  kNone,
+  kUnreadableEntry,
+  kTooManyBadTags,
+  kOffsetPastEnd,
+  kChainLoop,
+  kSizeLimit,
+};
+
+std::string_view StopMessage(Stop stop);
+
+// Bounds that keep a hostile file from multiplying rows without end.
+struct ListingLimits {
+  std::size_t maxRows = 10'000'000;
+  std::uint64_t maxCellBytes = std::uint64_t{1} << 30;
+  int maxBadEntries = 100;
+};
+
+// What the walks and dictionaries share while one listing runs: the stream,
+// the saved positions and the rows. Writers write only the row added last.
+class Listing {
+ public:
+  Listing(ReadFile& file, ListingSink& sink, const ListingLimits& limits);
+
+  ReadFile& File() { return file_; }
+  PositionStack& Positions() { return positions_; }
+  const ListingLimits& Limits() const { return limits_; }
+
+  // Adds a row with its Address; false (and nothing added) once the listing
+  // has reached its size limit.
+  [[nodiscard]] bool AddRow(std::string_view address);
+  [[nodiscard]] bool AddRow(std::uint64_t position);
+  std::size_t LastIndex() const { return sink_.LastIndex(); }
+  void SetCell(Column column, std::string_view text);
+  void SetBadCell(bool bad) { sink_.SetBadCell(sink_.LastIndex(), bad); }
+  void Redraw() { sink_.RedrawNow(); }
+  void Clear() { sink_.Clear(); }
+
+  // Counts an entry out of order; true once more than the limit allow.
+  bool CountBadEntry() { return ++badEntries_ > limits_.maxBadEntries; }
+
+  // A reused buffer for composing cell text.
+  std::string& Scratch() {
+    scratch_.clear();
+    return scratch_;
+  }
+
+ private:
+  ReadFile& file_;
+  ListingSink& sink_;
+  ListingLimits limits_;
+  PositionStack positions_;
+  std::size_t rows_ = 0;
+  std::uint64_t cellBytes_ = 0;
+  int badEntries_ = 0;
+  std::string scratch_;
+};
+
+// Writes the raw cells Tag, Type, Count and V/Off. of an entry row.
+void WriteRawCells(Listing& listing, const IfdEntry& entry, bool paddedValueOffset = true);
+
+struct ListingOutcome {
+  bool opened = true;
+  Stop stop = Stop::kNone;
+  std::string openError;  // why the file could not be opened
+
+  // True when the chain ended at a next offset of 0.
+  bool Complete() const { return opened && stop == Stop::kNone; }
+  std::string Message() const { return opened ? std::string(StopMessage(stop)) : openError; }
+};
+
+// Lists the file at path; the title is its name without folder.
+ListingOutcome ListTIFF(const std::string& path, ListingSink& sink, const ListingLimits& limits = {});
+// Lists an open stream under the given title.
+ListingOutcome ListTIFF(ReadFile& file, std::string_view title, ListingSink& sink,
+                        const ListingLimits& limits = {});
+
+}  // namespace quorrin

@@ -1,0 +1,169 @@
+#include "listing/listing_text.h"
+
+#include "listing/text_forms.h"
+
+namespace quorrin {
+
+namespace {
+
+constexpr std::size_t kFlushThreshold = 256 * 1024;
+constexpr std::array<std::string_view, kColumnCount> kJsonKeys = {
+    "address", "tag", "type", "count", "valueOffset", "identification", "value"};
+
+// Length of the valid UTF-8 sequence at bytes (1 for ASCII), or 0.
+std::size_t ValidSequenceLength(const unsigned char* bytes, std::size_t available) {
+  const unsigned char lead = bytes[0];
+  if (lead < 0x80) return 1;
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (available < length || bytes[1] < low || bytes[1] > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (bytes[i] < 0x80 || bytes[i] > 0xBF) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+void AppendSavedHeader(std::string& out, std::string_view title, std::string_view lineEnding) {
+  out += "File: ";
+  out += title;
+  out += lineEnding;
+  out += ' ';
+  out += lineEnding;
+  for (int column = 0; column < kColumnCount; ++column) {
+    if (column > 0) out += '\t';
+    out += kSavedColumnHeaders[static_cast<std::size_t>(column)];
+  }
+  out += lineEnding;
+}
+
+void AppendSavedRow(std::string& out, const RowCells& cells, std::string_view lineEnding) {
+  for (std::size_t column = 0; column < cells.size(); ++column) {
+    if (column > 0) out += '\t';
+    out += cells[column];
+  }
+  out += lineEnding;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char byte = bytes[i];
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += static_cast<char>(byte);
+      ++i;
+    } else if (byte < 0x20) {
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+      ++i;
+    } else {
+      const std::size_t length = ValidSequenceLength(bytes + i, text.size() - i);
+      if (length == 0) {
+        out += "\\ufffd";
+        ++i;
+      } else {
+        out.append(text.data() + i, length);
+        i += length;
+      }
+    }
+  }
+  out += '"';
+}
+
+void TextListingWriter::SetTitle(std::string_view title) {
+  std::string shownTitle;
+  AppendFileText(shownTitle, reinterpret_cast<const std::uint8_t*>(title.data()), title.size(), SIZE_MAX);
+  if (format_ == TextFormat::kTsv) {
+    AppendSavedHeader(buffer_, shownTitle, "\n");
+  } else {
+    buffer_ += "{\"file\":";
+    AppendJsonString(buffer_, shownTitle);
+    buffer_ += ",\"rows\":[";
+  }
+  rowCount_ = 0;
+  written_ = 0;
+  hasOpenRow_ = false;
+}
+
+void TextListingWriter::AddRow(std::string_view address) {
+  WriteOpenRow();
+  open_.cells[kAddress] = address;
+  open_.badcell = false;
+  hasOpenRow_ = true;
+  ++rowCount_;
+}
+
+void TextListingWriter::SetCell(std::size_t row, Column column, std::string_view text) {
+  if (hasOpenRow_ && row == rowCount_ - 1) open_.cells[column] = text;
+}
+
+void TextListingWriter::SetBadCell(std::size_t row, bool bad) {
+  if (hasOpenRow_ && row == rowCount_ - 1) open_.badcell = bad;
+}
+
+void TextListingWriter::WriteOpenRow() {
+  if (!hasOpenRow_) return;
+  if (format_ == TextFormat::kTsv) {
+    RowCells cells;
+    for (std::size_t column = 0; column < cells.size(); ++column) cells[column] = open_.cells[column];
+    AppendSavedRow(buffer_, cells, "\n");
+  } else {
+    buffer_ += written_ == 0 ? "\n{" : ",\n{";
+    for (std::size_t column = 0; column < kJsonKeys.size(); ++column) {
+      buffer_ += '"';
+      buffer_ += kJsonKeys[column];
+      buffer_ += "\":";
+      AppendJsonString(buffer_, open_.cells[column]);
+      buffer_ += ',';
+    }
+    buffer_ += open_.badcell ? "\"bad\":true}" : "\"bad\":false}";
+  }
+  for (std::string& cell : open_.cells) cell.clear();
+  hasOpenRow_ = false;
+  ++written_;
+  if (buffer_.size() >= kFlushThreshold) Flush();
+}
+
+void TextListingWriter::Finish() { WriteOpenRow(); }
+
+void TextListingWriter::EndDocument(std::string_view stopMessage) {
+  WriteOpenRow();
+  if (format_ == TextFormat::kJson) {
+    buffer_ += "\n],\"stop\":";
+    if (stopMessage.empty()) {
+      buffer_ += "null";
+    } else {
+      AppendJsonString(buffer_, stopMessage);
+    }
+    buffer_ += "}\n";
+  }
+  Flush();
+}
+
+void TextListingWriter::Flush() {
+  if (!buffer_.empty() && output_ != nullptr) {
+    std::fwrite(buffer_.data(), 1, buffer_.size(), output_);
+  }
+  buffer_.clear();
+}
+
+}  // namespace quorrin

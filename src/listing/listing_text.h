@@ -1,0 +1,56 @@
+#pragma once
+// The listing as text: the saved tab-separated form and the JSON form.
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "listing/listing_row.h"
+
+namespace quorrin {
+
+using RowCells = std::array<std::string_view, kColumnCount>;
+
+// "File: " and the title, a line holding one blank, the header line.
+void AppendSavedHeader(std::string& out, std::string_view title, std::string_view lineEnding);
+// The seven cells joined by TAB.
+void AppendSavedRow(std::string& out, const RowCells& cells, std::string_view lineEnding);
+
+// A JSON string literal; invalid UTF-8 becomes U+FFFD so the result is always valid.
+void AppendJsonString(std::string& out, std::string_view text);
+
+enum class TextFormat { kTsv, kJson };
+
+// A sink that writes each row as soon as it is complete, through a buffer,
+// so that memory stays flat however long the listing.
+class TextListingWriter : public ListingSink {
+ public:
+  TextListingWriter(std::FILE* output, TextFormat format) : output_(output), format_(format) {}
+  ~TextListingWriter() override { Flush(); }
+
+  void SetTitle(std::string_view title) override;
+  void Clear() override {}
+  void AddRow(std::string_view address) override;
+  std::size_t LastIndex() const override { return rowCount_ - 1; }
+  void SetCell(std::size_t row, Column column, std::string_view text) override;
+  void SetBadCell(std::size_t row, bool bad) override;
+  void Finish() override;
+
+  // Ends a JSON document with the stop message (empty: none). TSV writes nothing.
+  void EndDocument(std::string_view stopMessage);
+  void Flush();
+
+ private:
+  void WriteOpenRow();
+
+  std::FILE* output_;
+  TextFormat format_;
+  std::string buffer_;
+  ListingRow open_;
+  bool hasOpenRow_ = false;
+  std::size_t rowCount_ = 0;
+  std::size_t written_ = 0;
+};
+
+}  // namespace quorrin

@@ -1,0 +1,99 @@
+#pragma once
+// The read stream of a listing: read-only, byte order set from the header,
+// and reads past the end of the file yield zero bytes for the missing part.
+//
+// A file is read through a small cache of blocks, so that a listing reads only
+// the directories and values it shows, however large the file.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quorrin {
+
+class ReadFile {
+ public:
+  // Opens a regular file read-only. On failure returns nullptr and sets
+  // error to the reason ("No such file or directory", "not a regular file").
+  static std::unique_ptr<ReadFile> Open(const std::string& path, std::string& error);
+
+  // A stream over bytes in memory, which must outlive the stream.
+  explicit ReadFile(std::span<const std::uint8_t> bytes);
+  ~ReadFile();
+  ReadFile(const ReadFile&) = delete;
+  ReadFile& operator=(const ReadFile&) = delete;
+
+  // Length of the file when it was opened.
+  std::uint64_t Length() const { return length_; }
+  // True when the size bytes at offset lie wholly within the file.
+  bool Contains(std::uint64_t offset, std::uint64_t size) const {
+    return offset <= length_ && size <= length_ - offset;
+  }
+
+  std::uint64_t Position() const { return position_; }
+  void SetPosition(std::uint64_t position) { position_ = position; }
+
+  bool LittleEndian() const { return littleEndian_; }
+  void SetLittleEndian(bool littleEndian) { littleEndian_ = littleEndian; }
+
+  std::uint8_t ReadU8();
+  std::int8_t ReadS8() { return static_cast<std::int8_t>(ReadU8()); }
+  std::uint16_t ReadU16();
+  std::int16_t ReadS16() { return static_cast<std::int16_t>(ReadU16()); }
+  std::uint32_t ReadU32();
+  std::int32_t ReadS32() { return static_cast<std::int32_t>(ReadU32()); }
+  // Fills out with the next size bytes; bytes past the end of the file are 0.
+  void ReadBytes(std::uint8_t* out, std::size_t size);
+
+  // Numbers held in bytes already read, in the file's byte order.
+  std::uint16_t Decode16(const std::uint8_t* bytes) const {
+    return littleEndian_ ? static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8)
+                         : static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+  }
+  std::uint32_t Decode32(const std::uint8_t* bytes) const {
+    const std::uint32_t b0 = bytes[0], b1 = bytes[1], b2 = bytes[2], b3 = bytes[3];
+    return littleEndian_ ? (b0 | b1 << 8 | b2 << 16 | b3 << 24) : (b0 << 24 | b1 << 16 | b2 << 8 | b3);
+  }
+
+  // Releases the file; later reads yield zero bytes.
+  void Close();
+
+ private:
+  ReadFile(int descriptor, std::uint64_t length);
+
+  // Makes the block holding offset the current one; false past the end.
+  bool LoadBlock(std::uint64_t offset);
+  void Advance(std::uint64_t size);
+  bool InWindow(std::uint64_t offset) const {
+    return offset >= windowStart_ && offset - windowStart_ < windowSize_;
+  }
+
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+  static constexpr std::size_t kCachedBlocks = 8;
+
+  struct Block {
+    std::uint64_t start = UINT64_MAX;
+    std::size_t size = 0;
+    std::vector<std::uint8_t> bytes;
+  };
+
+  int descriptor_ = -1;
+  std::uint64_t length_ = 0;
+  std::uint64_t position_ = 0;
+  bool littleEndian_ = false;
+
+  // The bytes that reads are served from: a cached block, or the whole buffer
+  // of an in-memory stream.
+  const std::uint8_t* window_ = nullptr;
+  std::uint64_t windowStart_ = 0;
+  std::size_t windowSize_ = 0;
+
+  std::array<Block, kCachedBlocks> blocks_;
+  std::size_t nextVictim_ = 0;
+};
+
+}  // namespace quorrin

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "listing/ifd_entry.h"
+#include "listing/read_file.h"
+
+namespace quorrin {
+
+// Reads the entry at the stream's position into entry and renders its value.
+// Returns true when the entry cannot be read (its 12 bytes do not lie wholly
+// within the file); otherwise false, with the stream at the entry's start + 12.
+bool ReadTag(ReadFile& file, IfdEntry& entry);
+
+}  // namespace quorrin

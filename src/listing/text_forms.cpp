@@ -1,0 +1,151 @@
+#include "listing/text_forms.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace quorrin {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Length of the valid UTF-8 sequence of two or more bytes at bytes, or 0.
+std::size_t Utf8SequenceLength(const std::uint8_t* bytes, std::size_t available) {
+  const std::uint8_t lead = bytes[0];
+  std::size_t length = 0;
+  std::uint8_t secondLow = 0x80;
+  std::uint8_t secondHigh = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) secondLow = 0xA0;   // no overlong forms
+    if (lead == 0xED) secondHigh = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) secondLow = 0x90;
+    if (lead == 0xF4) secondHigh = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (available < length) return 0;
+  if (bytes[1] < secondLow || bytes[1] > secondHigh) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (bytes[i] < 0x80 || bytes[i] > 0xBF) return 0;
+  }
+  return length;
+}
+
+void AppendByteEscape(std::string& out, std::uint8_t byte) {
+  const char escape[4] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+  out.append(escape, 4);
+}
+
+}  // namespace
+
+void AppendHexText(std::string& out, std::uint64_t value) {
+  char buffer[16];
+  char* end = buffer + sizeof buffer;
+  char* begin = end;
+  do {
+    *--begin = kHexDigits[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  out.append(begin, end);
+}
+
+void AppendHex8Text(std::string& out, std::uint64_t value) {
+  char buffer[16];
+  char* end = buffer + sizeof buffer;
+  char* begin = end;
+  do {
+    *--begin = kHexDigits[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  while (end - begin < 8) *--begin = '0';
+  out.append(begin, end);
+}
+
+void AppendDecimalText(std::string& out, std::int64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void AppendDoubleText(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "nan";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value < 0 ? "-inf" : "inf";
+    return;
+  }
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+std::string HexText(std::uint64_t value) {
+  std::string text;
+  AppendHexText(text, value);
+  return text;
+}
+
+std::string Hex8Text(std::uint64_t value) {
+  std::string text;
+  AppendHex8Text(text, value);
+  return text;
+}
+
+std::string DecimalText(std::int64_t value) {
+  std::string text;
+  AppendDecimalText(text, value);
+  return text;
+}
+
+std::string DoubleText(double value) {
+  std::string text;
+  AppendDoubleText(text, value);
+  return text;
+}
+
+bool AppendFileText(std::string& out, const std::uint8_t* bytes, std::size_t length,
+                    std::size_t maxSize) {
+  std::size_t i = 0;
+  while (i < length) {
+    const std::uint8_t byte = bytes[i];
+    if (byte >= 0x20 && byte < 0x7F) {
+      if (out.size() + 1 > maxSize) return false;
+      out.push_back(static_cast<char>(byte));
+      ++i;
+      continue;
+    }
+    if (byte < 0x80) {
+      if (out.size() + 4 > maxSize) return false;
+      switch (byte) {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: AppendByteEscape(out, byte); break;
+      }
+      ++i;
+      continue;
+    }
+    const std::size_t sequence = Utf8SequenceLength(bytes + i, length - i);
+    const bool c1Control = sequence == 2 && byte == 0xC2 && bytes[i + 1] <= 0x9F;
+    if (sequence == 0 || c1Control) {
+      const std::size_t escaped = c1Control ? 2 : 1;
+      if (out.size() + 4 * escaped > maxSize) return false;
+      for (std::size_t k = 0; k < escaped; ++k) AppendByteEscape(out, bytes[i + k]);
+      i += escaped;
+      continue;
+    }
+    if (out.size() + sequence > maxSize) return false;
+    out.append(reinterpret_cast<const char*>(bytes + i), sequence);
+    i += sequence;
+  }
+  return true;
+}
+
+}  // namespace quorrin

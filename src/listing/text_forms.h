@@ -1,0 +1,39 @@
+#pragma once
+// The text forms of numbers and of bytes taken from the listed file.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorrin {
+
+// A rendering cut short (end of file, or too much text for one cell) ends in this.
+inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
+// Cell text beyond this many bytes is cut and ends in kEllipsis.
+inline constexpr std::size_t kMaxCellText = 65536;
+
+// Upper-case hexadecimal, no leading zeros, no prefix; a negative number shows
+// its 64-bit two's complement.
+std::string HexText(std::uint64_t value);
+// HexText left-filled with "0" to eight characters.
+std::string Hex8Text(std::uint64_t value);
+std::string DecimalText(std::int64_t value);
+// The shortest text that reads back to the same double, "." as decimal
+// separator; whole values without one; "inf", "-inf", "nan".
+std::string DoubleText(double value);
+
+void AppendHexText(std::string& out, std::uint64_t value);
+void AppendHex8Text(std::string& out, std::uint64_t value);
+void AppendDecimalText(std::string& out, std::int64_t value);
+void AppendDoubleText(std::string& out, double value);
+
+// Appends bytes taken from the file so that no byte can break a saved listing
+// or a terminal: printable ASCII as is; TAB, LF, CR as \t \n \r; other
+// control bytes and DEL as \xNN; valid UTF-8 as is, except C1 controls, which
+// show their bytes as \xC2\x9B and the like; every other byte as \xNN.
+// Stops before the text would grow past maxSize bytes and then returns false.
+bool AppendFileText(std::string& out, const std::uint8_t* bytes, std::size_t length,
+                    std::size_t maxSize = kMaxCellText);
+
+}  // namespace quorrin

@@ -1,0 +1,48 @@
+#pragma once
+// Lists bytes in memory and gives the rows back for tests.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "listing/listing.h"
+#include "listing/listing_text.h"
+#include "listing/row_store.h"
+
+namespace quorrin::testing {
+
+struct TestListing {
+  RowStore rows;
+  ListingOutcome outcome;
+
+  std::string Cell(std::size_t row, int column) const { return std::string(rows.Cell(row, column)); }
+  // The row as its saved line, cells joined by TAB.
+  std::string Line(std::size_t row) const {
+    RowCells cells;
+    for (int c = 0; c < kColumnCount; ++c) cells[static_cast<std::size_t>(c)] = rows.Cell(row, c);
+    std::string line;
+    AppendSavedRow(line, cells, "");
+    return line;
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (std::size_t r = 0; r < rows.RowCount(); ++r) lines.push_back(Line(r));
+    return lines;
+  }
+  // First row whose Identification is the given text, or npos.
+  std::size_t Find(const std::string& identification, std::size_t from = 0) const {
+    for (std::size_t r = from; r < rows.RowCount(); ++r) {
+      if (rows.Cell(r, kIdentification) == identification) return r;
+    }
+    return std::string::npos;
+  }
+};
+
+inline TestListing ListBytes(const std::vector<std::uint8_t>& bytes, const ListingLimits& limits = {}) {
+  TestListing listing;
+  ReadFile file(bytes);
+  listing.outcome = ListTIFF(file, "test.tif", listing.rows, limits);
+  return listing;
+}
+
+}  // namespace quorrin::testing

@@ -1,0 +1,167 @@
+#pragma once
+// Builds small TIFF files in memory for tests: either byte order, entries with
+// values inline or out of line, several directories, sub-directory pointers,
+// and deliberate faults (raw words, offsets past the end, loops).
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quorrin::testing {
+
+class TiffBuilder {
+ public:
+  struct Entry {
+    std::uint16_t tag = 0;
+    std::uint16_t type = 0;
+    std::uint32_t count = 0;
+    std::vector<std::uint8_t> value;  // encoded in the file's byte order
+    bool rawWord = false;             // value holds exactly the 4-byte field
+  };
+
+  explicit TiffBuilder(bool littleEndian = true) : littleEndian_(littleEndian) {
+    bytes_ = littleEndian ? std::vector<std::uint8_t>{'I', 'I'} : std::vector<std::uint8_t>{'M', 'M'};
+    Put16(42);
+    Put32(0);
+  }
+
+  bool LittleEndian() const { return littleEndian_; }
+  std::vector<std::uint8_t>& Bytes() { return bytes_; }
+  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+  std::string String() const { return std::string(bytes_.begin(), bytes_.end()); }
+  std::size_t Size() const { return bytes_.size(); }
+
+  // Encoders in the file's byte order.
+  std::vector<std::uint8_t> Encode16(std::initializer_list<std::uint16_t> values) const {
+    std::vector<std::uint8_t> out;
+    for (std::uint16_t v : values) Append16(out, v);
+    return out;
+  }
+  std::vector<std::uint8_t> Encode32(std::initializer_list<std::uint32_t> values) const {
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t v : values) Append32(out, v);
+    return out;
+  }
+
+  // Entries.
+  Entry Short(std::uint16_t tag, std::initializer_list<std::uint16_t> values) const {
+    return {tag, 3, static_cast<std::uint32_t>(values.size()), Encode16(values)};
+  }
+  Entry Long(std::uint16_t tag, std::initializer_list<std::uint32_t> values) const {
+    return {tag, 4, static_cast<std::uint32_t>(values.size()), Encode32(values)};
+  }
+  Entry Ascii(std::uint16_t tag, std::string_view text, bool terminate = true) const {
+    std::vector<std::uint8_t> value(text.begin(), text.end());
+    if (terminate) value.push_back(0);
+    return {tag, 2, static_cast<std::uint32_t>(value.size()), value};
+  }
+  Entry Rational(std::uint16_t tag, std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> pairs,
+                 std::uint16_t type = 5) const {
+    std::vector<std::uint8_t> value;
+    for (const auto& [numerator, denominator] : pairs) {
+      Append32(value, numerator);
+      Append32(value, denominator);
+    }
+    return {tag, type, static_cast<std::uint32_t>(pairs.size()), value};
+  }
+  Entry Bytes(std::uint16_t tag, std::uint16_t type, std::vector<std::uint8_t> value) const {
+    return {tag, type, static_cast<std::uint32_t>(value.size()), std::move(value)};
+  }
+  // An entry whose value field is exactly the given four bytes.
+  static Entry Raw(std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::vector<std::uint8_t> field) {
+    field.resize(4, 0);
+    return {tag, type, count, std::move(field), true};
+  }
+  // An entry whose value field is the given word in the file's byte order.
+  Entry RawWord(std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t word) const {
+    return {tag, type, count, Encode32({word}), true};
+  }
+
+  // Appends a directory (word-aligned) with its out-of-line values after it.
+  // Returns its offset. The first directory added becomes the first IFD
+  // unless SetFirstIfd says otherwise.
+  std::uint32_t AddIfd(const std::vector<Entry>& entries, std::uint32_t nextOffset = 0) {
+    Align();
+    const auto ifdOffset = static_cast<std::uint32_t>(bytes_.size());
+    const std::size_t valuesStart = ifdOffset + 2 + 12 * entries.size() + 4;
+    std::vector<std::uint8_t> values;
+    std::vector<std::uint8_t> ifd;
+    Append16(ifd, static_cast<std::uint16_t>(entries.size()));
+    for (const Entry& entry : entries) {
+      Append16(ifd, entry.tag);
+      Append16(ifd, entry.type);
+      Append32(ifd, entry.count);
+      if (entry.rawWord || entry.value.size() <= 4) {
+        std::vector<std::uint8_t> field = entry.value;
+        field.resize(4, 0);
+        ifd.insert(ifd.end(), field.begin(), field.end());
+      } else {
+        if (values.size() % 2) values.push_back(0);
+        Append32(ifd, static_cast<std::uint32_t>(valuesStart + values.size()));
+        values.insert(values.end(), entry.value.begin(), entry.value.end());
+      }
+    }
+    Append32(ifd, nextOffset);
+    bytes_.insert(bytes_.end(), ifd.begin(), ifd.end());
+    bytes_.insert(bytes_.end(), values.begin(), values.end());
+    if (!hasFirstIfd_) SetFirstIfd(ifdOffset);
+    return ifdOffset;
+  }
+
+  void SetFirstIfd(std::uint32_t offset) {
+    Set32At(4, offset);
+    hasFirstIfd_ = true;
+  }
+  // Sets the next-IFD offset of the directory at ifdOffset.
+  void SetNextIfd(std::uint32_t ifdOffset, std::uint32_t nextOffset) {
+    const std::uint16_t count = Get16At(ifdOffset);
+    Set32At(ifdOffset + 2 + 12u * count, nextOffset);
+  }
+  // Appends raw bytes; returns their offset.
+  std::uint32_t Append(const std::vector<std::uint8_t>& raw) {
+    const auto offset = static_cast<std::uint32_t>(bytes_.size());
+    bytes_.insert(bytes_.end(), raw.begin(), raw.end());
+    return offset;
+  }
+  void Set32At(std::size_t offset, std::uint32_t value) {
+    std::vector<std::uint8_t> encoded;
+    Append32(encoded, value);
+    for (std::size_t i = 0; i < 4; ++i) bytes_[offset + i] = encoded[i];
+  }
+  std::uint16_t Get16At(std::size_t offset) const {
+    return littleEndian_ ? static_cast<std::uint16_t>(bytes_[offset] | bytes_[offset + 1] << 8)
+                         : static_cast<std::uint16_t>(bytes_[offset] << 8 | bytes_[offset + 1]);
+  }
+  void Align() {
+    if (bytes_.size() % 2) bytes_.push_back(0);
+  }
+
+ private:
+  void Put16(std::uint16_t v) { Append16(bytes_, v); }
+  void Put32(std::uint32_t v) { Append32(bytes_, v); }
+  void Append16(std::vector<std::uint8_t>& out, std::uint16_t v) const {
+    if (littleEndian_) {
+      out.push_back(static_cast<std::uint8_t>(v));
+      out.push_back(static_cast<std::uint8_t>(v >> 8));
+    } else {
+      out.push_back(static_cast<std::uint8_t>(v >> 8));
+      out.push_back(static_cast<std::uint8_t>(v));
+    }
+  }
+  void Append32(std::vector<std::uint8_t>& out, std::uint32_t v) const {
+    if (littleEndian_) {
+      for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    } else {
+      for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+  }
+
+  bool littleEndian_;
+  bool hasFirstIfd_ = false;
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace quorrin::testing

@@ -1,0 +1,81 @@
+#include "listing/text_forms.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace quorrin {
+namespace {
+
+TEST(TextForms, NumbersInTheirForms) {
+  EXPECT_EQ(HexText(0), "0");
+  EXPECT_EQ(HexText(10), "A");
+  EXPECT_EQ(HexText(4096), "1000");
+  EXPECT_EQ(HexText(static_cast<std::uint64_t>(std::int64_t{-1})), "FFFFFFFFFFFFFFFF");
+  EXPECT_EQ(HexText(static_cast<std::uint64_t>(std::int64_t{-2})), "FFFFFFFFFFFFFFFE");
+  EXPECT_EQ(Hex8Text(0), "00000000");
+  EXPECT_EQ(Hex8Text(26), "0000001A");
+  EXPECT_EQ(Hex8Text(0xFFFFFFFF), "FFFFFFFF");
+  EXPECT_EQ(Hex8Text(0x123456789), "123456789");
+  EXPECT_EQ(DecimalText(18), "18");
+  EXPECT_EQ(DecimalText(-2), "-2");
+  EXPECT_EQ(DecimalText(4294967295), "4294967295");
+}
+
+TEST(TextForms, DoubleTextIsShortestRoundTrip) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {72.0, "72"},
+      {0.5, "0.5"},
+      {12.34, "12.34"},
+      {-0.5, "-0.5"},
+      {4294967295.0, "4294967295"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"},
+      {-std::numeric_limits<double>::quiet_NaN(), "nan"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(DoubleText(value), text) << value;
+}
+
+std::string Shown(const std::string& raw, std::size_t maxSize = kMaxCellText) {
+  std::string out;
+  AppendFileText(out, reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size(), maxSize);
+  return out;
+}
+
+TEST(TextForms, FileTextCannotBreakALineOrATerminal) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Camera 1.0", "Camera 1.0"},
+      {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
+      {std::string("\x01\x1b\x7f", 3), "\\x01\\x1B\\x7F"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},                  // valid UTF-8 stays
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},                // three-byte sequence
+      {"\xF0\x9F\x93\xB7", "\xF0\x9F\x93\xB7"},        // four-byte sequence
+      {"\xC2\x9B", "\\xC2\\x9B"},                      // C1 control (CSI)
+      {"\xC2\x85", "\\xC2\\x85"},                      // C1 control (NEL)
+      {"\xC2\xA0", "\xC2\xA0"},                        // first character after C1
+      {"\xE9t\xE9", "\\xE9t\\xE9"},                    // Latin-1, not UTF-8
+      {"\xC0\xAF", "\\xC0\\xAF"},                      // overlong
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},             // surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},    // past U+10FFFF
+      {"\xE2\x82", "\\xE2\\x82"},                      // cut short
+  };
+  for (const auto& [raw, shown] : cases) EXPECT_EQ(Shown(raw), shown);
+}
+
+TEST(TextForms, FileTextStopsAtItsLimitOnACharacterBoundary) {
+  std::string out;
+  const std::string raw = "ab\xC3\xA9";
+  EXPECT_FALSE(AppendFileText(out, reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size(), 3));
+  EXPECT_EQ(out, "ab");
+  out.clear();
+  EXPECT_TRUE(AppendFileText(out, reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size(), 4));
+  EXPECT_EQ(out, raw);
+}
+
+}  // namespace
+}  // namespace quorrin
