@@ -1,0 +1,127 @@
+// quorrin-list as a whole process: its output byte for byte, its messages
+// and its exit status.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/tiff_builder.h"
+
+namespace quorrin {
+namespace {
+
+using testing::TiffBuilder;
+
+struct ListerRun {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+ListerRun RunLister(const std::string& arguments) {
+  const std::filesystem::path errPath = std::filesystem::temp_directory_path() / "quorrin-cli-test.err";
+  const std::string command = std::string(QUORRIN_LIST_BINARY) + " " + arguments + " 2>" + errPath.string();
+  ListerRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer;
+  std::size_t got;
+  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), got);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errPath, std::ios::binary);
+  run.err.assign(std::istreambuf_iterator<char>(err), {});
+  return run;
+}
+
+class ListerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("quorrin-cli-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::filesystem::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(ListerTest, PrintsTheSavedListingByteForByte) {
+  TiffBuilder b;
+  b.AddIfd({b.Long(1000, {256}), b.Ascii(1001, "tab\there")});
+  const std::string file = Write("small.tif", b.Bytes());
+  const ListerRun run = RunLister(file);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "File: small.tif\n"
+            " \n"
+            "Address\tTag\tType\tCount\tV/Off.\tIdentification\tValue\n"
+            "0\t4949\t\t\t\tLittle Endian\t\n"
+            "2\t2A0\t\t\t\tTIFF identifier\t\n"
+            "4\t\t\t\t\tFirst IFD offset\t8\n"
+            "8\t\t\t\t\tNumber of tags\t2\n"
+            "A\t1000\t4\t1\t00000100\tUnknown tag\t\n"
+            "16\t1001\t2\t9\t00000026\tUnknown tag\t\n"
+            "22\t\t\t\t\tNext IFD offset\t0\n");
+}
+
+TEST_F(ListerTest, JsonHasTheRowsAndTheStop) {
+  TiffBuilder b;
+  const std::uint32_t ifd = b.AddIfd({b.Ascii(1000, "say \"hi\"\\")});
+  b.SetNextIfd(ifd, ifd);
+  const std::string file = Write("loop.tif", b.Bytes());
+  const ListerRun run = RunLister("--format json " + file);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("{\"file\":\"loop.tif\",\"rows\":[\n{\"address\":\"0\",\"tag\":\"4949\""), std::string::npos);
+  EXPECT_NE(run.out.find("\"tag\":\"1000\",\"type\":\"2\",\"count\":\"10\",\"valueOffset\":\"0000001A\","
+                         "\"identification\":\"Unknown tag\",\"value\":\"\",\"bad\":false}"),
+            std::string::npos);
+  EXPECT_TRUE(run.out.ends_with(
+      "\n],\"stop\":\"The IFD chain returns to a directory already listed. Processing has stopped.\"}\n"));
+}
+
+TEST_F(ListerTest, ReportsEachFailureAndListsTheOtherFiles) {
+  TiffBuilder good;
+  const std::string goodFile = Write("good.tif", good.Bytes());
+  TiffBuilder loop;
+  const std::uint32_t ifd = loop.AddIfd({});
+  loop.SetNextIfd(ifd, ifd);
+  const std::string loopFile = Write("loop.tif", loop.Bytes());
+  const std::string missing = (dir_ / "missing.tif").string();
+
+  const ListerRun run = RunLister(missing + " " + loopFile + " " + goodFile);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "quorrin-list: " + missing + ": No such file or directory\n" + "quorrin-list: " + loopFile +
+                         ": The IFD chain returns to a directory already listed. Processing has stopped.\n");
+  EXPECT_NE(run.out.find("File: loop.tif\n"), std::string::npos);
+  EXPECT_NE(run.out.find("File: good.tif\n"), std::string::npos);
+}
+
+TEST_F(ListerTest, UsageVersionAndHelp) {
+  EXPECT_EQ(RunLister("").status, 2);
+  EXPECT_EQ(RunLister("--format xml x.tif").status, 2);
+  EXPECT_EQ(RunLister("--bogus").status, 2);
+  const ListerRun version = RunLister("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "quorrin-list 2.0.3\n");
+  const ListerRun help = RunLister("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: quorrin-list [--format tsv|json] FILE..."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorrin
