@@ -1,5 +1,8 @@
 #include "listing/listing_text.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "listing/text_forms.h"
 
 namespace quorrin {
@@ -36,11 +39,26 @@ std::size_t ValidSequenceLength(const unsigned char* bytes, std::size_t availabl
   return length;
 }
 
+// Appends a cell to a saved line. Cells the engine writes are already safe
+// and go in unchanged; any other text (a file name, a cell of any bytes) is
+// shown as file text, so that no TAB or line break can split the line and
+// the saved listing stays valid UTF-8.
+void AppendSavedCell(std::string& out, std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const bool plain =
+      std::all_of(bytes, bytes + text.size(), [](std::uint8_t byte) { return byte >= 0x20 && byte < 0x7F; });
+  if (plain) {
+    out += text;
+  } else {
+    AppendFileText(out, bytes, text.size(), SIZE_MAX);
+  }
+}
+
 }  // namespace
 
 void AppendSavedHeader(std::string& out, std::string_view title, std::string_view lineEnding) {
   out += "File: ";
-  out += title;
+  AppendSavedCell(out, title);
   out += lineEnding;
   out += ' ';
   out += lineEnding;
@@ -54,7 +72,7 @@ void AppendSavedHeader(std::string& out, std::string_view title, std::string_vie
 void AppendSavedRow(std::string& out, const RowCells& cells, std::string_view lineEnding) {
   for (std::size_t column = 0; column < cells.size(); ++column) {
     if (column > 0) out += '\t';
-    out += cells[column];
+    AppendSavedCell(out, cells[column]);
   }
   out += lineEnding;
 }
