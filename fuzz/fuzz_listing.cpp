@@ -1,0 +1,69 @@
+// Fuzz target: lists its input as a TIFF file through the engine, as the
+// program does, and checks that the listing ends in an orderly way with cells
+// that are safe to save, and that its saved and JSON forms are well formed.
+// Any byte order, any sub-directory path: the input decides.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "listing/listing.h"
+#include "listing/listing_text.h"
+#include "listing/read_file.h"
+#include "listing/row_store.h"
+#include "listing_checks.h"
+
+namespace {
+
+// Lower than the program's limits so that one input stays well within the
+// campaign's timeout; the limit logic is the same at any size.
+constexpr quorrin::ListingLimits kFuzzLimits{200'000, 32u << 20, 100};
+// Writing the listing out is checked on listings up to this many rows.
+constexpr std::size_t kMaxRowsToWrite = 50'000;
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "listing check failed: %s\n", what.c_str());
+  std::abort();
+}
+
+void CheckWritten(const quorrin::RowStore& rows, const quorrin::ListingOutcome& outcome) {
+  std::string saved;
+  quorrin::AppendSavedHeader(saved, rows.Title(), "\n");
+  std::string json = "{\"file\":";
+  quorrin::AppendJsonString(json, rows.Title());
+  json += ",\"rows\":[";
+  for (std::size_t r = 0; r < rows.RowCount(); ++r) {
+    quorrin::RowCells cells;
+    json += r == 0 ? "[" : ",[";
+    for (int c = 0; c < quorrin::kColumnCount; ++c) {
+      cells[static_cast<std::size_t>(c)] = rows.Cell(r, c);
+      if (c > 0) json += ',';
+      quorrin::AppendJsonString(json, rows.Cell(r, c));
+    }
+    json += ']';
+    quorrin::AppendSavedRow(saved, cells, "\n");
+  }
+  json += "],\"stop\":";
+  quorrin::AppendJsonString(json, outcome.Message());
+  json += '}';
+  if (std::string problem = quorrin::checks::CheckSavedListing(saved, rows.RowCount(), "\n"); !problem.empty()) {
+    Fail(problem);
+  }
+  if (std::string problem = quorrin::checks::JsonReader(json).CheckDocument(); !problem.empty()) Fail(problem);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  quorrin::ReadFile file(std::span<const std::uint8_t>(data, size));
+  quorrin::RowStore rows;
+  const quorrin::ListingOutcome outcome = quorrin::ListTIFF(file, "fuzz.tif", rows, kFuzzLimits);
+  if (std::string problem = quorrin::checks::CheckListing(rows, outcome, kFuzzLimits); !problem.empty()) {
+    Fail(problem);
+  }
+  if (rows.RowCount() <= kMaxRowsToWrite) CheckWritten(rows, outcome);
+  return 0;
+}

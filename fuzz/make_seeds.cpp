@@ -1,0 +1,184 @@
+// Writes the generated seed files of the fuzz corpus into a folder: small
+// files of either byte order that reach every path of the walk (chains, Exif
+// and GPS blocks, each rendering of the entry reader and of the dictionaries)
+// and the classic faults (loops, offsets past the end, huge counts).
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/tiff_builder.h"
+
+namespace {
+
+using quorrin::testing::TiffBuilder;
+using Entry = TiffBuilder::Entry;
+
+constexpr std::uint16_t kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kUndefined = 7, kSRational = 10,
+                        kByte = 1, kFloat = 11, kDouble = 12, kIfd = 13;
+
+void Write(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(folder + "/" + name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> Comment(const std::string& code, const std::string& body) {
+  std::vector<std::uint8_t> value(code.begin(), code.end());
+  value.resize(8, 0);
+  value.insert(value.end(), body.begin(), body.end());
+  return value;
+}
+
+// A file with a rich main directory, an Exif block, a GPS block and a chain
+// of two directories.
+std::vector<std::uint8_t> RichFile(bool littleEndian, bool dng) {
+  TiffBuilder b(littleEndian);
+  const std::uint32_t exif = b.AddIfd({
+      b.Rational(33434, {{1, 250}}),
+      b.Rational(33437, {{28, 10}}),
+      b.Short(34855, {200}),
+      b.Raw(36864, kUndefined, 4, {'0', '2', '3', '0'}),
+      b.Ascii(36867, "2024:01:02 03:04:05"),
+      b.Rational(37377, {{static_cast<std::uint32_t>(-7), 1}}, kSRational),
+      b.Rational(37378, {{4, 1}}),
+      b.Short(37383, {5}),
+      b.Short(37384, {21}),
+      b.Short(37385, {0x19}),
+      b.Rational(37386, {{50, 1}}),
+      b.Short(37396, {100, 200, 30, 40}),
+      b.Bytes(37510, kUndefined, Comment("ASCII", "Hello")),
+      b.Raw(40960, kUndefined, 4, {'0', '1', '0', '0'}),
+      b.Short(40961, {1}),
+      b.Long(40965, {0}),
+      b.Short(41492, {1000, 750}),
+      b.Bytes(41728, kUndefined, {3}),
+      b.Bytes(41729, kUndefined, {1}),
+  });
+  const std::uint32_t gps = b.AddIfd({
+      b.Bytes(0, kByte, {2, 3, 0, 0}),
+      b.Ascii(1, "N"),
+      b.Rational(2, {{52, 1}, {30, 1}, {1234, 100}}),
+      b.Ascii(3, "E"),
+      b.Rational(4, {{13, 1}, {24, 1}, {0, 0}}),
+      b.Bytes(5, kByte, {1}),
+      b.Rational(6, {{120, 1}}),
+      b.Ascii(18, "WGS-84"),
+      b.Ascii(29, "2024:01:02"),
+      b.Short(30, {1}),
+  });
+  std::vector<Entry> main = {
+      b.Long(254, {0}),
+      b.Long(256, {64}),
+      b.Long(257, {48}),
+      b.Short(258, {8, 8, 8}),
+      b.Short(259, {1}),
+      b.Short(262, {2}),
+      b.Ascii(270, "A test image"),
+      b.Ascii(271, "Maker"),
+      b.Ascii(272, "Model"),
+      b.Long(273, {8}),
+      b.Short(274, {1}),
+      b.Short(277, {3}),
+      b.Rational(282, {{72, 1}}),
+      b.Rational(283, {{72, 1}}),
+      b.Short(284, {1}),
+      b.Short(296, {2}),
+      b.Ascii(305, "Software"),
+      b.Ascii(306, "2024:01:02 03:04:05"),
+      b.Rational(318, {{313, 1000}, {329, 1000}}),
+      b.Rational(529, {{299, 1000}, {587, 1000}, {114, 1000}}),
+      b.Short(531, {2}),
+      b.Long(34665, {exif}),
+      b.Long(34853, {gps}),
+  };
+  if (dng) {
+    main.push_back(b.Bytes(50706, kByte, {1, 4, 0, 0}));
+    main.push_back(b.Bytes(50707, kByte, {1, 1, 0, 0}));
+    main.push_back(b.Ascii(50708, "Camera Model"));
+    main.push_back(b.Rational(50721, {{1, 2}, {static_cast<std::uint32_t>(-3), 4}, {5, 6}}, kSRational));
+    main.push_back(b.Rational(50722, {{7, 8}, {9, 0}}, kSRational));
+    main.push_back(b.Rational(50727, {{1, 1}, {1, 1}, {1, 1}}));
+    main.push_back(b.Rational(50728, {{1, 2}, {1, 1}, {2, 3}}));
+    main.push_back(b.Rational(50729, {{3127, 10000}, {3290, 10000}}));
+    main.push_back(b.Rational(50730, {{static_cast<std::uint32_t>(-1), 2}}, kSRational));
+    main.push_back(b.Rational(50731, {{1, 1}}));
+    main.push_back(b.Rational(50732, {{3, 2}}));
+    main.push_back(b.Rational(50734, {{1, 1}}));
+    main.push_back(b.Ascii(50735, "SN123"));
+    main.push_back(b.Short(50778, {17}));
+    main.push_back(b.Short(50779, {21}));
+  }
+  const std::uint32_t ifd0 = b.AddIfd(main);
+  b.SetFirstIfd(ifd0);
+  const std::uint32_t ifd1 = b.AddIfd({b.Long(254, {1}), b.Long(256, {8}), b.Raw(65000, kFloat, 1, {0, 0, 0x80, 0x7F}),
+                                       b.Rational(65001, {{1, 0}}, kDouble)});
+  b.SetNextIfd(ifd0, ifd1);
+  return b.Bytes();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds FOLDER\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  for (bool littleEndian : {true, false}) {
+    const std::string order = littleEndian ? "le" : "be";
+    Write(folder, order + "-rich.tif", RichFile(littleEndian, false));
+    Write(folder, order + "-rich.dng", RichFile(littleEndian, true));
+
+    {  // a chain that loops to itself
+      TiffBuilder b(littleEndian);
+      const std::uint32_t ifd = b.AddIfd({b.Long(256, {1})});
+      b.SetNextIfd(ifd, ifd);
+      Write(folder, order + "-loop-self.tif", b.Bytes());
+    }
+    {  // a chain of three that returns to the first
+      TiffBuilder b(littleEndian);
+      const std::uint32_t a = b.AddIfd({b.Long(256, {1})});
+      const std::uint32_t c = b.AddIfd({b.Long(256, {2})});
+      const std::uint32_t d = b.AddIfd({b.Long(256, {3})}, a);
+      b.SetNextIfd(a, c);
+      b.SetNextIfd(c, d);
+      Write(folder, order + "-loop-back.tif", b.Bytes());
+    }
+    {  // entries and pointers out of the file
+      TiffBuilder b(littleEndian);
+      const std::uint32_t ifd = b.AddIfd({b.Long(256, {1}), b.RawWord(34665, kLong, 1, 0),
+                                          b.RawWord(34853, kLong, 1, 0x7FFFFFF0),
+                                          b.RawWord(270, kAscii, 0xFFFFFFFF, 8),
+                                          b.RawWord(282, kRational, 0xFFFFFFFF, 8),
+                                          b.RawWord(283, kSRational, 0xFFFFFFFF, 8),
+                                          b.RawWord(37510, kUndefined, 0xFFFFFFFF, 8),
+                                          b.RawWord(50721, kSRational, 0xFFFFFFFF, 8),
+                                          b.RawWord(258, kShort, 0xFFFFFFFF, 8)},
+                                         0xFFFFFF00);
+      (void)ifd;
+      Write(folder, order + "-huge-counts.tif", b.Bytes());
+    }
+    {  // Exif and GPS pointers into the middle of an entry, and of type IFD
+      TiffBuilder b(littleEndian);
+      const std::uint32_t ifd = b.AddIfd({b.Long(256, {1}), b.RawWord(34665, kIfd, 1, 0), b.RawWord(34853, kLong, 1, 0)});
+      b.Set32At(ifd + 2 + 12 + 8, ifd + 2 + 6);
+      b.Set32At(ifd + 2 + 24 + 8, ifd + 2 + 12 + 4);
+      Write(folder, order + "-pointers-mid-entry.tif", b.Bytes());
+    }
+    {  // a directory whose entries run past the end of the file
+      TiffBuilder b(littleEndian);
+      b.AddIfd({b.Long(256, {1}), b.Long(257, {2}), b.Long(258, {3})});
+      auto bytes = b.Bytes();
+      bytes.resize(bytes.size() - 20);
+      Write(folder, order + "-entries-past-end.tif", bytes);
+    }
+  }
+  Write(folder, "empty.tif", {});
+  Write(folder, "one-byte.tif", {'I'});
+  Write(folder, "seven-bytes.tif", {'I', 'I', '*', 0, 8, 0, 0});
+  Write(folder, "ii-star.tif", {'I', 'I', '*', 0});
+  Write(folder, "first-offset-past-end.tif", {'M', 'M', 0, '*', 0x10, 0, 0, 0});
+  return 0;
+}
