@@ -1,11 +1,11 @@
 #include "tags/main_dictionary.h"
 
+#include "tags/dictionary.h"
+
 namespace quorrin::tags {
 
 Stop DescribeMainEntry(Listing& listing, const IfdEntry& entry) {
-  (void)entry;
-  listing.SetCell(kIdentification, "Unknown tag");
-  return Stop::kNone;
+  return DescribeEntry(listing, entry, kMainDictionary);
 }
 
 }  // namespace quorrin::tags

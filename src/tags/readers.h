@@ -1,0 +1,32 @@
+#pragma once
+// The readers of the dictionaries that fetch values from elsewhere in the
+// file. Each pushes the stream's position on the listing's PositionStack and
+// pops it again, so the stream and the stack are left as they were found.
+//
+// Multi-value readers are bounded by what the file holds: they stop at the
+// first value that begins at or past the end of the file and before the text
+// would grow past kMaxCellText bytes, and a rendering cut short either way
+// ends in kEllipsis. A Count of 4,294,967,295 thus costs no more than the file.
+
+#include <string>
+
+#include "listing/ifd_entry.h"
+#include "listing/position_stack.h"
+#include "listing/read_file.h"
+
+namespace quorrin::tags {
+
+// Bits per sample: Count 16-bit values joined by ",". One or two values are
+// taken from the value field itself; three or more are read at ValueOffset
+// as signed numbers.
+void AppendSampleList(ReadFile& file, PositionStack& positions, const IfdEntry& entry, std::string& out);
+
+// The Count signed rationals at ValueOffset, each as its quotient, joined by
+// ", ", whatever the field type says.
+void AppendRationalList(ReadFile& file, PositionStack& positions, const IfdEntry& entry, std::string& out);
+
+// The first signed rational at ValueOffset as its quotient; Count is not
+// consulted.
+void AppendSingleRational(ReadFile& file, PositionStack& positions, const IfdEntry& entry, std::string& out);
+
+}  // namespace quorrin::tags
