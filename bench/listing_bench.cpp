@@ -1,0 +1,302 @@
+// Microbenchmarks of the listing's hot paths: the text forms, the entry
+// reader, the dictionary look-up, and whole listings into memory and text.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench_files.h"
+#include "listing/listing.h"
+#include "listing/listing_text.h"
+#include "listing/read_tag.h"
+#include "listing/row_store.h"
+#include "listing/text_forms.h"
+#include "support/tiff_builder.h"
+#include "tags/main_dictionary.h"
+
+namespace quorrin::bench {
+namespace {
+
+using testing::TiffBuilder;
+
+// Numbers of every size, so that no digit count dominates.
+const std::vector<std::uint64_t>& SampleNumbers() {
+  static const std::vector<std::uint64_t> numbers = [] {
+    std::vector<std::uint64_t> values;
+    std::uint64_t x = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 1024; ++i) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      values.push_back(x >> (i % 64));
+    }
+    return values;
+  }();
+  return numbers;
+}
+
+const std::vector<double>& SampleDoubles() {
+  static const std::vector<double> doubles = [] {
+    std::vector<double> values;
+    for (std::uint64_t n : SampleNumbers()) {
+      const auto numerator = static_cast<std::uint32_t>(n);
+      const auto denominator = static_cast<std::uint32_t>(n >> 40) % 1000 + 1;
+      values.push_back(static_cast<double>(numerator) / denominator);
+    }
+    return values;
+  }();
+  return doubles;
+}
+
+// The text forms returning a new string, as a caller that keeps nothing would use them.
+template <std::string (*Form)(std::uint64_t)>
+void NumberForm(benchmark::State& state) {
+  const auto& numbers = SampleNumbers();
+  for (auto _ : state) {
+    for (std::uint64_t n : numbers) benchmark::DoNotOptimize(Form(n));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(numbers.size()));
+}
+
+// The same forms appended to one reused buffer, as the walk uses them.
+template <void (*Append)(std::string&, std::uint64_t)>
+void AppendNumberForm(benchmark::State& state) {
+  const auto& numbers = SampleNumbers();
+  std::string buffer;
+  for (auto _ : state) {
+    for (std::uint64_t n : numbers) {
+      buffer.clear();
+      Append(buffer, n);
+      benchmark::DoNotOptimize(buffer.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(numbers.size()));
+}
+
+std::string DecimalOf(std::uint64_t n) { return DecimalText(static_cast<std::int64_t>(n)); }
+void AppendDecimalOf(std::string& out, std::uint64_t n) { AppendDecimalText(out, static_cast<std::int64_t>(n)); }
+
+BENCHMARK(NumberForm<HexText>)->Name("HexText");
+BENCHMARK(AppendNumberForm<AppendHexText>)->Name("AppendHexText");
+BENCHMARK(NumberForm<Hex8Text>)->Name("Hex8Text");
+BENCHMARK(AppendNumberForm<AppendHex8Text>)->Name("AppendHex8Text");
+BENCHMARK(NumberForm<DecimalOf>)->Name("DecimalText");
+BENCHMARK(AppendNumberForm<AppendDecimalOf>)->Name("AppendDecimalText");
+
+void BM_DoubleText(benchmark::State& state) {
+  const auto& doubles = SampleDoubles();
+  for (auto _ : state) {
+    for (double d : doubles) benchmark::DoNotOptimize(DoubleText(d));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(doubles.size()));
+}
+BENCHMARK(BM_DoubleText)->Name("DoubleText");
+
+void BM_AppendDoubleText(benchmark::State& state) {
+  const auto& doubles = SampleDoubles();
+  std::string buffer;
+  for (auto _ : state) {
+    for (double d : doubles) {
+      buffer.clear();
+      AppendDoubleText(buffer, d);
+      benchmark::DoNotOptimize(buffer.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(doubles.size()));
+}
+BENCHMARK(BM_AppendDoubleText)->Name("AppendDoubleText");
+
+// One directory of entries of one kind; ReadTag reads all of them in turn.
+constexpr std::uint32_t kEntriesPerRead = 1024;
+
+enum EntryKind : int { kShortEntry, kLongEntry, kAsciiEntry, kRationalEntry, kSRationalEntry, kRational3Entry };
+
+std::vector<std::uint8_t> DirectoryOf(EntryKind kind) {
+  TiffBuilder b;
+  std::vector<TiffBuilder::Entry> entries;
+  constexpr std::uint16_t kFirstTag = 1000;  // a tag the reader renders by type only
+  constexpr std::uint16_t kSRational = 10;
+  for (std::uint32_t i = 0; i < kEntriesPerRead; ++i) {
+    const auto tag = static_cast<std::uint16_t>(kFirstTag + i);
+    switch (kind) {
+      case kShortEntry: entries.push_back(b.Short(tag, {static_cast<std::uint16_t>(i)})); break;
+      case kLongEntry: entries.push_back(b.Long(tag, {i * 7919})); break;
+      case kAsciiEntry: entries.push_back(b.Ascii(tag, "Camera model " + std::to_string(i))); break;
+      case kRationalEntry: entries.push_back(b.Rational(tag, {{i, 100}})); break;
+      case kSRationalEntry: entries.push_back(b.Rational(tag, {{i, 3}}, kSRational)); break;
+      case kRational3Entry: entries.push_back(b.Rational(tag, {{48, 1}, {51, 1}, {i, 100}})); break;
+    }
+  }
+  b.AddIfd(entries);
+  return b.Bytes();
+}
+
+void BM_ReadTag(benchmark::State& state) {
+  const auto kind = static_cast<EntryKind>(state.range(0));
+  const std::vector<std::uint8_t> bytes = DirectoryOf(kind);
+  ReadFile file(bytes);
+  file.SetLittleEndian(true);
+  IfdEntry entry;
+  constexpr std::uint64_t kFirstEntry = 8 + 2;
+  for (auto _ : state) {
+    file.SetPosition(kFirstEntry);
+    for (std::uint32_t i = 0; i < kEntriesPerRead; ++i) {
+      ReadTag(file, entry);
+      benchmark::DoNotOptimize(entry.ValueText.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kEntriesPerRead);
+}
+BENCHMARK(BM_ReadTag)
+    ->Name("ReadTag")
+    ->ArgName("kind")
+    ->Arg(kShortEntry)
+    ->Arg(kLongEntry)
+    ->Arg(kAsciiEntry)
+    ->Arg(kRationalEntry)
+    ->Arg(kSRationalEntry)
+    ->Arg(kRational3Entry);
+
+// A sink that keeps nothing, so that only the producer's cost is measured.
+class DiscardingSink : public ListingSink {
+ public:
+  void SetTitle(std::string_view) override {}
+  void Clear() override { rows_ = 0; }
+  void AddRow(std::string_view) override { ++rows_; }
+  std::size_t LastIndex() const override { return rows_ - 1; }
+  void SetCell(std::size_t, Column, std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
+  void SetBadCell(std::size_t, bool) override {}
+
+ private:
+  std::size_t rows_ = 0;
+};
+
+// Reads every entry of the file's first directory.
+std::vector<IfdEntry> FirstDirectoryEntries(ReadFile& file) {
+  file.SetPosition(0);
+  file.SetLittleEndian(file.ReadU16() == 0x4949);
+  file.SetPosition(4);
+  file.SetPosition(file.ReadU32());
+  const std::uint16_t count = file.ReadU16();
+  std::vector<IfdEntry> entries(count);
+  for (IfdEntry& entry : entries) ReadTag(file, entry);
+  return entries;
+}
+
+// The dictionary look-up and rendering for the entries of a directory: the
+// DNG-like file's known tags, or every tag number of a full directory.
+void DescribeEntries(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+  ReadFile file(bytes);
+  const std::vector<IfdEntry> entries = FirstDirectoryEntries(file);
+  DiscardingSink sink;
+  Listing listing(file, sink, ListingLimits{.maxRows = SIZE_MAX, .maxCellBytes = UINT64_MAX});
+  for (auto _ : state) {
+    for (const IfdEntry& entry : entries) {
+      sink.AddRow({});
+      benchmark::DoNotOptimize(tags::DescribeMainEntry(listing, entry));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(entries.size()));
+}
+
+void BM_DescribeKnownTags(benchmark::State& state) {
+  static const std::vector<std::uint8_t> bytes = DngLikeFile();
+  DescribeEntries(state, bytes);
+}
+BENCHMARK(BM_DescribeKnownTags)->Name("DescribeMainEntry/dng-like");
+
+void BM_DescribeEveryTagNumber(benchmark::State& state) {
+  static const std::vector<std::uint8_t> bytes = FullDirectoriesFile(1);
+  DescribeEntries(state, bytes);
+}
+BENCHMARK(BM_DescribeEveryTagNumber)->Name("DescribeMainEntry/every-tag-number");
+
+const std::vector<std::uint8_t>& FullDirectories(int directories) {
+  static std::map<int, std::vector<std::uint8_t>> files;
+  auto [it, added] = files.try_emplace(directories);
+  if (added) it->second = FullDirectoriesFile(directories);
+  return it->second;
+}
+
+// A whole listing held in memory, as the window holds it.
+void BM_ListIntoRowStore(benchmark::State& state) {
+  const auto& bytes = FullDirectories(static_cast<int>(state.range(0)));
+  std::size_t rows = 0;
+  std::size_t memory = 0;
+  for (auto _ : state) {
+    RowStore store;
+    ReadFile file(bytes);
+    ListTIFF(file, "bench.tif", store);
+    rows = store.RowCount();
+    memory = store.MemoryBytes();
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["bytes_per_row"] = static_cast<double>(memory) / static_cast<double>(rows);
+  state.counters["rows_per_s"] =
+      benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ListIntoRowStore)
+    ->Name("ListIntoRowStore")
+    ->ArgName("directories")
+    ->Arg(kMillionRowDirectories / 2)
+    ->Arg(kMillionRowDirectories)
+    ->Unit(benchmark::kMillisecond);
+
+// A whole listing written as tab-separated text, from a file on disk, as
+// quorrin-list runs it.
+void BM_ListFileAsText(benchmark::State& state) {
+  const auto& bytes = FullDirectories(static_cast<int>(state.range(0)));
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("quorrin-bench-" + std::to_string(state.range(0)) + ".tif");
+  {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+      state.SkipWithError("cannot write the benchmark file");
+      return;
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+  }
+  std::FILE* devNull = std::fopen("/dev/null", "wb");
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    TextListingWriter writer(devNull, TextFormat::kTsv);
+    RowStore counter;
+    ListTIFF(path.string(), writer);
+    rows = writer.LastIndex() + 1;
+    writer.EndDocument({});
+  }
+  std::fclose(devNull);
+  std::filesystem::remove(path);
+  state.counters["rows_per_s"] =
+      benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ListFileAsText)
+    ->Name("ListFileAsText")
+    ->ArgName("directories")
+    ->Arg(kMillionRowDirectories / 2)
+    ->Arg(kMillionRowDirectories)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ListChainAsText(benchmark::State& state) {
+  static const std::vector<std::uint8_t> bytes = DirectoryChainFile(kChainDirectories);
+  std::FILE* devNull = std::fopen("/dev/null", "wb");
+  for (auto _ : state) {
+    TextListingWriter writer(devNull, TextFormat::kTsv);
+    ReadFile file(bytes);
+    ListTIFF(file, "chain.tif", writer);
+    writer.EndDocument({});
+  }
+  std::fclose(devNull);
+}
+BENCHMARK(BM_ListChainAsText)->Name("ListChainAsText")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quorrin::bench
+
+BENCHMARK_MAIN();
