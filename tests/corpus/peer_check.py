@@ -1,0 +1,369 @@
+#!/usr/bin/env python3
+"""Checks the raw structure that quorrin-list gives for a real file against
+independent readers: libtiff's tiffdump for the main IFD chain, and exiftool
+-v3 for the Exif and GPS directories.
+
+For every directory both list: the same entries in the same order, with the
+same tag, type and count; the same value for single SHORT and LONG entries;
+the same directory offsets. Every difference found must be listed for that
+file in peer_expectations.tsv with its reason, and every difference listed
+there must still be found, so the table cannot go stale.
+
+Usage: peer_check.py QUORRIN_LIST CORPUS_DIR FILE...
+Exit status: 0 when each file agrees with its expectations, 1 when not,
+77 (skipped) when the corpus folder or a peer tool is absent.
+"""
+
+import csv
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+SKIPPED = 77
+EXPECTATIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peer_expectations.tsv")
+
+SHORT, LONG = 3, 4
+EXIF_POINTER, GPS_POINTER = 34665, 34853
+# For these two SHORT tags the V/Off. cell holds the whole 4-byte value word,
+# so their first value is the word's first 16 bits in file order.
+WHOLE_WORD_SHORT_TAGS = {258, 37396}
+ENTRY_SIZE = 12
+
+# exiftool's names of the TIFF field types.
+EXIFTOOL_TYPES = {
+    "int8u": 1, "string": 2, "int16u": 3, "int32u": 4, "rational64u": 5,
+    "int8s": 6, "undef": 7, "int16s": 8, "int32s": 9, "rational64s": 10,
+    "float": 11, "double": 12, "ifd": 13, "int64u": 16, "int64s": 17, "ifd64": 18,
+}
+
+
+class Directory:
+    """One directory as a reader lists it."""
+
+    def __init__(self, kind, offset):
+        self.kind = kind          # "IFD", "Exif" or "GPS"
+        self.offset = offset      # None where the reader does not say
+        self.entries = []         # dicts: index, address, tag, type, count, value
+        self.next_offset = None   # main directories: None when not reached
+
+
+# ---------------------------------------------------------------- our listing
+
+def run(command):
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+
+
+def our_listing(quorrin, path):
+    """Directories of the main chain and the sub-directories, each list in
+    listing order, from the JSON listing."""
+    result = run([quorrin, "--format", "json", path])
+    document = json.loads(result.stdout.decode("utf-8"))
+    rows = document["rows"]
+    little_endian = rows[0]["identification"] == "Little Endian"
+    main, subs = [], []
+    current = None        # the main directory being listed
+    sub = None            # the Exif or GPS directory being listed
+    last_entry_tag = None
+    for row in rows[3:]:
+        ident = row["identification"]
+        if ident == "Number of tags" and not row["tag"]:
+            offset = int(row["address"], 16)
+            if last_entry_tag in (EXIF_POINTER, GPS_POINTER) and current is not None and sub is None:
+                sub = Directory("Exif" if last_entry_tag == EXIF_POINTER else "GPS", offset)
+                subs.append(sub)
+            else:
+                current = Directory("IFD", offset)
+                main.append(current)
+            last_entry_tag = None
+            continue
+        if ident in ("End Exif IFD", "End GPS IFD") and not row["address"]:
+            sub = None
+            continue
+        if ident == "Next IFD offset" and not row["tag"]:
+            current.next_offset = int(row["value"], 16)
+            current = None
+            continue
+        if not row["tag"]:
+            continue  # an entry row that could not be listed: only its Address
+        directory = sub if sub is not None else current
+        value = int(row["valueOffset"], 16)
+        if value >= 1 << 63:
+            value -= 1 << 64  # sign-extended signed value
+        entry = {
+            "index": len(directory.entries),
+            "address": int(row["address"], 16),
+            "tag": int(row["tag"]),
+            "type": int(row["type"]),
+            "count": int(row["count"]),
+            "value": value,
+        }
+        if entry["type"] == SHORT and entry["tag"] in WHOLE_WORD_SHORT_TAGS:
+            entry["value"] = value & 0xFFFF if little_endian else (value >> 16) & 0xFFFF
+        directory.entries.append(entry)
+        last_entry_tag = entry["tag"] if sub is None else None
+    return main, subs, document["stop"]
+
+
+# ---------------------------------------------------------------- tiffdump
+
+TIFFDUMP_HEX = r"\((?:0x[0-9a-f]+|0)\)"  # printf's %#x writes zero as "0"
+TIFFDUMP_DIRECTORY = re.compile(rf"^Directory (\d+): offset (\d+) {TIFFDUMP_HEX} next (\d+) {TIFFDUMP_HEX}$")
+# "Name (258) SHORT (3) 1<8>", "700 (0x2bc) BYTE (1) 4917<...>", "2 (0x2) 0 (0) 5< ...>"
+TIFFDUMP_ENTRY = re.compile(
+    r"^(?P<name>.*?) \((?P<tag>\d+|0x[0-9a-f]+)\) "
+    r"(?:[A-Z0-9]+ \((?P<type>\d+)\)|(?P<rawtype>\d+) " + TIFFDUMP_HEX + r") "
+    r"(?P<count>\d+)<(?P<values>.*)>$")
+TIFFDUMP_MAGIC = re.compile(r"^Magic: 0x[0-9a-f]+ <[a-z-]+> Version: 0x[0-9a-f]+ <(\w+)>")
+
+
+def tiffdump_listing(path):
+    """The main chain as tiffdump lists it, and the TIFF variant it saw."""
+    result = run(["tiffdump", path])
+    directories, variant = [], None
+    for line in result.stdout.decode("latin-1").splitlines():
+        magic = TIFFDUMP_MAGIC.match(line)
+        if magic:
+            variant = magic.group(1)
+            continue
+        match = TIFFDUMP_DIRECTORY.match(line)
+        if match:
+            directory = Directory("IFD", int(match.group(2)))
+            directory.next_offset = int(match.group(3))
+            directories.append(directory)
+            continue
+        match = TIFFDUMP_ENTRY.match(line)
+        if match and directories:
+            tag = match.group("tag")
+            tag = int(tag, 16) if tag.startswith("0x") else int(tag)
+            field_type = int(match.group("type") or match.group("rawtype"))
+            count = int(match.group("count"))
+            value = None
+            if field_type in (SHORT, LONG) and count == 1 and match.group("values").isdigit():
+                value = int(match.group("values"))
+            entries = directories[-1].entries
+            entries.append({"index": len(entries), "address": None, "tag": tag, "type": field_type,
+                            "count": count, "value": value})
+    return directories, variant
+
+
+# ---------------------------------------------------------------- exiftool
+
+EXIFTOOL_BLOCK = re.compile(r"^  \| \+ \[(ExifIFD|GPS) directory with (\d+) entries\]$")
+EXIFTOOL_MAIN_BLOCK = re.compile(r"^  \+ \[")
+EXIFTOOL_ENTRY = re.compile(r"^  \| \| (\d+)\)\s")
+EXIFTOOL_TAG = re.compile(r"^  \| \|     - Tag 0x([0-9a-f]{4}) \((\d+) bytes, ([a-z0-9]+)\[(\d+)\]")
+EXIFTOOL_POINTER_TAG = re.compile(r"^  \|     - Tag 0x(8769|8825) \(\d+ bytes, [a-z0-9]+\[\d+\]")
+EXIFTOOL_DUMP = re.compile(r"^  \| \|?\s+([0-9a-f]+): ((?:[0-9a-f]{2} )+)")
+EXIFTOOL_POINTER_DUMP = re.compile(r"^  \|         ([0-9a-f]+): ((?:[0-9a-f]{2} )+)")
+
+
+def exiftool_listing(path, little_endian):
+    """The Exif and GPS directories that exiftool reaches from the main
+    chain, in the order it lists them."""
+    result = run(["exiftool", "-v3", path])
+    lines = result.stdout.decode("latin-1").splitlines()
+    blocks = []
+    pointer_value = None   # value of the pointer entry just seen
+    in_pointer = False
+    block = None
+    entry = None
+    for line in lines:
+        if EXIFTOOL_MAIN_BLOCK.match(line):
+            block, pointer_value = None, None
+            continue
+        if EXIFTOOL_POINTER_TAG.match(line):
+            in_pointer = True
+            continue
+        if in_pointer:
+            dump = EXIFTOOL_POINTER_DUMP.match(line)
+            in_pointer = False
+            if dump:
+                raw = bytes.fromhex(dump.group(2).replace(" ", ""))[:4]
+                pointer_value = int.from_bytes(raw, "little" if little_endian else "big")
+            continue
+        match = EXIFTOOL_BLOCK.match(line)
+        if match:
+            block = Directory("Exif" if match.group(1) == "ExifIFD" else "GPS", pointer_value)
+            blocks.append(block)
+            pointer_value, entry = None, None
+            continue
+        if block is None:
+            continue
+        if not line.startswith("  | |"):
+            block, entry = None, None
+            continue
+        match = EXIFTOOL_ENTRY.match(line)
+        if match:
+            entry = {"index": int(match.group(1)), "address": None, "value": None}
+            continue
+        match = EXIFTOOL_TAG.match(line)
+        if match and entry is not None:
+            entry["tag"] = int(match.group(1), 16)
+            entry["size"] = int(match.group(2))
+            entry["type"] = EXIFTOOL_TYPES.get(match.group(3), -1)
+            entry["count"] = int(match.group(4))
+            block.entries.append(entry)
+            continue
+        match = EXIFTOOL_DUMP.match(line)
+        if match and entry is not None and "tag" in entry and entry["address"] is None:
+            data_address = int(match.group(1), 16)
+            raw = bytes.fromhex(match.group(2).replace(" ", ""))
+            if entry["size"] <= 4 and block.offset is not None:
+                # Inline values lie at bytes 8 to 11 of the entry itself.
+                entry["address"] = data_address - 8
+            if entry["type"] in (SHORT, LONG) and entry["count"] == 1:
+                width = 2 if entry["type"] == SHORT else 4
+                entry["value"] = int.from_bytes(raw[:width], "little" if little_endian else "big")
+    return blocks
+
+
+# ---------------------------------------------------------------- comparison
+
+def compare_directory(peer, name, ours, theirs, by_index, differences, tally):
+    """Differences between one directory of ours and the peer's, as
+    (peer, where, what, detail); tally counts what was compared."""
+    def note(what, detail):
+        differences.append((peer, name, what, detail))
+
+    if theirs.offset is not None and ours.offset != theirs.offset:
+        note("offset", f"we list it at {ours.offset:#x}, {peer} at {theirs.offset:#x}")
+    if ours.kind == "IFD" and ours.next_offset is not None and theirs.next_offset is not None \
+            and ours.next_offset != theirs.next_offset:
+        note("next offset", f"we read {ours.next_offset:#x}, {peer} {theirs.next_offset:#x}")
+
+    if by_index:
+        pairs, ours_by_index = [], {e["index"]: e for e in ours.entries}
+        for entry in theirs.entries:
+            if entry["index"] in ours_by_index:
+                pairs.append((ours_by_index.pop(entry["index"]), entry))
+            else:
+                note("entries past ours", f"{peer} lists entry {entry['index']} (tag {entry['tag']}) that we do not")
+        for index in sorted(ours_by_index):
+            if index < len(theirs.entries) or any(e["index"] > index for e in theirs.entries):
+                note("peer skips entries", f"{peer} leaves out entry {index} (tag {ours_by_index[index]['tag']})")
+            else:
+                note("entries past peer's", f"we list entry {index} (tag {ours_by_index[index]['tag']}), {peer} does not")
+    else:
+        pairs = list(zip(ours.entries, theirs.entries))
+        if len(ours.entries) > len(theirs.entries):
+            note("entries past peer's", f"we list {len(ours.entries)} entries, {peer} {len(theirs.entries)}")
+        elif len(ours.entries) < len(theirs.entries):
+            note("entries past ours", f"we list {len(ours.entries)} entries, {peer} {len(theirs.entries)}")
+
+    tally["entries"] += len(pairs)
+    for mine, other in pairs:
+        fields = (mine["tag"], mine["type"], mine["count"])
+        if fields != (other["tag"], other["type"], other["count"]):
+            note("entry fields", f"entry {mine['index']}: we list tag/type/count {fields}, "
+                                 f"{peer} {(other['tag'], other['type'], other['count'])}")
+            continue
+        if other["address"] is not None and mine["address"] != other["address"]:
+            note("entry address", f"entry {mine['index']}: we list it at {mine['address']:#x}, "
+                                  f"{peer} at {other['address']:#x}")
+        if other["value"] is None or mine["type"] not in (SHORT, LONG) or mine["count"] != 1:
+            continue
+        tally["values"] += 1
+        if mine["value"] != other["value"]:
+            note("value", f"entry {mine['index']} (tag {mine['tag']}): we read {mine['value']}, "
+                          f"{peer} {other['value']}")
+
+
+def compare_chain(peer, ours, theirs, differences, tally):
+    for number, (mine, other) in enumerate(zip(ours, theirs)):
+        compare_directory(peer, f"IFD{number}", mine, other, False, differences, tally)
+    if len(theirs) > len(ours):
+        differences.append((peer, "chain", "directories past ours",
+                            f"we list {len(ours)} directories, {peer} {len(theirs)}"))
+    elif len(theirs) < len(ours):
+        differences.append((peer, "chain", "directories past peer's",
+                            f"we list {len(ours)} directories, {peer} {len(theirs)}"))
+
+
+def compare_subdirectories(peer, ours, theirs, differences, tally):
+    for kind in ("Exif", "GPS"):
+        mine = [d for d in ours if d.kind == kind]
+        other = [d for d in theirs if d.kind == kind]
+        for number, (a, b) in enumerate(zip(mine, other)):
+            compare_directory(peer, f"{kind}{number}", a, b, True, differences, tally)
+        if len(other) != len(mine):
+            what = "directories past ours" if len(other) > len(mine) else "directories past peer's"
+            differences.append((peer, kind, what, f"we list {len(mine)} {kind} directories, {peer} {len(other)}"))
+
+
+def load_expectations():
+    expected = {}
+    with open(EXPECTATIONS, newline="", encoding="utf-8") as table:
+        for row in csv.DictReader((line for line in table if not line.startswith("#")), delimiter="\t"):
+            key = (row["peer"], row["where"], row["difference"])
+            if not row["reason"].strip():
+                raise SystemExit(f"{EXPECTATIONS}: {row['file']}: {key} has no reason")
+            expected.setdefault(row["file"], {})[key] = row["reason"]
+    return expected
+
+
+def check_file(quorrin, corpus, name, expected):
+    path = os.path.join(corpus, name)
+    main, subs, stop = our_listing(quorrin, path)
+    with open(path, "rb") as stream:
+        little_endian = stream.read(2) == b"II"
+
+    differences = []
+    tally = {"entries": 0, "values": 0}
+    chain, variant = tiffdump_listing(path)
+    if not chain and main:
+        differences.append(("tiffdump", "file", "refuses", "tiffdump lists no directory"))
+    elif variant != "ClassicTIFF":
+        differences.append(("tiffdump", "file", variant, f"tiffdump reads the file as {variant}"))
+    else:
+        compare_chain("tiffdump", main, chain, differences, tally)
+    compare_subdirectories("exiftool", subs, exiftool_listing(path, little_endian), differences, tally)
+
+    found = {}
+    for peer, where, what, detail in differences:
+        found.setdefault((peer, where, what), []).append(detail)
+    wanted = expected.get(name, {})
+    ok = True
+    for key, details in sorted(found.items()):
+        if key in wanted:
+            print(f"{name}: expected difference {key}: {wanted[key]}")
+            continue
+        ok = False
+        for detail in details:
+            print(f"{name}: UNEXPECTED difference {key}: {detail}")
+    for key in sorted(set(wanted) - set(found)):
+        ok = False
+        print(f"{name}: expected difference {key} no longer found; update {os.path.basename(EXPECTATIONS)}")
+    print(f"{name}: {len(main)} main and {len(subs)} sub-directories; {tally['entries']} entries "
+          f"and {tally['values']} single SHORT/LONG values compared"
+          f"{'; stopped: ' + stop if stop else ''}: {'agrees' if ok else 'DIFFERS'}")
+    return ok
+
+
+def main(argv):
+    if len(argv) < 4:
+        print(__doc__)
+        return 2
+    quorrin, corpus, names = argv[1], argv[2], argv[3:]
+    if not os.path.isdir(corpus):
+        print(f"skipped: the corpus folder {corpus} is absent")
+        return SKIPPED
+    for tool in ("tiffdump", "exiftool"):
+        if shutil.which(tool) is None:
+            print(f"skipped: {tool} is not installed (scripts/install-deps installs it)")
+            return SKIPPED
+    expected = load_expectations()
+    if names == ["--all"]:
+        names = sorted(n for n in os.listdir(corpus) if n != "MANIFEST.tsv")
+    unknown = sorted(set(expected) - set(os.listdir(corpus)))
+    if unknown:
+        print(f"{os.path.basename(EXPECTATIONS)} names files the corpus lacks: {', '.join(unknown)}")
+        return 1
+    results = [check_file(quorrin, corpus, name, expected) for name in names]
+    return 0 if all(results) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
