@@ -67,6 +67,16 @@ class TiffBuilder {
     }
     return {tag, type, static_cast<std::uint32_t>(pairs.size()), value};
   }
+  // Signed pairs (SRATIONAL unless another type is given).
+  Entry SRational(std::uint16_t tag, std::initializer_list<std::pair<std::int32_t, std::int32_t>> pairs,
+                  std::uint16_t type = 10) const {
+    std::vector<std::uint8_t> value;
+    for (const auto& [numerator, denominator] : pairs) {
+      Append32(value, static_cast<std::uint32_t>(numerator));
+      Append32(value, static_cast<std::uint32_t>(denominator));
+    }
+    return {tag, type, static_cast<std::uint32_t>(pairs.size()), value};
+  }
   Entry Bytes(std::uint16_t tag, std::uint16_t type, std::vector<std::uint8_t> value) const {
     return {tag, type, static_cast<std::uint32_t>(value.size()), std::move(value)};
   }
