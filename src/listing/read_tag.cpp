@@ -45,20 +45,29 @@ void AppendInlineText(const std::uint8_t* field, std::size_t count, std::string&
   AppendFileText(out, field, static_cast<std::size_t>(zero - field));
 }
 
-// Count unsigned pairs at offset, each as its quotient, joined by ",".
+// Count unsigned pairs at offset, each as its quotient, joined by ",". A
+// value that would take the text past the cell limit is left out.
 void RenderRationals(ReadFile& file, std::uint64_t offset, std::uint64_t count, IfdEntry& entry) {
+  std::string value;
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t pairOffset = offset + 8 * i;
-    if (pairOffset >= file.Length() || entry.ValueText.size() >= kMaxCellText) {
+    if (pairOffset >= file.Length()) {
       entry.ValueText += kEllipsis;
       return;
     }
     file.SetPosition(pairOffset);
     const std::uint32_t numerator = file.ReadU32();
     const std::uint32_t denominator = file.ReadU32();
-    entry.ValueNumber = static_cast<double>(numerator) / static_cast<double>(denominator);
-    if (i > 0) entry.ValueText += ',';
-    AppendDoubleText(entry.ValueText, entry.ValueNumber);
+    const double number = static_cast<double>(numerator) / static_cast<double>(denominator);
+    value.clear();
+    if (i > 0) value += ',';
+    AppendDoubleText(value, number);
+    if (entry.ValueText.size() + value.size() > kMaxCellText) {
+      entry.ValueText += kEllipsis;
+      return;
+    }
+    entry.ValueText += value;
+    entry.ValueNumber = number;
   }
 }
 
