@@ -111,8 +111,37 @@ void RenderVersionBytes(const std::uint8_t* field, std::size_t count, std::strin
   }
 }
 
+constexpr std::uint64_t kValueFieldSize = 4;
+
+// Bytes per value of the field types of TIFF 6.0; 0 for codes it does not name.
+std::uint64_t FieldTypeSize(std::int64_t fieldType) {
+  switch (fieldType) {
+    case kByte:
+    case kAscii:
+    case kSByte:
+    case kUndefined:
+      return 1;
+    case kShort:
+    case kSShort:
+      return 2;
+    case kLong:
+    case kSLong:
+    case kFloat:
+      return 4;
+    case kRational:
+    case kSRational:
+    case kDouble:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
 std::int64_t ValueOffsetOf(const ReadFile& file, const IfdEntry& entry, const std::uint8_t* field) {
   const std::uint32_t word = file.Decode32(field);
+  // An offset is shown whole and unsigned: its first half, or its first
+  // byte sign-extended, would hide where the values are.
+  if (ValueFieldHoldsOffset(entry)) return word;
   switch (entry.FieldType) {
     case kShort:
       if (entry.TagId == tag::kBitsPerSample || entry.TagId == tag::kSubjectArea) return word;
@@ -170,6 +199,11 @@ void Render(ReadFile& file, IfdEntry& entry, const std::uint8_t* field) {
 }
 
 }  // namespace
+
+bool ValueFieldHoldsOffset(const IfdEntry& entry) {
+  const std::uint64_t size = FieldTypeSize(entry.FieldType);
+  return size != 0 && static_cast<std::uint64_t>(entry.Count) > kValueFieldSize / size;
+}
 
 bool ReadTag(ReadFile& file, IfdEntry& entry) {
   entry.ValueText.clear();

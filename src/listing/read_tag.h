@@ -10,4 +10,8 @@ namespace quorrin {
 // within the file); otherwise false, with the stream at the entry's start + 12.
 bool ReadTag(ReadFile& file, IfdEntry& entry);
 
+// True when the entry's values are too many for its 4-byte value field, which
+// then holds their offset: ValueOffset is that whole word, whatever the type.
+bool ValueFieldHoldsOffset(const IfdEntry& entry);
+
 }  // namespace quorrin

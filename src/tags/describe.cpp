@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "listing/read_tag.h"
 #include "listing/tag_numbers.h"
 #include "listing/text_forms.h"
 #include "tags/dictionary.h"
@@ -117,12 +118,15 @@ std::uint8_t FirstFieldByte(const IfdEntry& entry, bool littleEndian) {
   const auto value = static_cast<std::uint64_t>(entry.ValueOffset);
   if (littleEndian) return static_cast<std::uint8_t>(value);
   // In a big-endian file the first byte is the highest of the bytes the
-  // reader took for ValueOffset: one, two or all four of the field.
+  // reader took for ValueOffset: one, two or all four of the field (all four
+  // whenever the field holds an offset).
   int width = kLongBits;
-  if (entry.FieldType == kSByte) width = kByteBits;
-  if (entry.FieldType == kSShort) width = kShortBits;
-  const bool wholeWordShort = entry.TagId == tag::kBitsPerSample || entry.TagId == tag::kSubjectArea;
-  if (entry.FieldType == kShort && !wholeWordShort) width = kShortBits;
+  if (!ValueFieldHoldsOffset(entry)) {
+    if (entry.FieldType == kSByte) width = kByteBits;
+    if (entry.FieldType == kSShort) width = kShortBits;
+    const bool wholeWordShort = entry.TagId == tag::kBitsPerSample || entry.TagId == tag::kSubjectArea;
+    if (entry.FieldType == kShort && !wholeWordShort) width = kShortBits;
+  }
   return static_cast<std::uint8_t>(value >> (width - kByteBits));
 }
 
