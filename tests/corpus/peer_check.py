@@ -5,7 +5,9 @@ independent readers: libtiff's tiffdump for the main IFD chain, and exiftool
 
 For every directory both list: the same entries in the same order, with the
 same tag, type and count; the same value for single SHORT and LONG entries;
-the same directory offsets. Every difference found must be listed for that
+the same directory offsets. exiftool also gives where each value lies, so for
+every entry whose values do not fit in its 4-byte field, in main directories
+and sub-directories alike, V/Off. must show that offset. Every difference found must be listed for that
 file in peer_expectations.tsv with its reason, and every difference listed
 there must still be found, so the table cannot go stale.
 
@@ -99,6 +101,7 @@ def our_listing(quorrin, path):
             "type": int(row["type"]),
             "count": int(row["count"]),
             "value": value,
+            "word": value & 0xFFFFFFFF,  # the V/Off. cell as written
         }
         if entry["type"] == SHORT and entry["tag"] in WHOLE_WORD_SHORT_TAGS:
             entry["value"] = value & 0xFFFF if little_endian else (value >> 16) & 0xFFFF
@@ -151,73 +154,73 @@ def tiffdump_listing(path):
 
 # ---------------------------------------------------------------- exiftool
 
-EXIFTOOL_BLOCK = re.compile(r"^  \| \+ \[(ExifIFD|GPS) directory with (\d+) entries\]$")
-EXIFTOOL_MAIN_BLOCK = re.compile(r"^  \+ \[")
-EXIFTOOL_ENTRY = re.compile(r"^  \| \| (\d+)\)\s")
-EXIFTOOL_TAG = re.compile(r"^  \| \|     - Tag 0x([0-9a-f]{4}) \((\d+) bytes, ([a-z0-9]+)\[(\d+)\]")
-EXIFTOOL_POINTER_TAG = re.compile(r"^  \|     - Tag 0x(8769|8825) \(\d+ bytes, [a-z0-9]+\[\d+\]")
-EXIFTOOL_DUMP = re.compile(r"^  \| \|?\s+([0-9a-f]+): ((?:[0-9a-f]{2} )+)")
-EXIFTOOL_POINTER_DUMP = re.compile(r"^  \|         ([0-9a-f]+): ((?:[0-9a-f]{2} )+)")
+# "+ [IFD0 directory with 27 entries]" opens a main directory at depth 0,
+# "| + [ExifIFD directory with 36 entries]" a sub-directory one level down.
+EXIFTOOL_BLOCK = re.compile(r"^  ((?:\| )*)\+ \[(IFD\d+|ExifIFD|GPS) directory with (\d+) entries\]$")
+EXIFTOOL_ANY_BLOCK = re.compile(r"^  ((?:\| )*)\+ \[")
+EXIFTOOL_ENTRY = re.compile(r"^  ((?:\| )+)(\d+)\)\s")
+EXIFTOOL_TAG = re.compile(r"^  ((?:\| )+)    - Tag 0x([0-9a-f]{4}) \((\d+) bytes, ([a-z0-9]+)\[(\d+)\]")
+EXIFTOOL_DUMP = re.compile(r"^  ((?:\| )+)\s+([0-9a-f]+): ((?:[0-9a-f]{2} )+)")
+EXIFTOOL_KINDS = {"ExifIFD": "Exif", "GPS": "GPS"}
 
 
 def exiftool_listing(path, little_endian):
-    """The Exif and GPS directories that exiftool reaches from the main
-    chain, in the order it lists them."""
+    """The main directories and the Exif and GPS directories that exiftool
+    reaches from them, each list in the order exiftool lists them. Entries
+    carry the data address of their value: for values of four bytes or less
+    that is byte 8 of the entry itself, otherwise the value offset."""
     result = run(["exiftool", "-v3", path])
-    lines = result.stdout.decode("latin-1").splitlines()
-    blocks = []
-    pointer_value = None   # value of the pointer entry just seen
-    in_pointer = False
-    block = None
-    entry = None
-    for line in lines:
-        if EXIFTOOL_MAIN_BLOCK.match(line):
-            block, pointer_value = None, None
-            continue
-        if EXIFTOOL_POINTER_TAG.match(line):
-            in_pointer = True
-            continue
-        if in_pointer:
-            dump = EXIFTOOL_POINTER_DUMP.match(line)
-            in_pointer = False
-            if dump:
-                raw = bytes.fromhex(dump.group(2).replace(" ", ""))[:4]
-                pointer_value = int.from_bytes(raw, "little" if little_endian else "big")
-            continue
-        match = EXIFTOOL_BLOCK.match(line)
+    byte_order = "little" if little_endian else "big"
+    main, subs = [], []
+    open_blocks = {}     # depth -> directory being listed at that depth
+    last_entry = {}      # depth of a directory's entries -> entry just seen
+    pointer_value = None
+    for line in result.stdout.decode("latin-1").splitlines():
+        match = EXIFTOOL_ANY_BLOCK.match(line)
         if match:
-            block = Directory("Exif" if match.group(1) == "ExifIFD" else "GPS", pointer_value)
-            blocks.append(block)
-            pointer_value, entry = None, None
-            continue
-        if block is None:
-            continue
-        if not line.startswith("  | |"):
-            block, entry = None, None
+            depth = len(match.group(1)) // 2
+            for deeper in [d for d in open_blocks if d >= depth]:
+                del open_blocks[deeper]
+            block = EXIFTOOL_BLOCK.match(line)
+            if block and depth == 0 and block.group(2).startswith("IFD"):
+                open_blocks[0] = Directory("IFD", None)
+                main.append(open_blocks[0])
+            elif block and depth == 1 and block.group(2) in EXIFTOOL_KINDS and 0 in open_blocks:
+                open_blocks[1] = Directory(EXIFTOOL_KINDS[block.group(2)], pointer_value)
+                subs.append(open_blocks[1])
+            pointer_value = None
             continue
         match = EXIFTOOL_ENTRY.match(line)
         if match:
-            entry = {"index": int(match.group(1)), "address": None, "value": None}
+            depth = len(match.group(1)) // 2 - 1
+            last_entry[depth] = {"index": int(match.group(2)), "address": None, "value": None,
+                                 "data_address": None} if depth in open_blocks else None
             continue
         match = EXIFTOOL_TAG.match(line)
-        if match and entry is not None:
-            entry["tag"] = int(match.group(1), 16)
-            entry["size"] = int(match.group(2))
-            entry["type"] = EXIFTOOL_TYPES.get(match.group(3), -1)
-            entry["count"] = int(match.group(4))
-            block.entries.append(entry)
+        if match:
+            depth = len(match.group(1)) // 2 - 1
+            entry = last_entry.get(depth)
+            if entry is not None and "tag" not in entry:
+                entry.update(tag=int(match.group(2), 16), size=int(match.group(3)),
+                             type=EXIFTOOL_TYPES.get(match.group(4), -1), count=int(match.group(5)))
+                open_blocks[depth].entries.append(entry)
             continue
         match = EXIFTOOL_DUMP.match(line)
-        if match and entry is not None and "tag" in entry and entry["address"] is None:
-            data_address = int(match.group(1), 16)
-            raw = bytes.fromhex(match.group(2).replace(" ", ""))
-            if entry["size"] <= 4 and block.offset is not None:
-                # Inline values lie at bytes 8 to 11 of the entry itself.
-                entry["address"] = data_address - 8
+        if match:
+            depth = len(match.group(1)) // 2 - 1
+            entry = last_entry.get(depth)
+            if entry is None or "tag" not in entry or entry["data_address"] is not None:
+                continue
+            entry["data_address"] = int(match.group(2), 16)
+            raw = bytes.fromhex(match.group(3).replace(" ", ""))
+            if entry["tag"] in (EXIF_POINTER, GPS_POINTER) and depth == 0:
+                pointer_value = int.from_bytes(raw[:4], byte_order)
+            if entry["size"] <= 4:
+                entry["address"] = entry["data_address"] - 8
             if entry["type"] in (SHORT, LONG) and entry["count"] == 1:
                 width = 2 if entry["type"] == SHORT else 4
-                entry["value"] = int.from_bytes(raw[:width], "little" if little_endian else "big")
-    return blocks
+                entry["value"] = int.from_bytes(raw[:width], byte_order)
+    return main, subs
 
 
 # ---------------------------------------------------------------- comparison
@@ -263,12 +266,39 @@ def compare_directory(peer, name, ours, theirs, by_index, differences, tally):
         if other["address"] is not None and mine["address"] != other["address"]:
             note("entry address", f"entry {mine['index']}: we list it at {mine['address']:#x}, "
                                   f"{peer} at {other['address']:#x}")
+        compare_value_offset(peer, mine, other, note, tally)
         if other["value"] is None or mine["type"] not in (SHORT, LONG) or mine["count"] != 1:
             continue
         tally["values"] += 1
         if mine["value"] != other["value"]:
             note("value", f"entry {mine['index']} (tag {mine['tag']}): we read {mine['value']}, "
                           f"{peer} {other['value']}")
+
+
+def compare_value_offset(peer, mine, other, note, tally):
+    """An entry whose values do not fit in its 4-byte field holds their
+    offset there, and V/Off. must show that offset."""
+    if other.get("data_address") is None or other["size"] <= 4:
+        return
+    tally["offsets"] += 1
+    if mine["word"] != other["data_address"]:
+        note("value offset", f"entry {mine['index']} (tag {mine['tag']}, type {mine['type']}, count "
+                             f"{mine['count']}): V/Off. shows {mine['word']:#x}, {peer} finds the values at "
+                             f"{other['data_address']:#x}")
+
+
+def compare_main_value_offsets(peer, ours, theirs, differences, tally):
+    """The value offsets of the main directories, entry by entry where both
+    readers list the same entry; tiffdump does not show them."""
+    for number, (mine, other) in enumerate(zip(ours, theirs)):
+        def note(what, detail, where=f"IFD{number}"):
+            differences.append((peer, where, what, detail))
+        ours_by_index = {e["index"]: e for e in mine.entries}
+        for entry in other.entries:
+            match = ours_by_index.get(entry["index"])
+            if match and (match["tag"], match["type"], match["count"]) == \
+                    (entry["tag"], entry["type"], entry["count"]):
+                compare_value_offset(peer, match, entry, note, tally)
 
 
 def compare_chain(peer, ours, theirs, differences, tally):
@@ -311,7 +341,7 @@ def check_file(quorrin, corpus, name, expected):
         little_endian = stream.read(2) == b"II"
 
     differences = []
-    tally = {"entries": 0, "values": 0}
+    tally = {"entries": 0, "values": 0, "offsets": 0}
     chain, variant = tiffdump_listing(path)
     if not chain and main:
         differences.append(("tiffdump", "file", "refuses", "tiffdump lists no directory"))
@@ -319,7 +349,9 @@ def check_file(quorrin, corpus, name, expected):
         differences.append(("tiffdump", "file", variant, f"tiffdump reads the file as {variant}"))
     else:
         compare_chain("tiffdump", main, chain, differences, tally)
-    compare_subdirectories("exiftool", subs, exiftool_listing(path, little_endian), differences, tally)
+    exiftool_main, exiftool_subs = exiftool_listing(path, little_endian)
+    compare_main_value_offsets("exiftool", main, exiftool_main, differences, tally)
+    compare_subdirectories("exiftool", subs, exiftool_subs, differences, tally)
 
     found = {}
     for peer, where, what, detail in differences:
@@ -336,8 +368,8 @@ def check_file(quorrin, corpus, name, expected):
     for key in sorted(set(wanted) - set(found)):
         ok = False
         print(f"{name}: expected difference {key} no longer found; update {os.path.basename(EXPECTATIONS)}")
-    print(f"{name}: {len(main)} main and {len(subs)} sub-directories; {tally['entries']} entries "
-          f"and {tally['values']} single SHORT/LONG values compared"
+    print(f"{name}: {len(main)} main and {len(subs)} sub-directories; {tally['entries']} entries, "
+          f"{tally['values']} single SHORT/LONG values and {tally['offsets']} value offsets compared"
           f"{'; stopped: ' + stop if stop else ''}: {'agrees' if ok else 'DIFFERS'}")
     return ok
 
