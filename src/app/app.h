@@ -1,0 +1,89 @@
+#pragma once
+// App: the application object. It starts the program, opens files (chosen in
+// the open dialog or handed over by the system) each into a listing window of
+// its own, places the windows in a cascade, keeps the Window menu's list and
+// answers the application-level menu commands.
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+#include "app/win_list.h"
+
+namespace quorrin {
+
+class AppDialogs;
+
+class App : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kVersionMajor = 2;
+  static constexpr int kVersionMinor = 0;
+  static constexpr int kVersionBug = 3;
+  static constexpr const char* kShortVersion = "2.0.3";
+
+  // Cascade: window n (from 0) goes to left n × 10, top n × 22 + 44.
+  static constexpr int kCascadeStepX = 10;
+  static constexpr int kCascadeStepY = 22;
+  static constexpr int kCascadeTop = 44;
+
+  explicit App(AppDialogs& dialogs);
+  ~App() override;
+
+  // Start-up: opens the documents handed over on the command line, then shows
+  // the open dialog unless told not to. Returns whether a listing window
+  // exists afterwards; when none does (the dialog was cancelled and nothing
+  // was handed over) the program ends.
+  bool Start(const QStringList& documents, bool showOpenDialog = true);
+
+  // Shows the open dialog and opens the chosen file.
+  void OpenTiffFile();
+  // The start event: shows the open dialog.
+  void Event_Open();
+  // Opens a document handed over by the system.
+  void Event_OpenDocument(const QString& path);
+  // The application became active: it ends once its last window has closed.
+  void Event_Activate();
+  // Documents handed over while the program runs (drops, the platform's
+  // open-file event): opened one after another once the current open is done.
+  void HandOver(const QStringList& paths);
+
+  // Menu handlers; each reports the command as handled.
+  bool FileOpen_Action();
+  bool FileAboutQuorrin_Action();
+  bool FileQuit_Action();
+
+  std::int64_t mWinID = 0;  // windows opened so far; only places new windows
+
+  // The listing windows still open, in opening order, and the Window menu's entries.
+  std::vector<WinList*> Windows() const;
+  const std::vector<WindowEntry>& WindowEntries() const { return windowEntries_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Creates, places and shows a window for path under title, enters it in the
+  // Window menu and lists the file.
+  void OpenListing(const QString& path, const QString& title);
+  void ReportOpenFailure(WinList* window, const QString& path, const ListingOutcome& outcome);
+  void InstallHandlers(WinList& window);
+  void RemoveFromWindowMenu(WinList* window);
+  void RefreshWindowMenus();
+  void OpenHandedOver();
+
+  AppDialogs& dialogs_;
+  std::vector<QPointer<WinList>> windows_;
+  std::vector<WindowEntry> windowEntries_;
+  QStringList handedOver_;
+  bool opening_ = false;
+};
+
+// The Window-menu text of a document handed over: its name without a final
+// ".tif" or ".dng" in any letter case; ".tiff" and every other name stay whole.
+QString HandedOverMenuText(const QString& displayName);
+
+}  // namespace quorrin

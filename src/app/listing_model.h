@@ -1,0 +1,46 @@
+#pragma once
+// The listing as a Qt table model, served from the engine's RowStore: no item
+// per cell, texts converted only for the rows a view paints, colours from the
+// data roles.
+
+#include <QAbstractTableModel>
+#include <QColor>
+
+#include "listing/row_store.h"
+
+namespace quorrin {
+
+inline constexpr QColor kEvenRowColour{255, 255, 255};
+inline constexpr QColor kOddRowColour{232, 255, 232};
+inline constexpr QColor kBadTagColour{255, 0, 0};
+inline constexpr QColor kTextColour{0, 0, 0};
+
+class ListingModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  using QAbstractTableModel::QAbstractTableModel;
+
+  // The rows as the listing writes them. Rows added to the store reach the
+  // views only with ShowNewRows, so that views are told in batches.
+  RowStore& Store() { return store_; }
+  const RowStore& Store() const { return store_; }
+
+  // Empties the store and the views.
+  void Clear();
+  // Tells the views of the rows added since the last call, and that the row
+  // shown last may have gained cells.
+  void ShowNewRows();
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  RowStore store_;
+  int shownRows_ = 0;
+};
+
+}  // namespace quorrin

@@ -1,0 +1,35 @@
+// quorrin: the desktop program. Lists the structure of TIFF and DNG files,
+// one listing window per file.
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include "app/app.h"
+#include "app/app_dialogs.h"
+
+int main(int argc, char* argv[]) {
+  // Qt 6 scales for high-resolution displays by itself.
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quorrin"));
+  QApplication::setApplicationVersion(QString::fromLatin1(quorrin::App::kShortVersion));
+  QGuiApplication::setDesktopFileName(QStringLiteral("quorrin"));
+
+  QCommandLineParser arguments;
+  arguments.setApplicationDescription(QStringLiteral("Lists the structure of TIFF and DNG files."));
+  arguments.addHelpOption();
+  arguments.addVersionOption();
+  arguments.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Files to list, each in a window of its own."),
+                                  QStringLiteral("[FILE...]"));
+  arguments.process(application);
+
+  // For measuring only: with QUORRIN_QUIT_AFTER_LISTING set, the program lists
+  // the files named on the command line in their windows and ends, without
+  // the open dialog, so that a timer can take the time and memory of opening.
+  const bool quitAfterListing = qEnvironmentVariableIsSet("QUORRIN_QUIT_AFTER_LISTING");
+
+  quorrin::PlatformDialogs dialogs;
+  quorrin::App app(dialogs);
+  const bool windowOpen = app.Start(arguments.positionalArguments(), !quitAfterListing);
+  if (!windowOpen || quitAfterListing) return 0;
+  return application.exec();
+}

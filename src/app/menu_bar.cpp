@@ -1,0 +1,131 @@
+#include "app/menu_bar.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <span>
+
+#include "app/win_list.h"
+
+namespace quorrin {
+
+namespace {
+
+enum class ItemKind {
+  kCommand,    // text and perhaps a shortcut; enabled once a handler is installed
+  kSeparator,  // "-"
+  kUntitled,   // no text: kept by name, not drawn
+};
+
+struct MenuItemSpec {
+  const char* name;
+  const char* text;
+  const char* shortcut;
+  ItemKind kind;
+  QAction::MenuRole role = QAction::NoRole;
+};
+
+struct MenuSpec {
+  const char* name;
+  const char* text;  // nullptr: an untitled top-level entry, not drawn
+  std::span<const MenuItemSpec> items;
+};
+
+constexpr MenuItemSpec kFileItems[] = {
+    // Where the platform has an application menu, About belongs there.
+    {"FileAboutQuorrin", "About Quorrin", "", ItemKind::kCommand, QAction::AboutRole},
+    {"FileOpen", "Open...", "Ctrl+O", ItemKind::kCommand},
+    {"FileSaveAs", "Save As...", "Ctrl+S", ItemKind::kCommand},
+    {"UntitledMenu1", "-", "", ItemKind::kSeparator},
+    {"FileQuit", "Quit", "Ctrl+Q", ItemKind::kCommand, QAction::QuitRole},
+    {"UntitledMenu6", "", "", ItemKind::kUntitled},
+};
+
+constexpr MenuItemSpec kEditItems[] = {
+    {"EditUndo", "&Undo", "Ctrl+Z", ItemKind::kCommand},
+    {"UntitledMenu0", "-", "", ItemKind::kSeparator},
+    {"EditCut", "Cu&t", "Ctrl+X", ItemKind::kCommand},
+    {"EditCopy", "&Copy", "Ctrl+C", ItemKind::kCommand},
+    {"EditPaste", "&Paste", "Ctrl+V", ItemKind::kCommand},
+    {"EditClear", "Clear", "", ItemKind::kCommand},
+    {"UntitledMenu5", "", "", ItemKind::kUntitled},
+    {"UntitledMenu4", "", "", ItemKind::kUntitled, QAction::ApplicationSpecificRole},
+};
+
+constexpr MenuItemSpec kHelpItems[] = {
+    {"HelpAboutQuorrin", "About Quorrin...", "", ItemKind::kCommand},
+};
+
+constexpr MenuSpec kMenus[] = {
+    {"UntitledMenu2", nullptr, {}},
+    {"FileMenu", "&File", kFileItems},
+    {"EditMenu", "&Edit", kEditItems},
+    {"WindowMenu", "Window", {}},  // filled with the listing windows at run time
+    {"UntitledMenu3", nullptr, {}},
+    {"HelpMenu", "Help", kHelpItems},
+};
+
+void AddItem(QMenu& menu, const MenuItemSpec& spec) {
+  QAction* item = nullptr;
+  switch (spec.kind) {
+    case ItemKind::kSeparator:
+      item = menu.addSeparator();
+      break;
+    case ItemKind::kUntitled:
+      item = menu.addAction(QString());
+      item->setVisible(false);
+      break;
+    case ItemKind::kCommand:
+      item = menu.addAction(QString::fromUtf8(spec.text));
+      item->setShortcut(QKeySequence(QString::fromUtf8(spec.shortcut)));
+      break;
+  }
+  item->setObjectName(QString::fromUtf8(spec.name));
+  item->setMenuRole(spec.role);
+  item->setEnabled(false);
+}
+
+}  // namespace
+
+void BuildMenuBar1(QMenuBar& bar) {
+  for (const MenuSpec& spec : kMenus) {
+    auto* menu = new QMenu(QString::fromUtf8(spec.text != nullptr ? spec.text : ""), &bar);
+    menu->setObjectName(QString::fromUtf8(spec.name));
+    menu->menuAction()->setObjectName(QString::fromUtf8(spec.name));
+    bar.addMenu(menu);
+    if (spec.text == nullptr) menu->menuAction()->setVisible(false);
+    for (const MenuItemSpec& item : spec.items) AddItem(*menu, item);
+  }
+}
+
+QAction* FindMenuItem(const QMenuBar& bar, const QString& name) {
+  for (QMenu* menu : bar.findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (menu->objectName() == name) return menu->menuAction();
+    for (QAction* item : menu->actions()) {
+      if (item->objectName() == name) return item;
+    }
+  }
+  return nullptr;
+}
+
+QMenu* FindMenu(const QMenuBar& bar, const QString& name) {
+  return bar.findChild<QMenu*>(name, Qt::FindDirectChildrenOnly);
+}
+
+WindowMenuItem::WindowMenuItem(WinList* window, const QString& text, QObject* parent)
+    : QAction(text, parent), mWin(window) {
+  // The text is a file name: "&" in it is a letter, not an access key.
+  setText(QString(text).replace(u'&', QStringLiteral("&&")));
+  setMenuRole(QAction::NoRole);
+  connect(this, &QAction::triggered, this, [this] { Event_Action(); });
+}
+
+bool WindowMenuItem::Event_Action() {
+  if (mWin) {
+    mWin->show();
+    mWin->raise();
+    mWin->activateWindow();
+  }
+  return false;
+}
+
+}  // namespace quorrin
