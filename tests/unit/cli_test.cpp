@@ -26,7 +26,9 @@ struct ListerRun {
 };
 
 ListerRun RunLister(const std::string& arguments) {
-  const std::filesystem::path errPath = std::filesystem::temp_directory_path() / "quorrin-cli-test.err";
+  // One file per process: ctest runs the tests of this suite side by side.
+  const std::filesystem::path errPath =
+      std::filesystem::temp_directory_path() / ("quorrin-cli-test-" + std::to_string(::getpid()) + ".err");
   const std::string command = std::string(QUORRIN_LIST_BINARY) + " " + arguments + " 2>" + errPath.string();
   ListerRun run;
   FILE* pipe = popen(command.c_str(), "r");
@@ -38,6 +40,8 @@ ListerRun RunLister(const std::string& arguments) {
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream err(errPath, std::ios::binary);
   run.err.assign(std::istreambuf_iterator<char>(err), {});
+  err.close();
+  std::filesystem::remove(errPath);
   return run;
 }
 
