@@ -52,11 +52,19 @@ constexpr const char* kWidestRawText[] = {"FFFFFF", "65535", "12", "65535", "000
 // The space a table cell leaves beside its text, on both sides together.
 constexpr int kCellTextMargins = 8;
 
+// Writes all of text; a short write is retried, so that a full disk ends in
+// an error with its reason.
 bool WriteOut(QSaveFile& file, std::string& text) {
-  const auto size = static_cast<qint64>(text.size());
-  const bool written = file.write(text.data(), size) == size;
+  const char* rest = text.data();
+  auto left = static_cast<qint64>(text.size());
+  while (left > 0) {
+    const qint64 written = file.write(rest, left);
+    if (written <= 0) return false;
+    rest += written;
+    left -= written;
+  }
   text.clear();
-  return written;
+  return true;
 }
 
 }  // namespace
@@ -221,7 +229,10 @@ bool WinList::FileSaveAs_Action() {
 
 bool WinList::SaveListing(const QString& path, QString& reason) const {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
+  // Unbuffered: a write that fails while a buffer is flushed on commit would
+  // not stop the commit, and a cut-short file would replace the old one.
+  // The text goes out in large pieces, so no buffer is missed.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     reason = file.errorString();
     return false;
   }
