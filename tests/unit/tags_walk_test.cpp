@@ -78,6 +78,28 @@ TEST_P(SubDirectoryWalk, BlocksStandBelowTheirPointers) {
   for (std::size_t r = 0; r < listing.rows.RowCount(); ++r) EXPECT_FALSE(listing.rows.BadCell(r)) << r;
 }
 
+// Remembers the row added last at every redraw.
+class RedrawRecorder : public RowStore {
+ public:
+  void RedrawNow() override { redraws.push_back(LastIndex()); }
+  std::vector<std::size_t> redraws;
+};
+
+// A block redraws after each of its entries, not after its count or end row;
+// the main walk's own redraw after the pointer entry shows the end row.
+TEST_P(SubDirectoryWalk, RedrawsAfterEachEntryOfABlock) {
+  TiffBuilder b(GetParam());
+  const std::uint32_t exif = b.AddIfd({b.Short(37383, {1}), b.Short(37384, {1})});
+  const std::uint32_t gps = b.AddIfd({b.Short(30, {1})});
+  b.SetFirstIfd(b.AddIfd({b.Long(kExifPointer, {exif}), b.Long(kGpsPointer, {gps})}));
+  ReadFile file(b.Bytes());
+  RedrawRecorder rows;
+  ASSERT_TRUE(ListTIFF(file, "test.tif", rows).Complete());
+  // Rows: 0-2 header, 3 count, 4 Exif pointer, 5 count, 6-7 entries, 8 end,
+  // 9 GPS pointer, 10 count, 11 entry, 12 end, 13 next offset.
+  EXPECT_EQ(rows.redraws, (std::vector<std::size_t>{2, 3, 6, 7, 8, 11, 12, 13}));
+}
+
 TEST_P(SubDirectoryWalk, EmptyDirectoryListsItsCountAndEndRow) {
   TiffBuilder b(GetParam());
   const std::uint32_t empty = b.AddIfd({});
