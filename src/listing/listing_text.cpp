@@ -107,6 +107,12 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
+TextListingWriter::~TextListingWriter() {
+  // A row still open was never finished: only whole rows go out.
+  if (hasOpenRow_ && format_ == TextFormat::kTsv) buffer_.resize(rowStart_);
+  Flush();
+}
+
 void TextListingWriter::SetTitle(std::string_view title) {
   std::string shownTitle;
   AppendFileText(shownTitle, reinterpret_cast<const std::uint8_t*>(title.data()), title.size(), SIZE_MAX);
@@ -124,14 +130,55 @@ void TextListingWriter::SetTitle(std::string_view title) {
 
 void TextListingWriter::AddRow(std::string_view address) {
   WriteOpenRow();
-  open_.cells[kAddress] = address;
+  if (format_ == TextFormat::kTsv) {
+    rowStart_ = buffer_.size();
+    nextColumn_ = 0;
+    AppendTsvCell(kAddress, address);
+  } else {
+    open_.cells[kAddress] = address;
+  }
   open_.badcell = false;
   hasOpenRow_ = true;
   ++rowCount_;
 }
 
 void TextListingWriter::SetCell(std::size_t row, Column column, std::string_view text) {
-  if (hasOpenRow_ && row == rowCount_ - 1) open_.cells[column] = text;
+  if (!hasOpenRow_ || row != rowCount_ - 1) return;
+  if (format_ == TextFormat::kJson) {
+    open_.cells[column] = text;
+  } else if (column >= nextColumn_) {
+    AppendTsvCell(column, text);
+  } else {
+    RewriteTsvRow(column, text);
+  }
+}
+
+void TextListingWriter::AppendTsvCell(int column, std::string_view text) {
+  for (; nextColumn_ < column; ++nextColumn_) {
+    if (nextColumn_ > 0) buffer_ += '\t';
+    cellStart_[static_cast<std::size_t>(nextColumn_)] = buffer_.size();
+    cellSize_[static_cast<std::size_t>(nextColumn_)] = 0;
+  }
+  if (column > 0) buffer_ += '\t';
+  const std::size_t start = buffer_.size();
+  AppendSavedCell(buffer_, text);
+  cellStart_[static_cast<std::size_t>(column)] = start;
+  cellSize_[static_cast<std::size_t>(column)] = buffer_.size() - start;
+  nextColumn_ = column + 1;
+}
+
+void TextListingWriter::RewriteTsvRow(int column, std::string_view text) {
+  // The cells written so far are already in their saved form, which reads
+  // back unchanged through AppendSavedCell.
+  const int written = nextColumn_;
+  for (int c = 0; c < written; ++c) {
+    const auto index = static_cast<std::size_t>(c);
+    open_.cells[index].assign(buffer_, cellStart_[index], cellSize_[index]);
+  }
+  open_.cells[static_cast<std::size_t>(column)] = text;
+  buffer_.resize(rowStart_);
+  nextColumn_ = 0;
+  for (int c = 0; c < written; ++c) AppendTsvCell(c, open_.cells[static_cast<std::size_t>(c)]);
 }
 
 void TextListingWriter::SetBadCell(std::size_t row, bool bad) {
@@ -141,9 +188,8 @@ void TextListingWriter::SetBadCell(std::size_t row, bool bad) {
 void TextListingWriter::WriteOpenRow() {
   if (!hasOpenRow_) return;
   if (format_ == TextFormat::kTsv) {
-    RowCells cells;
-    for (std::size_t column = 0; column < cells.size(); ++column) cells[column] = open_.cells[column];
-    AppendSavedRow(buffer_, cells, "\n");
+    buffer_.append(static_cast<std::size_t>(kColumnCount - nextColumn_), '\t');
+    buffer_ += '\n';
   } else {
     buffer_ += written_ == 0 ? "\n{" : ",\n{";
     for (std::size_t column = 0; column < kJsonKeys.size(); ++column) {

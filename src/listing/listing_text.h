@@ -23,11 +23,13 @@ void AppendJsonString(std::string& out, std::string_view text);
 enum class TextFormat { kTsv, kJson };
 
 // A sink that writes each row as soon as it is complete, through a buffer,
-// so that memory stays flat however long the listing.
+// so that memory stays flat however long the listing. Tab-separated rows are
+// composed in the buffer itself while their cells come in column order, as
+// the walk writes them, so a cell is copied once.
 class TextListingWriter : public ListingSink {
  public:
   TextListingWriter(std::FILE* output, TextFormat format) : output_(output), format_(format) {}
-  ~TextListingWriter() override { Flush(); }
+  ~TextListingWriter() override;
 
   void SetTitle(std::string_view title) override;
   void Clear() override {}
@@ -43,6 +45,12 @@ class TextListingWriter : public ListingSink {
 
  private:
   void WriteOpenRow();
+  // Tab-separated rows: appends the cell of column, which lies past every
+  // cell written so far, to the open row.
+  void AppendTsvCell(int column, std::string_view text);
+  // Tab-separated rows: writes a cell of the open row that lies before one
+  // already written, by composing the row anew.
+  void RewriteTsvRow(int column, std::string_view text);
 
   std::FILE* output_;
   TextFormat format_;
@@ -51,6 +59,12 @@ class TextListingWriter : public ListingSink {
   bool hasOpenRow_ = false;
   std::size_t rowCount_ = 0;
   std::size_t written_ = 0;
+  // Where the open tab-separated row and each of its cells lie in buffer_;
+  // columns from nextColumn_ on are not written yet.
+  std::size_t rowStart_ = 0;
+  int nextColumn_ = 0;
+  std::array<std::size_t, kColumnCount> cellStart_{};
+  std::array<std::size_t, kColumnCount> cellSize_{};
 };
 
 }  // namespace quorrin

@@ -1,0 +1,95 @@
+// The tab-separated writer gives the same text as the saved form of the rows
+// in memory, whatever order the cells of a row are written in.
+
+#include "listing/listing_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "listing/row_store.h"
+
+namespace quorrin {
+namespace {
+
+struct CellWrite {
+  Column column;
+  std::string text;
+};
+using RowWrites = std::vector<CellWrite>;  // the first write is the Address
+
+void Replay(ListingSink& sink, const std::vector<RowWrites>& rows) {
+  sink.SetTitle("rows.tif");
+  sink.Clear();
+  for (const RowWrites& row : rows) {
+    sink.AddRow(row.front().text);
+    for (std::size_t i = 1; i < row.size(); ++i) sink.SetCell(sink.LastIndex(), row[i].column, row[i].text);
+  }
+  sink.Finish();
+}
+
+std::string WrittenText(const std::vector<RowWrites>& rows) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&buffer, &size);
+  {
+    TextListingWriter writer(stream, TextFormat::kTsv);
+    Replay(writer, rows);
+    writer.EndDocument({});
+  }
+  std::fclose(stream);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+std::string SavedText(const std::vector<RowWrites>& rows) {
+  RowStore store;
+  Replay(store, rows);
+  std::string text;
+  AppendSavedHeader(text, "rows.tif", "\n");
+  for (std::size_t r = 0; r < store.RowCount(); ++r) {
+    RowCells cells;
+    for (int c = 0; c < kColumnCount; ++c) cells[static_cast<std::size_t>(c)] = store.Cell(r, c);
+    AppendSavedRow(text, cells, "\n");
+  }
+  return text;
+}
+
+TEST(TextListingWriter, RowsMatchTheSavedFormInAnyWriteOrder) {
+  const std::string unsafe = "tab\there\nline \x01 \xFF end \xE2\x80\xA6";
+  const std::vector<std::pair<const char*, std::vector<RowWrites>>> cases = {
+      {"columns in order",
+       {{{kAddress, "8"}, {kTag, "256"}, {kType, "3"}, {kCount, "1"}, {kValueOffset, "00000040"},
+         {kIdentification, "Image width"}, {kValue, "64"}}}},
+      {"address only", {{{kAddress, "0"}}, {{kAddress, "2"}}}},
+      {"columns skipped", {{{kAddress, "4"}, {kIdentification, "First IFD offset"}, {kValue, "8"}}}},
+      {"value before identification",
+       {{{kAddress, "A"}, {kTag, "34665"}, {kValue, "late"}, {kIdentification, "Exif IFD"}}}},
+      {"a cell written twice", {{{kAddress, "16"}, {kTag, "1"}, {kValue, "first"}, {kValue, "second"}}}},
+      {"an earlier cell written after a later one, twice",
+       {{{kAddress, "1C"}, {kValue, "v"}, {kCount, "3"}, {kTag, "7"}, {kValue, "w"}, {kAddress, "1D"}}}},
+      {"unsafe bytes rewritten",
+       {{{kAddress, "22"}, {kValue, unsafe}, {kTag, unsafe}, {kIdentification, unsafe}},
+        {{kAddress, "2E"}, {kTag, "x"}}}},
+  };
+  for (const auto& [what, rows] : cases) {
+    EXPECT_EQ(WrittenText(rows), SavedText(rows)) << what;
+  }
+}
+
+TEST(TextListingWriter, ManyRowsGoOutWhole) {
+  // More text than one buffer holds, so that rows go out in several pieces.
+  std::vector<RowWrites> rows;
+  for (int r = 0; r < 20000; ++r) {
+    rows.push_back({{kAddress, std::to_string(r)}, {kValue, std::string(r % 40, 'v')},
+                    {kIdentification, "Unknown tag"}, {kTag, std::to_string(r % 65536)}});
+  }
+  EXPECT_EQ(WrittenText(rows), SavedText(rows));
+}
+
+}  // namespace
+}  // namespace quorrin
