@@ -145,6 +145,8 @@ void App::InstallHandlers(WinList& window) {
   InstallMenuHandler(bar, QStringLiteral("FileQuit"), this, &App::FileQuit_Action);
   connect(&window, &WinList::DocumentsDropped, this, &App::HandOver);
   connect(&window, &WinList::Closed, this, &App::RemoveFromWindowMenu);
+  // A window can also go without closing (when the program ends): no entry may outlive it.
+  connect(&window, &QObject::destroyed, this, [this, gone = &window] { RemoveFromWindowMenu(gone); });
 }
 
 void App::RemoveFromWindowMenu(WinList* window) {

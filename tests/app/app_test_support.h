@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "app/app_dialogs.h"
@@ -46,6 +47,7 @@ class FakeDialogs : public AppDialogs {
   std::vector<SaveRequest> saveRequests;
   std::vector<Message> messages;
   std::vector<Modal> modals;
+  std::function<void(QDialog&)> inspectModal;  // runs while a modal dialog is up
 
   QString ChooseFileToOpen(QWidget*, const QString& filter) override {
     ++openDialogs;
@@ -66,6 +68,7 @@ class FakeDialogs : public AppDialogs {
       modal.labels << label->objectName() + u'=' + label->text();
     }
     modals.push_back(modal);
+    if (inspectModal) inspectModal(dialog);
   }
 
   QStringList MessageTexts() const {

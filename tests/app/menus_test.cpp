@@ -1,0 +1,250 @@
+// The menu bar of every listing window: items, texts, shortcuts, handlers; the
+// About window; the Window menu kept from the application's one list.
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/app.h"
+#include "app/menu_bar.h"
+#include "app/win_about.h"
+#include "app_test_support.h"
+
+using namespace quorrin;
+using namespace quorrin::testing;
+
+namespace {
+
+QStringList ItemNames(const QMenu& menu) {
+  QStringList names;
+  for (const QAction* item : menu.actions()) names << item->objectName();
+  return names;
+}
+
+QStringList WindowMenuTexts(const WinList& window) {
+  QStringList texts;
+  for (const QAction* item : FindMenu(*window.MenuBar1(), "WindowMenu")->actions()) texts << item->text();
+  return texts;
+}
+
+}  // namespace
+
+class MenusTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  FakeDialogs dialogs_;
+  std::unique_ptr<App> app_;
+
+  // Opens files through the open dialog; returns their windows.
+  std::vector<WinList*> Open(const QStringList& names) {
+    for (const QString& name : names) {
+      dialogs_.openAnswers = {WriteTestFile(dir_, name, SmallTiff())};
+      app_->FileOpen_Action();
+    }
+    return app_->Windows();
+  }
+  void Trigger(WinList* window, const char* item) {
+    QAction* action = FindMenuItem(*window->MenuBar1(), item);
+    QVERIFY2(action != nullptr, item);
+    action->trigger();
+  }
+  WinList* ActiveWindow(WinList* window) {
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window) ? window : nullptr;
+  }
+
+ private slots:
+  void init() {
+    dialogs_ = FakeDialogs();
+    app_ = std::make_unique<App>(dialogs_);
+  }
+  void cleanup() { app_.reset(); }
+
+  void menusStandInOrder() {
+    const QMenuBar& bar = *Open({"m.tif"}).at(0)->MenuBar1();
+    QStringList shown;
+    QStringList names;
+    for (const QAction* menu : bar.actions()) {
+      names << menu->objectName();
+      if (menu->isVisible()) shown << menu->text();
+    }
+    QCOMPARE(names, QStringList({"UntitledMenu2", "FileMenu", "EditMenu", "WindowMenu", "UntitledMenu3", "HelpMenu"}));
+    QCOMPARE(shown, QStringList({"&File", "&Edit", "Window", "Help"}));
+    QCOMPARE(ItemNames(*FindMenu(bar, "FileMenu")),
+             QStringList({"FileAboutQuorrin", "FileOpen", "FileSaveAs", "UntitledMenu1", "FileQuit", "UntitledMenu6"}));
+    QCOMPARE(ItemNames(*FindMenu(bar, "EditMenu")),
+             QStringList({"EditUndo", "UntitledMenu0", "EditCut", "EditCopy", "EditPaste", "EditClear",
+                          "UntitledMenu5", "UntitledMenu4"}));
+    QCOMPARE(ItemNames(*FindMenu(bar, "HelpMenu")), QStringList{"HelpAboutQuorrin"});
+  }
+
+  void itemTextsShortcutsAndEnabling_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<bool>("enabled");  // items with a handler; the others are shown disabled
+    QTest::addColumn<bool>("shown");
+    const auto item = [](const char* name, const char* text, const char* shortcut, bool enabled, bool shown) {
+      QTest::newRow(name) << QString(name) << QString(text) << QString(shortcut) << enabled << shown;
+    };
+    item("FileAboutQuorrin", "About Quorrin", "", true, true);
+    item("FileOpen", "Open...", "Ctrl+O", true, true);
+    item("FileSaveAs", "Save As...", "Ctrl+S", true, true);
+    item("FileQuit", "Quit", "Ctrl+Q", true, true);
+    item("UntitledMenu6", "", "", false, false);
+    item("EditUndo", "&Undo", "Ctrl+Z", false, true);
+    item("EditCut", "Cu&t", "Ctrl+X", false, true);
+    item("EditCopy", "&Copy", "Ctrl+C", false, true);
+    item("EditPaste", "&Paste", "Ctrl+V", false, true);
+    item("EditClear", "Clear", "", false, true);
+    item("UntitledMenu5", "", "", false, false);
+    item("UntitledMenu4", "", "", false, false);
+    item("HelpAboutQuorrin", "About Quorrin...", "", true, true);
+  }
+  void itemTextsShortcutsAndEnabling() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, shortcut);
+    QFETCH(bool, enabled);
+    QFETCH(bool, shown);
+    const QAction* action = FindMenuItem(*Open({"i.tif"}).at(0)->MenuBar1(), name);
+    QVERIFY(action != nullptr);
+    QCOMPARE(action->text(), text);
+    QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+    QCOMPARE(action->isEnabled(), enabled);
+    QCOMPARE(action->isVisible(), shown);
+  }
+
+  void separatorsSeparate() {
+    const QMenuBar& bar = *Open({"s.tif"}).at(0)->MenuBar1();
+    for (const char* name : {"UntitledMenu0", "UntitledMenu1"}) {
+      QVERIFY2(FindMenuItem(bar, name)->isSeparator(), name);
+    }
+  }
+
+  void openAndSaveAsActOnTheirWindow() {
+    std::vector<WinList*> windows = Open({"first.tif", "second.tif"});
+    QCOMPARE(dialogs_.openDialogs, 2);
+    Trigger(windows[1], "FileSaveAs");
+    QCOMPARE(dialogs_.saveRequests.size(), std::size_t{1});
+    QVERIFY(dialogs_.saveRequests[0].suggestedPath.endsWith("/second.tif.txt"));
+    Trigger(windows[0], "FileOpen");
+    QCOMPARE(dialogs_.openDialogs, 3);
+  }
+
+  void bothAboutItemsShowTheAboutWindow_data() {
+    QTest::addColumn<QString>("item");
+    QTest::newRow("File menu") << "FileAboutQuorrin";
+    QTest::newRow("Help menu") << "HelpAboutQuorrin";
+  }
+  void bothAboutItemsShowTheAboutWindow() {
+    QFETCH(QString, item);
+    struct Label {
+      QString name;
+      QRect place;
+      int pointSize;
+      bool bold;
+    };
+    const std::vector<Label> expected = {{"StaticText1", {20, 14, 440, 30}, 20, true},
+                                         {"TxtVersion", {20, 50, 440, 20}, 12, false},
+                                         {"StaticText4", {20, 80, 440, 20}, 12, false},
+                                         {"StaticText2", {20, 160, 440, 20}, 12, false}};
+    int checked = 0;
+    dialogs_.inspectModal = [&](QDialog& dialog) {
+      QVERIFY(qobject_cast<WinAbout*>(&dialog) != nullptr);
+      QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+      for (const Label& label : expected) {
+        const QLabel* shown = dialog.findChild<QLabel*>(label.name);
+        QVERIFY2(shown != nullptr, qPrintable(label.name));
+        QCOMPARE(shown->geometry(), label.place);
+        QCOMPARE(shown->font().pointSize(), label.pointSize);
+        QCOMPARE(shown->font().bold(), label.bold);
+        QVERIFY(shown->alignment().testFlag(Qt::AlignHCenter));
+        ++checked;
+      }
+    };
+    WinList* window = Open({"about.tif"}).at(0);
+    Trigger(window, qPrintable(item));
+    Trigger(window, qPrintable(item));  // each time a fresh window with the same texts
+    QCOMPARE(checked, 8);
+    QCOMPARE(dialogs_.modals.size(), std::size_t{2});
+    for (const FakeDialogs::Modal& about : dialogs_.modals) {
+      QCOMPARE(about.title, QString("Untitled"));
+      QCOMPARE(about.size, QSize(480, 200));
+      QCOMPARE(about.minimumSize, QSize(480, 200));
+      QCOMPARE(about.maximumSize, QSize(480, 200));
+      QVERIFY(about.modal);
+      QCOMPARE(about.labels.mid(0, 3), QStringList({"StaticText1=Quorrin", "TxtVersion=2.0.3",
+                                                    "StaticText4=A program to list the tags in a TIFF file."}));
+      QVERIFY(about.labels.at(3).size() > QString("StaticText2=").size());
+    }
+  }
+
+  void quitClosesEveryWindow() {
+    std::vector<WinList*> windows = Open({"q1.tif", "q2.tif"});
+    Trigger(windows[0], "FileQuit");
+    QVERIFY(app_->Windows().empty());
+    QVERIFY(app_->WindowEntries().empty());
+  }
+
+  void shortcutsReachTheirCommands() {
+    WinList* window = ActiveWindow(Open({"keys.tif"}).at(0));
+    QVERIFY(window != nullptr);
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(dialogs_.saveRequests.size(), std::size_t{1});
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(dialogs_.openDialogs, 2);
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);  // no handler: nothing happens
+    QVERIFY(dialogs_.messages.empty() && dialogs_.modals.empty());
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(app_->Windows().empty());
+  }
+
+  void windowMenuListsOpenWindowsInEveryWindow() {
+    std::vector<WinList*> windows = Open({"a.tif", "b.tif", "c.tif"});
+    for (WinList* window : windows) {
+      QCOMPARE(WindowMenuTexts(*window), QStringList({"a.tif", "b.tif", "c.tif"}));
+    }
+    const QList<QAction*> entries = FindMenu(*windows[2]->MenuBar1(), "WindowMenu")->actions();
+    for (int i = 0; i < 3; ++i) {
+      auto* entry = qobject_cast<WindowMenuItem*>(entries[i]);
+      QVERIFY(entry != nullptr);
+      QVERIFY(entry->IsWindow(windows[static_cast<std::size_t>(i)]));
+      QVERIFY(!entry->IsWindow(windows[static_cast<std::size_t>((i + 1) % 3)]));
+    }
+
+    QVERIFY(windows[1]->close());
+    for (WinList* window : {windows[0], windows[2]}) {
+      QCOMPARE(WindowMenuTexts(*window), QStringList({"a.tif", "c.tif"}));
+    }
+    dialogs_.openAnswers = {WriteTestFile(dir_, "d.dng", SmallTiff())};
+    app_->FileOpen_Action();
+    QCOMPARE(WindowMenuTexts(*app_->Windows().at(0)), QStringList({"a.tif", "c.tif", "d.dng"}));
+  }
+
+  void choosingAnEntryBringsItsWindowToTheFront() {
+    std::vector<WinList*> windows = Open({"front1.tif", "front2.tif", "front3.tif"});
+    QVERIFY(ActiveWindow(windows[2]) != nullptr);
+    FindMenu(*windows[2]->MenuBar1(), "WindowMenu")->actions().at(0)->trigger();
+    QTRY_COMPARE(QApplication::activeWindow(), windows[0]);
+    windows[1]->hide();
+    FindMenu(*windows[0]->MenuBar1(), "WindowMenu")->actions().at(1)->trigger();
+    QVERIFY(windows[1]->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), windows[1]);
+  }
+
+  void entryOfAWindowGoneIsHarmless() {
+    std::vector<WinList*> windows = Open({"gone1.tif", "gone2.tif"});
+    WindowMenuItem stale(windows[1], "gone2.tif", nullptr);
+    delete windows[1];
+    QVERIFY(!stale.Event_Action());  // nothing to show, and no crash
+    QCOMPARE(app_->Windows(), std::vector<WinList*>{windows[0]});
+    QCOMPARE(WindowMenuTexts(*windows[0]), QStringList{"gone1.tif"});
+  }
+};
+
+QTEST_MAIN(MenusTest)
+#include "menus_test.moc"
