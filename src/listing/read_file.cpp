@@ -90,7 +90,7 @@ void ReadFile::Advance(std::uint64_t size) {
   position_ = size > UINT64_MAX - position_ ? UINT64_MAX : position_ + size;
 }
 
-void ReadFile::ReadBytes(std::uint8_t* out, std::size_t size) {
+void ReadFile::ReadBytesSlowly(std::uint8_t* out, std::size_t size) {
   while (size > 0) {
     const std::uint64_t offset = position_;
     if (!InWindow(offset) && (descriptor_ < 0 || !LoadBlock(offset) || !InWindow(offset))) {
@@ -107,24 +107,6 @@ void ReadFile::ReadBytes(std::uint8_t* out, std::size_t size) {
     size -= take;
     Advance(take);
   }
-}
-
-std::uint8_t ReadFile::ReadU8() {
-  std::uint8_t byte;
-  ReadBytes(&byte, 1);
-  return byte;
-}
-
-std::uint16_t ReadFile::ReadU16() {
-  std::uint8_t bytes[2];
-  ReadBytes(bytes, 2);
-  return Decode16(bytes);
-}
-
-std::uint32_t ReadFile::ReadU32() {
-  std::uint8_t bytes[4];
-  ReadBytes(bytes, 4);
-  return Decode32(bytes);
 }
 
 }  // namespace quorrin

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -40,14 +41,35 @@ class ReadFile {
   bool LittleEndian() const { return littleEndian_; }
   void SetLittleEndian(bool littleEndian) { littleEndian_ = littleEndian; }
 
-  std::uint8_t ReadU8();
+  std::uint8_t ReadU8() {
+    std::uint8_t byte;
+    ReadBytes(&byte, 1);
+    return byte;
+  }
   std::int8_t ReadS8() { return static_cast<std::int8_t>(ReadU8()); }
-  std::uint16_t ReadU16();
+  std::uint16_t ReadU16() {
+    std::uint8_t bytes[2];
+    ReadBytes(bytes, sizeof bytes);
+    return Decode16(bytes);
+  }
   std::int16_t ReadS16() { return static_cast<std::int16_t>(ReadU16()); }
-  std::uint32_t ReadU32();
+  std::uint32_t ReadU32() {
+    std::uint8_t bytes[4];
+    ReadBytes(bytes, sizeof bytes);
+    return Decode32(bytes);
+  }
   std::int32_t ReadS32() { return static_cast<std::int32_t>(ReadU32()); }
   // Fills out with the next size bytes; bytes past the end of the file are 0.
-  void ReadBytes(std::uint8_t* out, std::size_t size);
+  // Inline for the common case, bytes that lie wholly in the current block,
+  // since a listing reads mostly two, four and twelve bytes at a time.
+  void ReadBytes(std::uint8_t* out, std::size_t size) {
+    if (InWindow(position_) && size <= windowSize_ - (position_ - windowStart_)) {
+      std::memcpy(out, window_ + (position_ - windowStart_), size);
+      position_ += size;
+      return;
+    }
+    ReadBytesSlowly(out, size);
+  }
 
   // Numbers held in bytes already read, in the file's byte order.
   std::uint16_t Decode16(const std::uint8_t* bytes) const {
@@ -68,6 +90,7 @@ class ReadFile {
   // Makes the block holding offset the current one; false past the end.
   bool LoadBlock(std::uint64_t offset);
   void Advance(std::uint64_t size);
+  void ReadBytesSlowly(std::uint8_t* out, std::size_t size);
   bool InWindow(std::uint64_t offset) const {
     return offset >= windowStart_ && offset - windowStart_ < windowSize_;
   }
