@@ -125,6 +125,7 @@ bool Listing::AddRow(std::string_view address) {
   ++rows_;
   cellBytes_ += address.size();
   sink_.AddRow(address);
+  lastIndex_ = sink_.LastIndex();
   return true;
 }
 
@@ -136,7 +137,7 @@ bool Listing::AddRow(std::uint64_t position) {
 
 void Listing::SetCell(Column column, std::string_view text) {
   cellBytes_ += text.size();
-  sink_.SetCell(sink_.LastIndex(), column, text);
+  sink_.SetCell(lastIndex_, column, text);
 }
 
 void WriteRawCells(Listing& listing, const IfdEntry& entry, bool paddedValueOffset) {

@@ -49,9 +49,9 @@ class Listing {
   // has reached its size limit.
   [[nodiscard]] bool AddRow(std::string_view address);
   [[nodiscard]] bool AddRow(std::uint64_t position);
-  std::size_t LastIndex() const { return sink_.LastIndex(); }
+  std::size_t LastIndex() const { return lastIndex_; }
   void SetCell(Column column, std::string_view text);
-  void SetBadCell(bool bad) { sink_.SetBadCell(sink_.LastIndex(), bad); }
+  void SetBadCell(bool bad) { sink_.SetBadCell(lastIndex_, bad); }
   void Redraw() { sink_.RedrawNow(); }
   void Clear() { sink_.Clear(); }
 
@@ -70,6 +70,7 @@ class Listing {
   ListingLimits limits_;
   PositionStack positions_;
   std::size_t rows_ = 0;
+  std::size_t lastIndex_ = 0;  // the sink's LastIndex, asked once per row
   std::uint64_t cellBytes_ = 0;
   int badEntries_ = 0;
   std::string scratch_;
