@@ -97,21 +97,21 @@ Stop DescribeEntry(Listing& listing, const IfdEntry& entry, const Dictionary& di
 void AppendGroupedNumber(std::string& out, std::int64_t value) {
   if (value < 0) out += '-';
   // The magnitude as unsigned, so that the lowest int64 has one too.
-  std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+  auto magnitude = static_cast<std::uint64_t>(value);
   if (value < 0) magnitude = 0 - magnitude;
-  std::string& digits = out;
-  const std::size_t firstDigit = digits.size();
-  int inGroup = 0;
+  // Written from the last digit on, then turned round.
+  const auto firstDigit = static_cast<std::ptrdiff_t>(out.size());
+  int digitsInGroup = 0;
   do {
-    if (inGroup == kDigitsPerGroup) {
-      digits += ',';
-      inGroup = 0;
+    if (digitsInGroup == kDigitsPerGroup) {
+      out += ',';
+      digitsInGroup = 0;
     }
-    digits += static_cast<char>('0' + magnitude % kDecimalBase);
+    out += static_cast<char>('0' + magnitude % kDecimalBase);
     magnitude /= kDecimalBase;
-    ++inGroup;
+    ++digitsInGroup;
   } while (magnitude != 0);
-  std::reverse(digits.begin() + static_cast<std::ptrdiff_t>(firstDigit), digits.end());
+  std::reverse(out.begin() + firstDigit, out.end());
 }
 
 std::uint8_t FirstFieldByte(const IfdEntry& entry, bool littleEndian) {
