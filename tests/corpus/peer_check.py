@@ -62,6 +62,9 @@ def our_listing(quorrin, path):
     """Directories of the main chain and the sub-directories, each list in
     listing order, from the JSON listing."""
     result = run([quorrin, "--format", "json", path])
+    if result.returncode not in (0, 1):  # 1: the listing stopped, as some must
+        raise SystemExit(f"quorrin-list failed on {path} with status {result.returncode}:\n"
+                         f"{result.stderr.decode('utf-8', 'replace')}")
     document = json.loads(result.stdout.decode("utf-8"))
     rows = document["rows"]
     little_endian = rows[0]["identification"] == "Little Endian"
@@ -374,6 +377,10 @@ def check_file(quorrin, corpus, name, expected):
     return ok
 
 
+def missing_tool():
+    return next((tool for tool in ("tiffdump", "exiftool") if shutil.which(tool) is None), None)
+
+
 def main(argv):
     if len(argv) < 4:
         print(__doc__)
@@ -382,10 +389,9 @@ def main(argv):
     if not os.path.isdir(corpus):
         print(f"skipped: the corpus folder {corpus} is absent")
         return SKIPPED
-    for tool in ("tiffdump", "exiftool"):
-        if shutil.which(tool) is None:
-            print(f"skipped: {tool} is not installed (scripts/install-deps installs it)")
-            return SKIPPED
+    if missing_tool():
+        print(f"skipped: {missing_tool()} is not installed (scripts/install-deps installs it)")
+        return SKIPPED
     expected = load_expectations()
     if names == ["--all"]:
         names = sorted(n for n in os.listdir(corpus) if n != "MANIFEST.tsv")
