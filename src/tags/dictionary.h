@@ -17,21 +17,21 @@ namespace quorrin::tags {
 
 // How a dictionary row fills the Value cell.
 enum class Rendering {
-  kNameOnly,            // the Value cell stays empty
-  kRenderedText,        // the entry reader's ValueText
-  kWholeNumber,         // DecimalText of ValueOffset
-  kHexadecimal,         // HexText of ValueOffset
-  kGroupedNumber,       // ValueOffset with "," between groups of three digits
-  kValueTable,          // the label the value table gives for ValueOffset
-  kFirstByteValueTable, // the label for the first byte of the value field
-  kSampleList,          // Bits per sample: the 16-bit values joined by ","
-  kApexTime,            // exposure time from an APEX value: 2^-ValueNumber
-  kApexAperture,        // F number from an APEX value: 2^(ValueNumber / 2)
-  kNumber,              // ValueNumber itself
-  kRationalList,        // the signed rationals at ValueOffset, joined by ", "
-  kSingleRational,      // the first signed rational at ValueOffset
-  kExifDirectory,       // name only, then the Exif directory listed below
-  kGpsDirectory,        // name only, then the GPS directory listed below
+  kNameOnly,             // the Value cell stays empty
+  kRenderedText,         // the entry reader's ValueText
+  kWholeNumber,          // DecimalText of ValueOffset
+  kHexadecimal,          // HexText of ValueOffset
+  kGroupedNumber,        // ValueOffset with "," between groups of three digits
+  kValueTable,           // the label the value table gives for ValueOffset
+  kFirstByteValueTable,  // the label for the first byte of the value field
+  kSampleList,           // Bits per sample: the 16-bit values joined by ","
+  kApexTime,             // exposure time from an APEX value: 2^-ValueNumber
+  kApexAperture,         // F number from an APEX value: 2^(ValueNumber / 2)
+  kNumber,               // ValueNumber itself
+  kRationalList,         // the signed rationals at ValueOffset, joined by ", "
+  kSingleRational,       // the first signed rational at ValueOffset
+  kExifDirectory,        // name only, then the Exif directory listed below
+  kGpsDirectory,         // name only, then the GPS directory listed below
 };
 
 struct ValueLabel {

@@ -28,14 +28,15 @@ const std::string kGoldenPath = std::string(QUORRIN_SOURCE_DIR) + "/tests/golden
 // The dictionaries' tag numbers and their neighbours, so that the numbers in
 // the gaps show as unknown.
 const std::vector<Range> kMainTags = {
-    {254, 293},   {296, 342},   {512, 532},   {700, 700},   {32803, 32803}, {33421, 33423}, {33432, 33432},
-    {33434, 33434}, {33723, 33723}, {34377, 34377}, {34665, 34665}, {34675, 34675}, {34853, 34853},
-    {34857, 34859}, {34892, 34892}, {37389, 37398}, {50706, 50742}, {50777, 50782}, {50826, 50835},
+    {254, 293},     {296, 342},     {512, 532},     {700, 700},     {32803, 32803},
+    {33421, 33423}, {33432, 33432}, {33434, 33434}, {33723, 33723}, {34377, 34377},
+    {34665, 34665}, {34675, 34675}, {34853, 34853}, {34857, 34859}, {34892, 34892},
+    {37389, 37398}, {50706, 50742}, {50777, 50782}, {50826, 50835},
 };
 const std::vector<Range> kExifTags = {
-    {33434, 33434}, {33437, 33437}, {34665, 34665}, {34850, 34856}, {36864, 36868}, {37121, 37122},
-    {37377, 37398}, {37500, 37500}, {37510, 37510}, {37520, 37522}, {40960, 40965}, {41483, 41496},
-    {41728, 41730}, {41985, 41996}, {42016, 42017},
+    {33434, 33434}, {33437, 33437}, {34665, 34665}, {34850, 34856}, {36864, 36868},
+    {37121, 37122}, {37377, 37398}, {37500, 37500}, {37510, 37510}, {37520, 37522},
+    {40960, 40965}, {41483, 41496}, {41728, 41730}, {41985, 41996}, {42016, 42017},
 };
 const std::vector<Range> kGpsTags = {{0, 31}};
 
@@ -47,7 +48,8 @@ std::vector<Entry> EntriesOf(const TiffBuilder& b, const std::vector<Range>& ran
   for (const auto& [first, last] : ranges) {
     for (std::uint32_t tag = first; tag <= last; ++tag) {
       const auto found = values.find(static_cast<std::uint16_t>(tag));
-      entries.push_back(found != values.end() ? found->second : b.Short(static_cast<std::uint16_t>(tag), {1}));
+      entries.push_back(found != values.end() ? found->second
+                                              : b.Short(static_cast<std::uint16_t>(tag), {1}));
     }
   }
   return entries;
@@ -198,8 +200,8 @@ std::vector<std::uint8_t> EveryTagFile(bool littleEndian) {
            b.Ascii(50708, "Unique camera"),
            b.Ascii(50709, "Localized camera"),
            b.SRational(50721, {{1, 1}, {-1, 2}, {1, 4}, {-1, 8}, {3, 2}, {0, 1}, {1, 3}, {-2, 3}, {5, 4}}),
-           b.SRational(50722, {{9, 10}, {-3, 10}, {-1, 10}, {-4, 10}, {13, 10}, {1, 10}, {-1, 10}, {2, 10},
-                               {4, 10}}),
+           b.SRational(
+               50722, {{9, 10}, {-3, 10}, {-1, 10}, {-4, 10}, {13, 10}, {1, 10}, {-1, 10}, {2, 10}, {4, 10}}),
            b.SRational(50723, {{1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}}),
            b.Rational(50727, {{1, 1}, {1, 1}, {1, 1}}),
            b.Rational(50728, {{4489, 10000}, {1, 1}, {5409, 10000}}),

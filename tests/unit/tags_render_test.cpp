@@ -100,9 +100,16 @@ TEST_P(TagRendering, EachKindOfRendering) {
       {Directory::kMain, Short(256, {800}), "Image width", "800"},
       {Directory::kMain, Long(278, 0), "Rows per strip", "0"},
       {Directory::kMain, Long(279, 4294967295), "Strip byte counts", "4,294,967,295"},
-      {Directory::kMain, [](TiffBuilder& b) { return b.Rational(282, {{72, 1}}); }, "X resolution", "72"},
-      {Directory::kMain, [](TiffBuilder& b) { return b.Bytes(50706, 1, {1, 4, 0, 0}); }, "DNG version",
-       "1.4.0.0"},
+      {Directory::kMain,
+       [](TiffBuilder& b) {
+         return b.Rational(282, {{72, 1}});
+       },
+       "X resolution", "72"},
+      {Directory::kMain,
+       [](TiffBuilder& b) {
+         return b.Bytes(50706, 1, {1, 4, 0, 0});
+       },
+       "DNG version", "1.4.0.0"},
       {Directory::kMain, Short(259, {32773}), "Compression", "PackBits"},
       {Directory::kMain, Short(275, {1}), "Unknown tag", ""},
       {Directory::kMain, Long(33434, 1), "Unknown tag", ""},  // an Exif tag outside its directory
@@ -113,15 +120,25 @@ TEST_P(TagRendering, EachKindOfRendering) {
       {Directory::kExif, Short(34855, {100, 200}), "ISO speed ratings", "100"},
       {Directory::kExif, Long(40962, 4032), "Valid image width", "4032"},
       {Directory::kExif, Short(37390, {300}), "Focal plane x resolution", ""},
-      {Directory::kExif, [](TiffBuilder& b) { return b.Rational(41486, {{300, 1}}); }, "Focal plane X resolution",
-       "300"},
+      {Directory::kExif,
+       [](TiffBuilder& b) {
+         return b.Rational(41486, {{300, 1}});
+       },
+       "Focal plane X resolution", "300"},
       {Directory::kExif, Undefined(37500, {1, 2, 3, 4, 5, 6}), "Manufacturer notes", ""},
       {Directory::kExif, Short(37398, {1}), "Unknown Exif tag", ""},  // a TIFF/EP tag
       {Directory::kExif, Short(256, {1}), "Unknown Exif tag", ""},
       {Directory::kGps, Ascii(1, "N"), "North or South Latitude", "N"},
-      {Directory::kGps, [](TiffBuilder& b) { return b.Rational(2, {{34, 1}, {3, 1}, {3459, 100}}); }, "Latitude",
-       "34,3,34.59"},
-      {Directory::kGps, [](TiffBuilder& b) { return b.Bytes(0, 1, {2, 2, 0, 0}); }, "GPS tag version", ""},
+      {Directory::kGps,
+       [](TiffBuilder& b) {
+         return b.Rational(2, {{34, 1}, {3, 1}, {3459, 100}});
+       },
+       "Latitude", "34,3,34.59"},
+      {Directory::kGps,
+       [](TiffBuilder& b) {
+         return b.Bytes(0, 1, {2, 2, 0, 0});
+       },
+       "GPS tag version", ""},
       {Directory::kGps, Short(31, {1}), "Unknown GPS tag", ""},
       {Directory::kGps, Short(271, {1}), "Unknown GPS tag", ""},
   });
@@ -200,7 +217,11 @@ TEST_P(TagRendering, ApexValues) {
       {Directory::kExif, Short(37377, {8}), "Shutter speed value", "1"},
       {Directory::kExif, Short(37378, {4}), "Aperture value", "1"},
       {Directory::kExif, Short(37397, {7}), "Exposure index", "0"},
-      {Directory::kExif, [](TiffBuilder& b) { return b.Rational(41493, {{3, 2}}); }, "Exposure index", "1.5"},
+      {Directory::kExif,
+       [](TiffBuilder& b) {
+         return b.Rational(41493, {{3, 2}});
+       },
+       "Exposure index", "1.5"},
   });
 }
 
@@ -271,7 +292,8 @@ TEST_P(TagRendering, LongListsStopAtTheCellLimit) {
     EXPECT_LE(row.value.size(), kMaxCellText + kEllipsis.size());
     EXPECT_TRUE(row.value.ends_with(kEllipsis));
     const std::string beforeEllipsis = row.value.substr(0, row.value.size() - kEllipsis.size());
-    EXPECT_FALSE(beforeEllipsis.ends_with(",") || beforeEllipsis.ends_with(", ")) << "no separator is left dangling";
+    EXPECT_FALSE(beforeEllipsis.ends_with(",") || beforeEllipsis.ends_with(", "))
+        << "no separator is left dangling";
   }
 }
 

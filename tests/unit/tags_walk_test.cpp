@@ -108,8 +108,8 @@ TEST_P(SubDirectoryWalk, EmptyDirectoryListsItsCountAndEndRow) {
   const TestListing listing = ListBytes(b.Bytes());
   ASSERT_TRUE(listing.outcome.Complete());
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {Hex(main + 2), "Exif IFD"},    {Hex(empty), "Number of tags"}, {"", "End Exif IFD"},
-      {Hex(main + 14), "GPS info IFD"}, {Hex(empty), "Number of tags"}, {"", "End GPS IFD"},
+      {Hex(main + 2), "Exif IFD"},         {Hex(empty), "Number of tags"}, {"", "End Exif IFD"},
+      {Hex(main + 14), "GPS info IFD"},    {Hex(empty), "Number of tags"}, {"", "End GPS IFD"},
       {Hex(main + 26), "Next IFD offset"},
   };
   EXPECT_EQ(Outline(listing, 4), expected);
@@ -153,7 +153,8 @@ TEST_P(SubDirectoryWalk, PointerPastTheEndListsAnEmptyBlock) {
   };
   for (const Case& c : cases) {
     TiffBuilder b(GetParam());
-    const std::uint32_t main = b.AddIfd({b.RawWord(c.pointerTag, c.type, 1, c.word), b.Ascii(33432, "after")});
+    const std::uint32_t main =
+        b.AddIfd({b.RawWord(c.pointerTag, c.type, 1, c.word), b.Ascii(33432, "after")});
     const TestListing listing = ListBytes(b.Bytes());
     ASSERT_TRUE(listing.outcome.Complete()) << c.address;
     const std::vector<std::pair<std::string, std::string>> expected = {
@@ -175,7 +176,8 @@ TEST_P(SubDirectoryWalk, PointerOfZeroListsTheHeaderAsADirectory) {
   EXPECT_EQ(listing.Cell(5, kValue), GetParam() ? "18761" : "19789");  // "II" or "MM"
   EXPECT_EQ(listing.Cell(6, kAddress), "2");
   const std::size_t last = listing.rows.RowCount() - 1;
-  EXPECT_EQ(listing.Line(last), listing.Cell(last, kAddress) + "\t\t\t\t\t\t") << "an unreadable entry keeps its Address only";
+  EXPECT_EQ(listing.Line(last), listing.Cell(last, kAddress) + "\t\t\t\t\t\t")
+      << "an unreadable entry keeps its Address only";
   EXPECT_EQ(listing.Find("End Exif IFD"), std::string::npos);
 }
 
@@ -202,13 +204,15 @@ TEST_P(SubDirectoryWalk, UnreadableEntryEndsTheListing) {
 // so a directory that points at itself cannot recur.
 TEST_P(SubDirectoryWalk, NoFurtherSubDirectoryIsEntered) {
   TiffBuilder b(GetParam());
-  const std::uint32_t exif = b.AddIfd({b.Long(kExifPointer, {8}), b.Long(kGpsPointer, {8}), b.Long(40965, {8})});
+  const std::uint32_t exif =
+      b.AddIfd({b.Long(kExifPointer, {8}), b.Long(kGpsPointer, {8}), b.Long(40965, {8})});
   const std::uint32_t gps = b.AddIfd({b.Long(kExifPointer, {8}), b.Long(kGpsPointer, {8})});
   b.SetFirstIfd(b.AddIfd({b.Long(kExifPointer, {exif}), b.Long(kGpsPointer, {gps})}));
   const TestListing listing = ListBytes(b.Bytes());
   ASSERT_TRUE(listing.outcome.Complete());
   std::vector<std::string> identifications;
-  for (std::size_t r = 4; r < listing.rows.RowCount(); ++r) identifications.push_back(listing.Cell(r, kIdentification));
+  for (std::size_t r = 4; r < listing.rows.RowCount(); ++r)
+    identifications.push_back(listing.Cell(r, kIdentification));
   const std::vector<std::string> expected = {
       "Exif IFD",     "Number of tags",  "Unknown Exif tag", "Unknown Exif tag", "Interoperability tag",
       "End Exif IFD", "GPS info IFD",    "Number of tags",   "Unknown GPS tag",  "Unknown GPS tag",
@@ -236,16 +240,17 @@ TEST_P(SubDirectoryWalk, ReadingCasesLeaveTheStreamWhereTheyFoundIt) {
   TiffBuilder b(GetParam());
   const std::uint32_t exif = b.AddIfd({b.Short(37384, {1}), b.Rational(33434, {{1, 8}})});
   const std::uint32_t gps = b.AddIfd({b.Rational(2, {{1, 1}, {2, 1}, {3, 1}})});
-  const std::uint32_t values = b.Append(b.Encode32({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+  const std::uint32_t values =
+      b.Append(b.Encode32({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
   const std::int64_t pastEnd = 0x7FFFFFF0;
   struct Case {
     std::int64_t tag, type, count, valueOffset;
   };
   const std::vector<Case> cases = {
-      {258, 3, 3, values},           {258, 3, 4294967295, values}, {258, 3, 3, pastEnd},
-      {50721, 10, 9, values},        {50722, 10, 4294967295, values}, {50728, 5, 2, pastEnd},
-      {50730, 10, 1, values},        {50734, 10, 1, pastEnd},      {kExifPointer, 4, 1, exif},
-      {kGpsPointer, 4, 1, gps},      {kExifPointer, 4, 1, pastEnd}, {kGpsPointer, 9, 1, -1},
+      {258, 3, 3, values},      {258, 3, 4294967295, values},    {258, 3, 3, pastEnd},
+      {50721, 10, 9, values},   {50722, 10, 4294967295, values}, {50728, 5, 2, pastEnd},
+      {50730, 10, 1, values},   {50734, 10, 1, pastEnd},         {kExifPointer, 4, 1, exif},
+      {kGpsPointer, 4, 1, gps}, {kExifPointer, 4, 1, pastEnd},   {kGpsPointer, 9, 1, -1},
   };
   const std::uint64_t start = 8 + 2;  // where an entry's reader leaves the stream
   for (const Case& c : cases) {
