@@ -30,6 +30,7 @@ int main(int argc, char* argv[]) {
   quorrin::PlatformDialogs dialogs;
   quorrin::App app(dialogs);
   const bool windowOpen = app.Start(arguments.positionalArguments(), !quitAfterListing);
+  if (quitAfterListing) QCoreApplication::processEvents();  // the last paint counts too
   if (!windowOpen || quitAfterListing) return 0;
   return application.exec();
 }
