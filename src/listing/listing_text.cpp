@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "listing/text_forms.h"
 
@@ -10,6 +11,9 @@ namespace quorrin {
 namespace {
 
 constexpr std::size_t kFlushThreshold = 256 * 1024;
+// Bytes that go into a saved cell as they are: printable ASCII.
+constexpr std::uint8_t kFirstPlainByte = 0x20;
+constexpr std::uint8_t kPlainByteCount = 0x7F - kFirstPlainByte;
 constexpr std::array<std::string_view, kColumnCount> kJsonKeys = {
     "address", "tag", "type", "count", "valueOffset", "identification", "value"};
 
@@ -45,8 +49,9 @@ std::size_t ValidSequenceLength(const unsigned char* bytes, std::size_t availabl
 // the saved listing stays valid UTF-8.
 void AppendSavedCell(std::string& out, std::string_view text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const bool plain =
-      std::all_of(bytes, bytes + text.size(), [](std::uint8_t byte) { return byte >= 0x20 && byte < 0x7F; });
+  const bool plain = std::all_of(bytes, bytes + text.size(), [](std::uint8_t byte) {
+    return static_cast<std::uint8_t>(byte - kFirstPlainByte) < kPlainByteCount;
+  });
   if (plain) {
     out += text;
   } else {
@@ -109,20 +114,40 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 TextListingWriter::~TextListingWriter() {
   // A row still open was never finished: only whole rows go out.
-  if (hasOpenRow_ && format_ == TextFormat::kTsv) buffer_.resize(rowStart_);
+  if (hasOpenRow_ && format_ == TextFormat::kTsv) used_ = rowStart_;
   Flush();
+}
+
+char* TextListingWriter::Reserve(std::size_t size) {
+  if (capacity_ - used_ < size) {
+    // Grows only while a row longer than the buffer is being composed.
+    const std::size_t capacity = std::max({kFlushThreshold * 2, capacity_ * 2, used_ + size});
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  return buffer_.get() + used_;
+}
+
+void TextListingWriter::Put(std::string_view text) {
+  if (text.empty()) return;
+  std::memcpy(Reserve(text.size()), text.data(), text.size());
+  used_ += text.size();
 }
 
 void TextListingWriter::SetTitle(std::string_view title) {
   std::string shownTitle;
   AppendFileText(shownTitle, reinterpret_cast<const std::uint8_t*>(title.data()), title.size(), SIZE_MAX);
+  scratch_.clear();
   if (format_ == TextFormat::kTsv) {
-    AppendSavedHeader(buffer_, shownTitle, "\n");
+    AppendSavedHeader(scratch_, shownTitle, "\n");
   } else {
-    buffer_ += "{\"file\":";
-    AppendJsonString(buffer_, shownTitle);
-    buffer_ += ",\"rows\":[";
+    scratch_ += "{\"file\":";
+    AppendJsonString(scratch_, shownTitle);
+    scratch_ += ",\"rows\":[";
   }
+  Put(scratch_);
   rowCount_ = 0;
   written_ = 0;
   hasOpenRow_ = false;
@@ -131,7 +156,7 @@ void TextListingWriter::SetTitle(std::string_view title) {
 void TextListingWriter::AddRow(std::string_view address) {
   WriteOpenRow();
   if (format_ == TextFormat::kTsv) {
-    rowStart_ = buffer_.size();
+    rowStart_ = used_;
     nextColumn_ = 0;
     AppendTsvCell(kAddress, address);
   } else {
@@ -155,15 +180,30 @@ void TextListingWriter::SetCell(std::size_t row, Column column, std::string_view
 
 void TextListingWriter::AppendTsvCell(int column, std::string_view text) {
   for (; nextColumn_ < column; ++nextColumn_) {
-    if (nextColumn_ > 0) buffer_ += '\t';
-    cellStart_[static_cast<std::size_t>(nextColumn_)] = buffer_.size();
+    if (nextColumn_ > 0) Put('\t');
+    cellStart_[static_cast<std::size_t>(nextColumn_)] = used_;
     cellSize_[static_cast<std::size_t>(nextColumn_)] = 0;
   }
-  if (column > 0) buffer_ += '\t';
-  const std::size_t start = buffer_.size();
-  AppendSavedCell(buffer_, text);
+  if (column > 0) Put('\t');
+  const std::size_t start = used_;
+  // Copies the cell while checking it, in one pass; a cell that needs its
+  // saved form (rare: the engine writes safe text) is written again.
+  char* out = Reserve(text.size());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  bool unsafe = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out[i] = static_cast<char>(bytes[i]);
+    unsafe |= static_cast<std::uint8_t>(bytes[i] - kFirstPlainByte) >= kPlainByteCount;
+  }
+  if (unsafe) {
+    scratch_.clear();
+    AppendSavedCell(scratch_, text);
+    Put(scratch_);
+  } else {
+    used_ += text.size();
+  }
   cellStart_[static_cast<std::size_t>(column)] = start;
-  cellSize_[static_cast<std::size_t>(column)] = buffer_.size() - start;
+  cellSize_[static_cast<std::size_t>(column)] = used_ - start;
   nextColumn_ = column + 1;
 }
 
@@ -173,10 +213,10 @@ void TextListingWriter::RewriteTsvRow(int column, std::string_view text) {
   const int written = nextColumn_;
   for (int c = 0; c < written; ++c) {
     const auto index = static_cast<std::size_t>(c);
-    open_.cells[index].assign(buffer_, cellStart_[index], cellSize_[index]);
+    open_.cells[index].assign(buffer_.get() + cellStart_[index], cellSize_[index]);
   }
   open_.cells[static_cast<std::size_t>(column)] = text;
-  buffer_.resize(rowStart_);
+  used_ = rowStart_;
   nextColumn_ = 0;
   for (int c = 0; c < written; ++c) AppendTsvCell(c, open_.cells[static_cast<std::size_t>(c)]);
 }
@@ -188,23 +228,26 @@ void TextListingWriter::SetBadCell(std::size_t row, bool bad) {
 void TextListingWriter::WriteOpenRow() {
   if (!hasOpenRow_) return;
   if (format_ == TextFormat::kTsv) {
-    buffer_.append(static_cast<std::size_t>(kColumnCount - nextColumn_), '\t');
-    buffer_ += '\n';
+    const auto tabs = static_cast<std::size_t>(kColumnCount - nextColumn_);
+    std::memset(Reserve(tabs + 1), '\t', tabs);
+    used_ += tabs;
+    Put('\n');
   } else {
-    buffer_ += written_ == 0 ? "\n{" : ",\n{";
+    scratch_ = written_ == 0 ? "\n{" : ",\n{";
     for (std::size_t column = 0; column < kJsonKeys.size(); ++column) {
-      buffer_ += '"';
-      buffer_ += kJsonKeys[column];
-      buffer_ += "\":";
-      AppendJsonString(buffer_, open_.cells[column]);
-      buffer_ += ',';
+      scratch_ += '"';
+      scratch_ += kJsonKeys[column];
+      scratch_ += "\":";
+      AppendJsonString(scratch_, open_.cells[column]);
+      scratch_ += ',';
     }
-    buffer_ += open_.badcell ? "\"bad\":true}" : "\"bad\":false}";
+    scratch_ += open_.badcell ? "\"bad\":true}" : "\"bad\":false}";
+    Put(scratch_);
+    for (std::string& cell : open_.cells) cell.clear();
   }
-  for (std::string& cell : open_.cells) cell.clear();
   hasOpenRow_ = false;
   ++written_;
-  if (buffer_.size() >= kFlushThreshold) Flush();
+  if (used_ >= kFlushThreshold) Flush();
 }
 
 void TextListingWriter::Finish() { WriteOpenRow(); }
@@ -212,22 +255,29 @@ void TextListingWriter::Finish() { WriteOpenRow(); }
 void TextListingWriter::EndDocument(std::string_view stopMessage) {
   WriteOpenRow();
   if (format_ == TextFormat::kJson) {
-    buffer_ += "\n],\"stop\":";
+    scratch_ = "\n],\"stop\":";
     if (stopMessage.empty()) {
-      buffer_ += "null";
+      scratch_ += "null";
     } else {
-      AppendJsonString(buffer_, stopMessage);
+      AppendJsonString(scratch_, stopMessage);
     }
-    buffer_ += "}\n";
+    scratch_ += "}\n";
+    Put(scratch_);
   }
   Flush();
 }
 
 void TextListingWriter::Flush() {
-  if (!buffer_.empty() && output_ != nullptr) {
-    std::fwrite(buffer_.data(), 1, buffer_.size(), output_);
+  // An open tab-separated row stays in the buffer, where it is composed.
+  const bool keepOpenRow = hasOpenRow_ && format_ == TextFormat::kTsv;
+  const std::size_t complete = keepOpenRow ? rowStart_ : used_;
+  if (complete > 0 && output_ != nullptr) std::fwrite(buffer_.get(), 1, complete, output_);
+  if (keepOpenRow && complete > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + complete, used_ - complete);
+    for (std::size_t& start : cellStart_) start -= std::min(start, complete);
+    rowStart_ = 0;
   }
-  buffer_.clear();
+  used_ -= complete;
 }
 
 }  // namespace quorrin

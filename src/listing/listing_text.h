@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,9 +42,14 @@ class TextListingWriter : public ListingSink {
 
   // Ends a JSON document with the stop message (empty: none). TSV writes nothing.
   void EndDocument(std::string_view stopMessage);
+  // Writes out the rows completed so far.
   void Flush();
 
  private:
+  // Room for size more bytes at the end of the buffer.
+  char* Reserve(std::size_t size);
+  void Put(std::string_view text);
+  void Put(char character) { *Reserve(1) = character; ++used_; }
   void WriteOpenRow();
   // Tab-separated rows: appends the cell of column, which lies past every
   // cell written so far, to the open row.
@@ -54,7 +60,11 @@ class TextListingWriter : public ListingSink {
 
   std::FILE* output_;
   TextFormat format_;
-  std::string buffer_;
+  // Output not yet written: used_ bytes of capacity_.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  std::size_t capacity_ = 0;
+  std::string scratch_;  // composes the title and JSON rows
   ListingRow open_;
   bool hasOpenRow_ = false;
   std::size_t rowCount_ = 0;

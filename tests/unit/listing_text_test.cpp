@@ -21,23 +21,28 @@ struct CellWrite {
 };
 using RowWrites = std::vector<CellWrite>;  // the first write is the Address
 
-void Replay(ListingSink& sink, const std::vector<RowWrites>& rows) {
+// Plays the writes into sink; between writes calls betweenWrites, if given.
+void Replay(ListingSink& sink, const std::vector<RowWrites>& rows, void (*betweenWrites)(ListingSink&) = nullptr) {
   sink.SetTitle("rows.tif");
   sink.Clear();
   for (const RowWrites& row : rows) {
     sink.AddRow(row.front().text);
-    for (std::size_t i = 1; i < row.size(); ++i) sink.SetCell(sink.LastIndex(), row[i].column, row[i].text);
+    for (std::size_t i = 1; i < row.size(); ++i) {
+      if (betweenWrites != nullptr) betweenWrites(sink);
+      sink.SetCell(sink.LastIndex(), row[i].column, row[i].text);
+    }
   }
   sink.Finish();
 }
 
-std::string WrittenText(const std::vector<RowWrites>& rows) {
+std::string WrittenText(const std::vector<RowWrites>& rows, bool flushBetweenWrites = false) {
   char* buffer = nullptr;
   std::size_t size = 0;
   std::FILE* stream = open_memstream(&buffer, &size);
   {
     TextListingWriter writer(stream, TextFormat::kTsv);
-    Replay(writer, rows);
+    void (*flush)(ListingSink&) = [](ListingSink& sink) { static_cast<TextListingWriter&>(sink).Flush(); };
+    Replay(writer, rows, flushBetweenWrites ? flush : nullptr);
     writer.EndDocument({});
   }
   std::fclose(stream);
@@ -78,7 +83,31 @@ TEST(TextListingWriter, RowsMatchTheSavedFormInAnyWriteOrder) {
   };
   for (const auto& [what, rows] : cases) {
     EXPECT_EQ(WrittenText(rows), SavedText(rows)) << what;
+    // A flush while a row is open writes only the rows before it.
+    EXPECT_EQ(WrittenText(rows, true), SavedText(rows)) << what << ", flushed between writes";
   }
+}
+
+TEST(TextListingWriter, ARowNeverFinishedIsNotWritten) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&buffer, &size);
+  {
+    TextListingWriter writer(stream, TextFormat::kTsv);
+    writer.SetTitle("open.tif");
+    writer.AddRow("0");
+    writer.SetCell(0, kTag, "4949");
+    writer.AddRow("2");
+    writer.SetCell(1, kTag, "2A0");
+    writer.Flush();
+  }
+  std::fclose(stream);
+  const std::string text(buffer, size);
+  std::free(buffer);
+  std::string expected;
+  AppendSavedHeader(expected, "open.tif", "\n");
+  AppendSavedRow(expected, {"0", "4949", "", "", "", "", ""}, "\n");
+  EXPECT_EQ(text, expected);
 }
 
 TEST(TextListingWriter, ManyRowsGoOutWhole) {
