@@ -45,10 +45,18 @@ QStringList LocalFiles(const QMimeData* data) {
   return paths;
 }
 
-// The widest text a raw column usually holds: a column is made wide enough for
-// it where the platform's font is wider than the one the widths were made for,
-// so that the eight digits of V/Off. are never cut short.
-constexpr const char* kWidestRawText[] = {"FFFFFF", "65535", "12", "65535", "00000000", ""};
+// What a raw column usually holds, as a number of characters from an alphabet.
+// A column is made wide enough for it where the platform's font is wider than
+// the one the widths were made for, so that the eight hexadecimal digits of
+// V/Off. are never cut short.
+struct RawColumnText {
+  int characters;
+  const char* alphabet;
+};
+constexpr const char* kHexDigits = "0123456789ABCDEF";
+constexpr const char* kDecimalDigits = "0123456789";
+constexpr RawColumnText kUsualRawText[] = {
+    {6, kHexDigits}, {5, kDecimalDigits}, {2, kDecimalDigits}, {5, kDecimalDigits}, {8, kHexDigits}, {0, ""}};
 // The space a table cell leaves beside its text, on both sides together.
 constexpr int kCellTextMargins = 8;
 
@@ -70,8 +78,13 @@ bool WriteOut(QSaveFile& file, std::string& text) {
 }  // namespace
 
 int WinList::InitialColumnWidth(int column, const QFont& font) {
-  const int fitted = QFontMetrics(font).horizontalAdvance(QString::fromLatin1(kWidestRawText[column])) + kCellTextMargins;
-  return std::max(kColumnWidths[column], fitted);
+  const QFontMetrics metrics(font);
+  const RawColumnText& usual = kUsualRawText[column];
+  int widestCharacter = 0;
+  for (const char* character = usual.alphabet; *character != '\0'; ++character) {
+    widestCharacter = std::max(widestCharacter, metrics.horizontalAdvance(QLatin1Char(*character)));
+  }
+  return std::max(kColumnWidths[column], usual.characters * widestCharacter + kCellTextMargins);
 }
 
 // Receives the rows of the listing: into the model's store, with the window's

@@ -218,10 +218,12 @@ class WindowTest : public QObject {
       const int width = view->horizontalHeader()->sectionSize(column);
       QCOMPARE(width, WinList::InitialColumnWidth(column, view->font()));
       QVERIFY(width >= widths[column]);
-      QVERIFY(width <= std::max(widths[column], 80));
+      QVERIFY(width <= std::max(widths[column], 100));
     }
-    // The eight digits of a V/Off. cell fit without being cut short.
-    QVERIFY(view->horizontalHeader()->sectionSize(kValueOffset) > metrics.horizontalAdvance("00000000"));
+    // Eight hexadecimal digits of a V/Off. cell fit without being cut short.
+    for (const char* text : {"00000000", "DDDDDDDD", "1ED3EF0B", "FFFFFFFF", "BBBBBBBB"}) {
+      QVERIFY2(view->horizontalHeader()->sectionSize(kValueOffset) > metrics.horizontalAdvance(text) + 4, text);
+    }
   }
 
   void repaintsComeInBatches() {
