@@ -118,15 +118,13 @@ TextListingWriter::~TextListingWriter() {
   Flush();
 }
 
-char* TextListingWriter::Reserve(std::size_t size) {
-  if (capacity_ - used_ < size) {
-    // Grows only while a row longer than the buffer is being composed.
-    const std::size_t capacity = std::max({kFlushThreshold * 2, capacity_ * 2, used_ + size});
-    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-    if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
-    buffer_ = std::move(grown);
-    capacity_ = capacity;
-  }
+char* TextListingWriter::Grow(std::size_t size) {
+  // Past the first call, only a row longer than the buffer gets here.
+  const std::size_t capacity = std::max({kFlushThreshold * 2, capacity_ * 2, used_ + size});
+  auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+  if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
+  buffer_ = std::move(grown);
+  capacity_ = capacity;
   return buffer_.get() + used_;
 }
 
@@ -189,10 +187,10 @@ void TextListingWriter::AppendTsvCell(int column, std::string_view text) {
   // Copies the cell while checking it, in one pass; a cell that needs its
   // saved form (rare: the engine writes safe text) is written again.
   char* out = Reserve(text.size());
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   bool unsafe = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    out[i] = static_cast<char>(bytes[i]);
     unsafe |= static_cast<std::uint8_t>(bytes[i] - kFirstPlainByte) >= kPlainByteCount;
   }
   if (unsafe) {
