@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QMenuBar>
+#include <string_view>
 
 #include "app/app_dialogs.h"
 #include "app/file_types.h"
@@ -12,6 +13,8 @@
 #include "app/win_about.h"
 
 namespace quorrin {
+
+static_assert(std::string_view(App::kShortVersion) == QUORRIN_VERSION, "the version shown is the project's");
 
 namespace {
 
@@ -113,7 +116,8 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
 void App::OpenListing(const QString& path, const QString& title) {
   opening_ = true;
   QPointer<WinList> window = new WinList(dialogs_);
-  window->move(static_cast<int>(mWinID * kCascadeStepX), static_cast<int>(mWinID * kCascadeStepY + kCascadeTop));
+  window->move(static_cast<int>(mWinID * kCascadeStepX),
+               static_cast<int>(mWinID * kCascadeStepY + kCascadeTop));
   ++mWinID;
   window->SetTitle(title);
   window->show();
@@ -133,8 +137,9 @@ void App::ReportOpenFailure(WinList* window, const QString& path, const ListingO
     dialogs_.ShowMessage(window, QStringLiteral("The file does not exist"));
     return;
   }
-  dialogs_.ShowMessage(window, QStringLiteral("The file \u201C%1\u201D could not be opened: %2")
-                                   .arg(QDir::toNativeSeparators(path), QString::fromStdString(outcome.openError)));
+  dialogs_.ShowMessage(window,
+                       QStringLiteral("The file \u201C%1\u201D could not be opened: %2")
+                           .arg(QDir::toNativeSeparators(path), QString::fromStdString(outcome.openError)));
 }
 
 void App::InstallHandlers(WinList& window) {

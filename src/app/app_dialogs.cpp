@@ -11,7 +11,8 @@ QString PlatformDialogs::ChooseFileToOpen(QWidget* parent, const QString& filter
   return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
 }
 
-QString PlatformDialogs::ChooseFileToSave(QWidget* parent, const QString& suggestedPath, const QString& filter) {
+QString PlatformDialogs::ChooseFileToSave(QWidget* parent, const QString& suggestedPath,
+                                          const QString& filter) {
   return QFileDialog::getSaveFileName(parent, QString(), suggestedPath, filter);
 }
 

@@ -18,7 +18,8 @@ int main(int argc, char* argv[]) {
   arguments.setApplicationDescription(QStringLiteral("Lists the structure of TIFF and DNG files."));
   arguments.addHelpOption();
   arguments.addVersionOption();
-  arguments.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Files to list, each in a window of its own."),
+  arguments.addPositionalArgument(QStringLiteral("files"),
+                                  QStringLiteral("Files to list, each in a window of its own."),
                                   QStringLiteral("[FILE...]"));
   arguments.process(application);
 

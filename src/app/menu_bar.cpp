@@ -56,12 +56,9 @@ constexpr MenuItemSpec kHelpItems[] = {
 };
 
 constexpr MenuSpec kMenus[] = {
-    {"UntitledMenu2", nullptr, {}},
-    {"FileMenu", "&File", kFileItems},
-    {"EditMenu", "&Edit", kEditItems},
+    {"UntitledMenu2", nullptr, {}}, {"FileMenu", "&File", kFileItems}, {"EditMenu", "&Edit", kEditItems},
     {"WindowMenu", "Window", {}},  // filled with the listing windows at run time
-    {"UntitledMenu3", nullptr, {}},
-    {"HelpMenu", "Help", kHelpItems},
+    {"UntitledMenu3", nullptr, {}}, {"HelpMenu", "Help", kHelpItems},
 };
 
 void AddItem(QMenu& menu, const MenuItemSpec& spec) {

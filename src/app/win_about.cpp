@@ -21,8 +21,11 @@ constexpr LabelSpec kStaticText1{"StaticText1", {20, 14, 440, 30}, kTitlePointSi
 constexpr LabelSpec kTxtVersion{"TxtVersion", {20, 50, 440, 20}, kTextPointSize, false, "Version 2.0.3"};
 constexpr LabelSpec kStaticText4{
     "StaticText4", {20, 80, 440, 20}, kTextPointSize, false, "A program to list the tags in a TIFF file."};
-constexpr LabelSpec kStaticText2{
-    "StaticText2", {20, 160, 440, 20}, kTextPointSize, false, "It only reads the files it lists and never changes them."};
+constexpr LabelSpec kStaticText2{"StaticText2",
+                                 {20, 160, 440, 20},
+                                 kTextPointSize,
+                                 false,
+                                 "It only reads the files it lists and never changes them."};
 
 QLabel* MakeLabel(const LabelSpec& spec, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(spec.text), parent);
@@ -40,8 +43,8 @@ QLabel* MakeLabel(const LabelSpec& spec, QWidget* parent) {
 }  // namespace
 
 WinAbout::WinAbout(QString shortVersion, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMinimizeButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
       shortVersion_(std::move(shortVersion)),
       staticText1_(MakeLabel(kStaticText1, this)),
       txtVersion_(MakeLabel(kTxtVersion, this)),

@@ -55,8 +55,8 @@ struct RawColumnText {
 };
 constexpr const char* kHexDigits = "0123456789ABCDEF";
 constexpr const char* kDecimalDigits = "0123456789";
-constexpr RawColumnText kUsualRawText[] = {
-    {6, kHexDigits}, {5, kDecimalDigits}, {2, kDecimalDigits}, {5, kDecimalDigits}, {8, kHexDigits}, {0, ""}};
+constexpr RawColumnText kUsualRawText[] = {{6, kHexDigits},     {5, kDecimalDigits}, {2, kDecimalDigits},
+                                           {5, kDecimalDigits}, {8, kHexDigits},     {0, ""}};
 // The space a table cell leaves beside its text, on both sides together.
 constexpr int kCellTextMargins = 8;
 
@@ -99,7 +99,9 @@ class WinList::Sink : public ListingSink {
   void Clear() override { window_.model_.Clear(); }
   void AddRow(std::string_view address) override { Store().AddRow(address); }
   std::size_t LastIndex() const override { return window_.model_.Store().LastIndex(); }
-  void SetCell(std::size_t row, Column column, std::string_view text) override { Store().SetCell(row, column, text); }
+  void SetCell(std::size_t row, Column column, std::string_view text) override {
+    Store().SetCell(row, column, text);
+  }
   void SetBadCell(std::size_t row, bool bad) override { Store().SetBadCell(row, bad); }
   void RedrawNow() override { window_.RedrawNow(); }
   void Finish() override {

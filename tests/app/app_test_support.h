@@ -63,7 +63,8 @@ class FakeDialogs : public AppDialogs {
     messages.push_back({parent, text, window != nullptr ? window->Model().rowCount() : -1});
   }
   void RunModal(QDialog& dialog) override {
-    Modal modal{dialog.windowTitle(), dialog.size(), dialog.minimumSize(), dialog.maximumSize(), dialog.isModal(), {}};
+    Modal modal{dialog.windowTitle(), dialog.size(),    dialog.minimumSize(),
+                dialog.maximumSize(), dialog.isModal(), {}};
     for (const QLabel* label : dialog.findChildren<QLabel*>()) {
       modal.labels << label->objectName() + u'=' + label->text();
     }
@@ -79,7 +80,8 @@ class FakeDialogs : public AppDialogs {
 };
 
 // Writes bytes to name inside dir and returns the full path.
-inline QString WriteTestFile(const QTemporaryDir& dir, const QString& name, const std::vector<std::uint8_t>& bytes) {
+inline QString WriteTestFile(const QTemporaryDir& dir, const QString& name,
+                             const std::vector<std::uint8_t>& bytes) {
   const QString path = dir.filePath(name);
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write test file %s", qPrintable(path));

@@ -71,10 +71,12 @@ class MenusTest : public QObject {
       names << menu->objectName();
       if (menu->isVisible()) shown << menu->text();
     }
-    QCOMPARE(names, QStringList({"UntitledMenu2", "FileMenu", "EditMenu", "WindowMenu", "UntitledMenu3", "HelpMenu"}));
+    QCOMPARE(names, QStringList({"UntitledMenu2", "FileMenu", "EditMenu", "WindowMenu", "UntitledMenu3",
+                                 "HelpMenu"}));
     QCOMPARE(shown, QStringList({"&File", "&Edit", "Window", "Help"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "FileMenu")),
-             QStringList({"FileAboutQuorrin", "FileOpen", "FileSaveAs", "UntitledMenu1", "FileQuit", "UntitledMenu6"}));
+             QStringList({"FileAboutQuorrin", "FileOpen", "FileSaveAs", "UntitledMenu1", "FileQuit",
+                          "UntitledMenu6"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "EditMenu")),
              QStringList({"EditUndo", "UntitledMenu0", "EditCut", "EditCopy", "EditPaste", "EditClear",
                           "UntitledMenu5", "UntitledMenu4"}));
@@ -177,8 +179,9 @@ class MenusTest : public QObject {
       QCOMPARE(about.minimumSize, QSize(480, 200));
       QCOMPARE(about.maximumSize, QSize(480, 200));
       QVERIFY(about.modal);
-      QCOMPARE(about.labels.mid(0, 3), QStringList({"StaticText1=Quorrin", "TxtVersion=2.0.3",
-                                                    "StaticText4=A program to list the tags in a TIFF file."}));
+      QCOMPARE(about.labels.mid(0, 3),
+               QStringList({"StaticText1=Quorrin", "TxtVersion=2.0.3",
+                            "StaticText4=A program to list the tags in a TIFF file."}));
       QVERIFY(about.labels.at(3).size() > QString("StaticText2=").size());
     }
   }

@@ -168,7 +168,8 @@ class OpeningTest : public QObject {
   void stopMessagesShowOverTheWindowWithTheRowsKept() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
-    const QString path = WriteTestFile(dir_, "stops.tif", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    const QString path =
+        WriteTestFile(dir_, "stops.tif", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     app_->Event_OpenDocument(path);
     QCOMPARE(dialogs_.MessageTexts(), QStringList{message});
     WinList* window = app_->Windows().at(0);

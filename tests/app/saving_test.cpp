@@ -80,12 +80,13 @@ class SavingTest : public QObject {
     // A file whose first IFD offset is 0 lists its three header rows only.
     auto window = ListedWindow("a.tif", TiffBuilder().Bytes());
     const QByteArray saved = SaveAs(*window, Dir().filePath("a.txt"));
-    QCOMPARE(saved, "File: a.tif\n"
-                    " \n" +
-                        kHeaderLine +
-                        "0\t4949\t\t\t\tLittle Endian\t\n"
-                        "2\t2A0\t\t\t\tTIFF identifier\t\n"
-                        "4\t\t\t\t\tFirst IFD offset\t0\n");
+    QCOMPARE(saved,
+             "File: a.tif\n"
+             " \n" +
+                 kHeaderLine +
+                 "0\t4949\t\t\t\tLittle Endian\t\n"
+                 "2\t2A0\t\t\t\tTIFF identifier\t\n"
+                 "4\t\t\t\t\tFirst IFD offset\t0\n");
     QVERIFY(dialogs_.messages.empty());
   }
 
@@ -114,8 +115,8 @@ class SavingTest : public QObject {
     rows.SetCell(1, kValue, "caf\xC3\xA9 \xE2\x80\xA6");  // UTF-8 stays UTF-8
     rows.Finish();
     QCOMPARE(SaveAs(*window, Dir().filePath("cells.txt")), "File: x, y z.tif\n \n" + kHeaderLine +
-                                                              "0\t\t\t\t\tSome name, with blanks\t a, b \n"
-                                                              "1\t\t\t\t\t\tcaf\xC3\xA9 \xE2\x80\xA6\n");
+                                                               "0\t\t\t\t\tSome name, with blanks\t a, b \n"
+                                                               "1\t\t\t\t\t\tcaf\xC3\xA9 \xE2\x80\xA6\n");
   }
 
   void savedTextMatchesTheListerOutputForALongListing() {
@@ -123,7 +124,8 @@ class SavingTest : public QObject {
     // a flagged entry and a second directory.
     TiffBuilder tiff;
     std::vector<TiffBuilder::Entry> entries;
-    for (int i = 0; i < 30'000; ++i) entries.push_back(tiff.Long(static_cast<std::uint16_t>(300 + i), {std::uint32_t(i)}));
+    for (int i = 0; i < 30'000; ++i)
+      entries.push_back(tiff.Long(static_cast<std::uint16_t>(300 + i), {std::uint32_t(i)}));
     entries.push_back(tiff.Short(256, {1}));
     const std::uint32_t first = tiff.AddIfd(entries);
     tiff.SetNextIfd(first, tiff.AddIfd({tiff.Ascii(270, "second, directory")}));
@@ -164,7 +166,8 @@ class SavingTest : public QObject {
     SaveAs(*window, target);
     QCOMPARE(dialogs_.messages.size(), std::size_t{1});
     QCOMPARE(dialogs_.messages[0].parent.data(), window.get());
-    QVERIFY2(dialogs_.messages[0].text.contains(QDir::toNativeSeparators(target)), qPrintable(dialogs_.messages[0].text));
+    QVERIFY2(dialogs_.messages[0].text.contains(QDir::toNativeSeparators(target)),
+             qPrintable(dialogs_.messages[0].text));
     QCOMPARE(window->Model().rowCount(), rows);
     QCOMPARE(window->Title(), QString("u.tif"));
   }

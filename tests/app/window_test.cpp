@@ -57,7 +57,8 @@ class WindowTest : public QObject {
   FakeDialogs dialogs_;
 
   // A shown window that has listed the file.
-  std::unique_ptr<WinList> ListedWindow(const std::vector<std::uint8_t>& bytes, const QString& name = "t.tif") {
+  std::unique_ptr<WinList> ListedWindow(const std::vector<std::uint8_t>& bytes,
+                                        const QString& name = "t.tif") {
     auto window = std::make_unique<WinList>(dialogs_);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->SetListFile(WriteTestFile(dir_, name, bytes));
@@ -88,7 +89,8 @@ class WindowTest : public QObject {
     QCOMPARE(window->windowTitle(), QString("t.tif"));
     QVERIFY(dialogs_.messages.empty());
 
-    const QStringList headers = {"Address", "Tag", "Type", "Count", "Value/Offset", "Identification", "Value"};
+    const QStringList headers = {"Address",        "Tag",  "Type", "Count", "Value/Offset",
+                                 "Identification", "Value"};
     for (int column = 0; column < kColumnCount; ++column) {
       QCOMPARE(model.headerData(column, Qt::Horizontal).toString(), headers[column]);
     }
@@ -222,7 +224,8 @@ class WindowTest : public QObject {
     }
     // Eight hexadecimal digits of a V/Off. cell fit without being cut short.
     for (const char* text : {"00000000", "DDDDDDDD", "1ED3EF0B", "FFFFFFFF", "BBBBBBBB"}) {
-      QVERIFY2(view->horizontalHeader()->sectionSize(kValueOffset) > metrics.horizontalAdvance(text) + 4, text);
+      QVERIFY2(view->horizontalHeader()->sectionSize(kValueOffset) > metrics.horizontalAdvance(text) + 4,
+               text);
     }
   }
 
