@@ -1,5 +1,6 @@
 #include "listing/text_forms.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -116,9 +117,14 @@ bool AppendFileText(std::string& out, const std::uint8_t* bytes, std::size_t len
   while (i < length) {
     const std::uint8_t byte = bytes[i];
     if (byte >= 0x20 && byte < 0x7F) {
-      if (out.size() + 1 > maxSize) return false;
-      out.push_back(static_cast<char>(byte));
-      ++i;
+      // A run of printable ASCII, the usual text, goes in as one piece.
+      std::size_t end = i + 1;
+      while (end < length && bytes[end] >= 0x20 && bytes[end] < 0x7F) ++end;
+      const std::size_t room = maxSize > out.size() ? maxSize - out.size() : 0;
+      const std::size_t take = std::min(end - i, room);
+      out.append(reinterpret_cast<const char*>(bytes + i), take);
+      if (take < end - i) return false;
+      i = end;
       continue;
     }
     if (byte < 0x80) {

@@ -77,5 +77,27 @@ TEST(TextForms, FileTextStopsAtItsLimitOnACharacterBoundary) {
   EXPECT_EQ(out, raw);
 }
 
+TEST(TextForms, FileTextLimitCountsWhatTheTextHeldBefore) {
+  // The limit falls inside a run of plain characters, after text already there.
+  const std::string raw = "Camera model";
+  struct Case {
+    std::string before;
+    std::size_t maxSize;
+    bool whole;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"", 6, false, "Camera"},
+      {"V: ", 9, false, "V: Camera"},
+      {"V: ", 15, true, "V: Camera model"},
+      {"V: ", 2, false, "V: "},  // already past the limit: nothing added
+  };
+  for (const Case& c : cases) {
+    std::string out = c.before;
+    EXPECT_EQ(AppendFileText(out, reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size(), c.maxSize), c.whole);
+    EXPECT_EQ(out, c.after) << c.maxSize;
+  }
+}
+
 }  // namespace
 }  // namespace quorrin
