@@ -118,11 +118,82 @@ std::vector<std::uint8_t> RichFile(bool littleEndian, bool dng) {
   return b.Bytes();
 }
 
+// Directories chained one after another, each made by entriesFor(index).
+template <typename EntriesFor>
+std::vector<std::uint32_t> AddChain(TiffBuilder& b, std::size_t count, EntriesFor entriesFor) {
+  std::vector<std::uint32_t> offsets;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t ifd = b.AddIfd(entriesFor(i));
+    if (!offsets.empty()) b.SetNextIfd(offsets.back(), ifd);
+    offsets.push_back(ifd);
+  }
+  return offsets;
+}
+
+// The largest hostile files, for measuring the whole lister (too large for
+// the fuzz corpus): rows multiplied up to the size limit, a ring of 50,000
+// directories, and entries whose huge counts reach a megabyte of values.
+void WriteWorstCases(const std::string& folder) {
+  {
+    TiffBuilder b;
+    std::vector<Entry> shared;
+    for (std::uint32_t i = 0; i < 65535; ++i) shared.push_back(b.Long(static_cast<std::uint16_t>(i), {i}));
+    const std::uint32_t sharedOffset = b.AddIfd(shared);
+    const auto chain = AddChain(b, 10'000, [&](std::size_t) {
+      return std::vector{b.Long(34665, {sharedOffset}), b.Long(34853, {sharedOffset})};
+    });
+    b.SetFirstIfd(chain.front());
+    Write(folder, "multiply-10000x65535.tif", b.Bytes());
+  }
+  {
+    // The same with text-heavy entries: the 1 GiB cell limit comes first.
+    TiffBuilder b;
+    const std::uint32_t sharedOffset = 8;
+    std::vector<Entry> shared;
+    const std::uint32_t textOffset = sharedOffset + 2 + 12 * 65535 + 4;
+    for (std::uint32_t i = 0; i < 65535; ++i) {
+      shared.push_back(b.RawWord(static_cast<std::uint16_t>(i), kRational, 0xFFFFFFFF, textOffset));
+    }
+    b.AddIfd(shared);
+    b.Append(std::vector<std::uint8_t>(1 << 20, 1));
+    const auto chain = AddChain(b, 10'000, [&](std::size_t) {
+      return std::vector{b.Long(34665, {sharedOffset}), b.Long(34853, {sharedOffset})};
+    });
+    b.SetFirstIfd(chain.front());
+    Write(folder, "multiply-rationals.tif", b.Bytes());
+  }
+  {
+    TiffBuilder b(false);
+    const auto ring = AddChain(b, 50'000, [&](std::size_t) { return std::vector{b.Short(256, {1})}; });
+    b.SetNextIfd(ring.back(), ring.front());
+    Write(folder, "ring-50000.tif", b.Bytes());
+  }
+  {
+    // One directory of 65,535 entries, each a huge count over a megabyte.
+    TiffBuilder b;
+    const std::uint32_t valuesOffset = 8 + 2 + 12 * 65535 + 4;
+    const std::uint16_t kinds[][2] = {{270, kAscii}, {282, kRational}, {258, kShort}, {50721, kSRational},
+                                      {50730, kSRational}, {37510, kUndefined}};
+    std::vector<Entry> entries;
+    for (std::uint32_t i = 0; i < 65535; ++i) {
+      const auto& kind = kinds[i % std::size(kinds)];
+      entries.push_back(b.RawWord(kind[0], kind[1], 0xFFFFFFFF, valuesOffset));
+    }
+    b.AddIfd(entries);
+    b.Append(std::vector<std::uint8_t>(1 << 20, '7'));
+    Write(folder, "huge-counts-65535.tif", b.Bytes());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--worst") {
+    WriteWorstCases(argv[2]);
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_seeds FOLDER\n");
+    std::fprintf(stderr, "usage: make_seeds FOLDER | make_seeds --worst FOLDER\n");
     return 2;
   }
   const std::string folder = argv[1];

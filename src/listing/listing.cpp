@@ -121,7 +121,9 @@ Listing::Listing(ReadFile& file, ListingSink& sink, const ListingLimits& limits)
     : file_(file), sink_(sink), limits_(limits) {}
 
 bool Listing::AddRow(std::string_view address) {
-  if (rows_ >= limits_.maxRows || cellBytes_ > limits_.maxCellBytes) return false;
+  if (rows_ >= limits_.maxRows || cellBytes_ > limits_.maxCellBytes || file_.ReadCost() > limits_.maxReadCost) {
+    return false;
+  }
   ++rows_;
   cellBytes_ += address.size();
   sink_.AddRow(address);

@@ -33,6 +33,11 @@ struct ListingLimits {
   std::size_t maxRows = 10'000'000;
   std::uint64_t maxCellBytes = std::uint64_t{1} << 30;
   int maxBadEntries = 100;
+  // Bounds the work of reading and rendering (ReadFile::ReadCost), which
+  // rows and cell text alone do not: many pointers to one directory whose
+  // entries each render 64 KiB of values, shown or not, would otherwise keep
+  // a small file listing for hours.
+  std::uint64_t maxReadCost = std::uint64_t{1} << 28;
 };
 
 // What the walks and dictionaries share while one listing runs: the stream,

@@ -63,6 +63,7 @@ class ReadFile {
   // Inline for the common case, bytes that lie wholly in the current block,
   // since a listing reads mostly two, four and twelve bytes at a time.
   void ReadBytes(std::uint8_t* out, std::size_t size) {
+    readCost_ += size + kReadCallCost;
     if (InWindow(position_) && size <= windowSize_ - (position_ - windowStart_)) {
       std::memcpy(out, window_ + (position_ - windowStart_), size);
       position_ += size;
@@ -70,6 +71,13 @@ class ReadFile {
     }
     ReadBytesSlowly(out, size);
   }
+
+  // What the reads so far have cost: their bytes, and kReadCallCost for each
+  // read besides, since rendering many small values costs more per byte than
+  // copying text. A listing bounds it, so that a file cannot make it render
+  // the same values again and again without end.
+  std::uint64_t ReadCost() const { return readCost_; }
+  static constexpr std::uint64_t kReadCallCost = 8;
 
   // Numbers held in bytes already read, in the file's byte order.
   std::uint16_t Decode16(const std::uint8_t* bytes) const {
@@ -107,6 +115,7 @@ class ReadFile {
   int descriptor_ = -1;
   std::uint64_t length_ = 0;
   std::uint64_t position_ = 0;
+  std::uint64_t readCost_ = 0;
   bool littleEndian_ = false;
 
   // The bytes that reads are served from: a cached block, or the whole buffer

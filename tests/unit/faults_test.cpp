@@ -330,6 +330,27 @@ std::vector<std::uint8_t> MultiplyingFile(std::size_t directories) {
   return b.Bytes();
 }
 
+// The same with a shared directory whose entries each render a long list of
+// values that nobody shows (unknown tags): few rows and little cell text, but
+// without a bound on the reading the listing would run for hours.
+std::vector<std::uint8_t> MultiplyingRenderingFile(std::size_t directories) {
+  TiffBuilder b;
+  constexpr std::uint32_t kSharedOffset = 8;
+  constexpr std::uint32_t kSharedEntries = 65535;
+  constexpr std::uint32_t kValuesOffset = kSharedOffset + 2 + 12 * kSharedEntries + 4;
+  std::vector<TiffBuilder::Entry> shared;
+  for (std::uint32_t i = 0; i < kSharedEntries; ++i) {
+    shared.push_back(b.RawWord(static_cast<std::uint16_t>(i), kRational, kHugeCount, kValuesOffset));
+  }
+  EXPECT_EQ(b.AddIfd(shared), kSharedOffset);
+  EXPECT_EQ(b.Append(std::vector<std::uint8_t>(1 << 20, 1)), kValuesOffset);  // pairs of 1/1: "1,1,1,..."
+  const std::vector<std::uint32_t> chain = AddChain(b, directories, [&](std::size_t) {
+    return std::vector{b.Long(kExifPointer, {kSharedOffset}), b.Long(kGpsPointer, {kSharedOffset})};
+  });
+  b.SetFirstIfd(chain.front());
+  return b.Bytes();
+}
+
 TEST(Faults, TheSizeLimitStopsDirectoriesThatMultiplyRows) {
   constexpr std::size_t kBlockRows = 1 + 65535 + 1;  // count row, entries, end row
   const std::vector<std::uint8_t> bytes = MultiplyingFile(10'000);
@@ -347,6 +368,32 @@ TEST(Faults, TheSizeLimitStopsDirectoriesThatMultiplyRows) {
     EXPECT_EQ(listing.outcome.stop, Stop::kSizeLimit);
     EXPECT_LT(listing.sink.rows, 2 * kBlockRows * 16);
     EXPECT_LE(listing.sink.cellBytes, limits.maxCellBytes + 8 * kMaxCellText);
+  }
+  {
+    ListingLimits limits;
+    limits.maxReadCost = 16u << 20;
+    const CountedListing listing = ListCounting(MultiplyingRenderingFile(10), limits);
+    EXPECT_EQ(listing.outcome.stop, Stop::kSizeLimit);
+    EXPECT_LT(listing.sink.rows, 1000u);  // each entry renders 64 KiB of text
+  }
+}
+
+TEST(Faults, TheRealLimitsStopMultiplyingFilesInSeconds) {
+  // 10,000,000 rows; and the reading bound, which stops the rendering file
+  // long before its rows or its cells reach theirs. The time bound is loose
+  // (sanitizers, a loaded machine); without the limits these run for hours.
+  constexpr double kGenerousSeconds = 120;
+  {
+    const CountedListing listing = ListCounting(MultiplyingFile(10'000));
+    EXPECT_EQ(listing.outcome.stop, Stop::kSizeLimit);
+    EXPECT_EQ(listing.sink.rows, ListingLimits{}.maxRows);
+    EXPECT_LT(listing.seconds, kGenerousSeconds);
+  }
+  {
+    const CountedListing listing = ListCounting(MultiplyingRenderingFile(10'000));
+    EXPECT_EQ(listing.outcome.stop, Stop::kSizeLimit);
+    EXPECT_LT(listing.sink.rows, 20'000u);
+    EXPECT_LT(listing.seconds, kGenerousSeconds);
   }
 }
 
