@@ -18,11 +18,12 @@
 
 namespace {
 
-// Lower than the program's limits so that one input stays well within the
-// campaign's timeout; the limit logic is the same at any size.
-constexpr quorrin::ListingLimits kFuzzLimits{200'000, 32u << 20, 100};
+// Lower than the program's limits so that inputs that multiply rows stay
+// fast to run; the limit logic is the same at any size.
+constexpr quorrin::ListingLimits kFuzzLimits{
+    .maxRows = 20'000, .maxCellBytes = 4u << 20, .maxBadEntries = 100, .maxReadCost = 8u << 20};
 // Writing the listing out is checked on listings up to this many rows.
-constexpr std::size_t kMaxRowsToWrite = 50'000;
+constexpr std::size_t kMaxRowsToWrite = 20'000;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "listing check failed: %s\n", what.c_str());
