@@ -65,6 +65,22 @@ TEST_P(ValueFieldOffset, AnOffsetIsNeverSignExtended) {
   EXPECT_EQ(listing.Cell(kFirstEntryRow + 2, kValueOffset), "F0000000");
 }
 
+TEST(CorpusFaults, FirstFieldByteOfAnOffsetIsItsFirstByte) {
+  // File source is looked up by the first byte of its value field. When the
+  // field holds an offset, ValueOffset is the whole word, so in a big-endian
+  // file that byte is its highest, whatever the field type.
+  TiffBuilder b(false);
+  const std::uint32_t exif = 8 + 2 + 12 + 4;
+  b.AddIfd({b.Long(34665, {exif})});
+  ASSERT_EQ(b.AddIfd({b.RawWord(41728, kShort, 3, 0x03000000), b.RawWord(41728, kUndefined, 1, 0x03000000)}),
+            exif);
+  const auto listing = ListBytes(b.Bytes());
+  const std::size_t firstExifEntry = listing.Find("Number of tags", kFirstEntryRow) + 1;
+  EXPECT_EQ(listing.Cell(firstExifEntry, kValueOffset), "03000000");
+  EXPECT_EQ(listing.Cell(firstExifEntry, kValue), "DSC");
+  EXPECT_EQ(listing.Cell(firstExifEntry + 1, kValue), "DSC");
+}
+
 TEST(CorpusFaults, ValuesThatFitKeepTheirFirstValue) {
   // The boundary of the rule: values that fit are still read as values.
   struct Case {
