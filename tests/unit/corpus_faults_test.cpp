@@ -46,7 +46,7 @@ TEST_P(ValueFieldOffset, ArraysOutOfLineShowTheirWholeOffset) {
   for (const Case& c : cases) {
     TiffBuilder builder(GetParam());
     // Some bytes first, so that the offset has non-zero digits in both halves.
-    builder.Append(std::vector<std::uint8_t>(0x1234, 0));
+    builder.Append(std::vector<std::uint8_t>(0x12345, 0));
     const std::uint32_t ifd = builder.AddIfd({c.entry});
     const std::uint32_t valuesAt = ifd + 2 + 12 + 4;  // just after the directory
     const auto listing = ListBytes(builder.Bytes());
