@@ -16,7 +16,7 @@ enum class ItemKind {
   kUntitled,   // no text: kept by name, not drawn
 };
 
-struct MenuItemSpec {
+struct MenuItemRow {
   const char* name;
   const char* text;
   const char* shortcut;
@@ -24,13 +24,13 @@ struct MenuItemSpec {
   QAction::MenuRole role = QAction::NoRole;
 };
 
-struct MenuSpec {
+struct MenuRow {
   const char* name;
   const char* text;  // nullptr: an untitled top-level entry, not drawn
-  std::span<const MenuItemSpec> items;
+  std::span<const MenuItemRow> items;
 };
 
-constexpr MenuItemSpec kFileItems[] = {
+constexpr MenuItemRow kFileItems[] = {
     // Where the platform has an application menu, About belongs there.
     {"FileAboutQuorrin", "About Quorrin", "", ItemKind::kCommand, QAction::AboutRole},
     {"FileOpen", "Open...", "Ctrl+O", ItemKind::kCommand},
@@ -40,7 +40,7 @@ constexpr MenuItemSpec kFileItems[] = {
     {"UntitledMenu6", "", "", ItemKind::kUntitled},
 };
 
-constexpr MenuItemSpec kEditItems[] = {
+constexpr MenuItemRow kEditItems[] = {
     {"EditUndo", "&Undo", "Ctrl+Z", ItemKind::kCommand},
     {"UntitledMenu0", "-", "", ItemKind::kSeparator},
     {"EditCut", "Cu&t", "Ctrl+X", ItemKind::kCommand},
@@ -51,19 +51,19 @@ constexpr MenuItemSpec kEditItems[] = {
     {"UntitledMenu4", "", "", ItemKind::kUntitled, QAction::ApplicationSpecificRole},
 };
 
-constexpr MenuItemSpec kHelpItems[] = {
+constexpr MenuItemRow kHelpItems[] = {
     {"HelpAboutQuorrin", "About Quorrin...", "", ItemKind::kCommand},
 };
 
-constexpr MenuSpec kMenus[] = {
+constexpr MenuRow kMenus[] = {
     {"UntitledMenu2", nullptr, {}}, {"FileMenu", "&File", kFileItems}, {"EditMenu", "&Edit", kEditItems},
     {"WindowMenu", "Window", {}},  // filled with the listing windows at run time
     {"UntitledMenu3", nullptr, {}}, {"HelpMenu", "Help", kHelpItems},
 };
 
-void AddItem(QMenu& menu, const MenuItemSpec& spec) {
+void AddItem(QMenu& menu, const MenuItemRow& row) {
   QAction* item = nullptr;
-  switch (spec.kind) {
+  switch (row.kind) {
     case ItemKind::kSeparator:
       item = menu.addSeparator();
       break;
@@ -72,25 +72,25 @@ void AddItem(QMenu& menu, const MenuItemSpec& spec) {
       item->setVisible(false);
       break;
     case ItemKind::kCommand:
-      item = menu.addAction(QString::fromUtf8(spec.text));
-      item->setShortcut(QKeySequence(QString::fromUtf8(spec.shortcut)));
+      item = menu.addAction(QString::fromUtf8(row.text));
+      item->setShortcut(QKeySequence(QString::fromUtf8(row.shortcut)));
       break;
   }
-  item->setObjectName(QString::fromUtf8(spec.name));
-  item->setMenuRole(spec.role);
+  item->setObjectName(QString::fromUtf8(row.name));
+  item->setMenuRole(row.role);
   item->setEnabled(false);
 }
 
 }  // namespace
 
 void BuildMenuBar1(QMenuBar& bar) {
-  for (const MenuSpec& spec : kMenus) {
-    auto* menu = new QMenu(QString::fromUtf8(spec.text != nullptr ? spec.text : ""), &bar);
-    menu->setObjectName(QString::fromUtf8(spec.name));
-    menu->menuAction()->setObjectName(QString::fromUtf8(spec.name));
+  for (const MenuRow& row : kMenus) {
+    auto* menu = new QMenu(QString::fromUtf8(row.text != nullptr ? row.text : ""), &bar);
+    menu->setObjectName(QString::fromUtf8(row.name));
+    menu->menuAction()->setObjectName(QString::fromUtf8(row.name));
     bar.addMenu(menu);
-    if (spec.text == nullptr) menu->menuAction()->setVisible(false);
-    for (const MenuItemSpec& item : spec.items) AddItem(*menu, item);
+    if (row.text == nullptr) menu->menuAction()->setVisible(false);
+    for (const MenuItemRow& item : row.items) AddItem(*menu, item);
   }
 }
 

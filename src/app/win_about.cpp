@@ -6,7 +6,7 @@ namespace quorrin {
 
 namespace {
 
-struct LabelSpec {
+struct LabelLayout {
   const char* name;
   QRect place;
   int pointSize;
@@ -17,23 +17,23 @@ struct LabelSpec {
 constexpr int kTitlePointSize = 20;
 constexpr int kTextPointSize = 12;
 
-constexpr LabelSpec kStaticText1{"StaticText1", {20, 14, 440, 30}, kTitlePointSize, true, "Quorrin"};
-constexpr LabelSpec kTxtVersion{"TxtVersion", {20, 50, 440, 20}, kTextPointSize, false, "Version 2.0.3"};
-constexpr LabelSpec kStaticText4{
+constexpr LabelLayout kStaticText1{"StaticText1", {20, 14, 440, 30}, kTitlePointSize, true, "Quorrin"};
+constexpr LabelLayout kTxtVersion{"TxtVersion", {20, 50, 440, 20}, kTextPointSize, false, "Version 2.0.3"};
+constexpr LabelLayout kStaticText4{
     "StaticText4", {20, 80, 440, 20}, kTextPointSize, false, "A program to list the tags in a TIFF file."};
-constexpr LabelSpec kStaticText2{"StaticText2",
-                                 {20, 160, 440, 20},
-                                 kTextPointSize,
-                                 false,
-                                 "It only reads the files it lists and never changes them."};
+constexpr LabelLayout kStaticText2{"StaticText2",
+                                   {20, 160, 440, 20},
+                                   kTextPointSize,
+                                   false,
+                                   "It only reads the files it lists and never changes them."};
 
-QLabel* MakeLabel(const LabelSpec& spec, QWidget* parent) {
-  auto* label = new QLabel(QString::fromUtf8(spec.text), parent);
-  label->setObjectName(QString::fromUtf8(spec.name));
-  label->setGeometry(spec.place);
+QLabel* MakeLabel(const LabelLayout& layout, QWidget* parent) {
+  auto* label = new QLabel(QString::fromUtf8(layout.text), parent);
+  label->setObjectName(QString::fromUtf8(layout.name));
+  label->setGeometry(layout.place);
   QFont font = label->font();
-  font.setPointSize(spec.pointSize);
-  font.setBold(spec.bold);
+  font.setPointSize(layout.pointSize);
+  font.setBold(layout.bold);
   label->setFont(font);
   label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
