@@ -20,9 +20,7 @@ class App : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kVersionMajor = 2;
-  static constexpr int kVersionMinor = 0;
-  static constexpr int kVersionBug = 3;
+  // Version 2.0.3, as the About window shows it.
   static constexpr const char* kShortVersion = "2.0.3";
 
   // Cascade: window n (from 0) goes to left n × 10, top n × 22 + 44.
