@@ -14,6 +14,47 @@ constexpr std::size_t kFlushThreshold = 256 * 1024;
 // Bytes that go into a saved cell as they are: printable ASCII.
 constexpr std::uint8_t kFirstPlainByte = 0x20;
 constexpr std::uint8_t kPlainByteCount = 0x7F - kFirstPlainByte;
+constexpr std::uint8_t kDelete = 0x7F;
+constexpr std::uint8_t kHighBit = 0x80;
+
+template <typename Word>
+Word LoadWord(const std::uint8_t* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The high bit of some byte of the result is set when some byte of word is
+// not printable ASCII: a high bit of its own, below 0x20, or 0x7F. Each test
+// is exact about whether any byte fails it, which is all that is asked.
+template <typename Word>
+Word NonPlainBytes(Word word) {
+  constexpr Word kOnes = static_cast<Word>(~Word{0}) / 0xFF;
+  const Word belowSpace = (word - kOnes * kFirstPlainByte) & ~word;
+  const Word deleteBytes = word ^ (kOnes * kDelete);
+  const Word isDelete = (deleteBytes - kOnes) & ~deleteBytes;
+  return (word | belowSpace | isDelete) & (kOnes * kHighBit);
+}
+
+// True when every byte is printable ASCII; eight bytes at a time, the last
+// word overlapping the one before it.
+bool AllPlain(const std::uint8_t* bytes, std::size_t size) {
+  if (size >= sizeof(std::uint64_t)) {
+    std::uint64_t nonPlain = NonPlainBytes(LoadWord<std::uint64_t>(bytes + size - sizeof(std::uint64_t)));
+    for (std::size_t i = 0; i + sizeof(std::uint64_t) <= size; i += sizeof(std::uint64_t)) {
+      nonPlain |= NonPlainBytes(LoadWord<std::uint64_t>(bytes + i));
+    }
+    return nonPlain == 0;
+  }
+  if (size >= sizeof(std::uint32_t)) {
+    return (NonPlainBytes(LoadWord<std::uint32_t>(bytes)) |
+            NonPlainBytes(LoadWord<std::uint32_t>(bytes + size - sizeof(std::uint32_t)))) == 0;
+  }
+  for (std::size_t i = 0; i < size; ++i) {
+    if (static_cast<std::uint8_t>(bytes[i] - kFirstPlainByte) >= kPlainByteCount) return false;
+  }
+  return true;
+}
 constexpr std::array<std::string_view, kColumnCount> kJsonKeys = {
     "address", "tag", "type", "count", "valueOffset", "identification", "value"};
 
@@ -49,10 +90,7 @@ std::size_t ValidSequenceLength(const unsigned char* bytes, std::size_t availabl
 // the saved listing stays valid UTF-8.
 void AppendSavedCell(std::string& out, std::string_view text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const bool plain = std::all_of(bytes, bytes + text.size(), [](std::uint8_t byte) {
-    return static_cast<std::uint8_t>(byte - kFirstPlainByte) < kPlainByteCount;
-  });
-  if (plain) {
+  if (AllPlain(bytes, text.size())) {
     out += text;
   } else {
     AppendFileText(out, bytes, text.size(), SIZE_MAX);
@@ -188,12 +226,7 @@ void TextListingWriter::AppendTsvCell(int column, std::string_view text) {
   // saved form (rare: the engine writes safe text) is written again.
   char* out = Reserve(text.size());
   if (!text.empty()) std::memcpy(out, text.data(), text.size());
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  bool unsafe = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    unsafe |= static_cast<std::uint8_t>(bytes[i] - kFirstPlainByte) >= kPlainByteCount;
-  }
-  if (unsafe) {
+  if (!AllPlain(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) {
     scratch_.clear();
     AppendSavedCell(scratch_, text);
     Put(scratch_);

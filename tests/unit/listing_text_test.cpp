@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "listing/row_store.h"
+#include "listing/text_forms.h"
 
 namespace quorrin {
 namespace {
@@ -85,6 +86,26 @@ TEST(TextListingWriter, RowsMatchTheSavedFormInAnyWriteOrder) {
     EXPECT_EQ(WrittenText(rows), SavedText(rows)) << what;
     // A flush while a row is open writes only the rows before it.
     EXPECT_EQ(WrittenText(rows, true), SavedText(rows)) << what << ", flushed between writes";
+  }
+}
+
+TEST(SavedRow, EveryByteOutsidePrintableAsciiIsShownAsFileText) {
+  // Each byte value at the edges of printable ASCII, at every position of
+  // cells of every length up to two words, against the file-text form.
+  const std::vector<std::uint8_t> edges = {0x00, 0x1F, 0x20, 0x41, 0x7E, 0x7F, 0x80, 0xC3, 0xFF};
+  for (std::size_t length = 1; length <= 17; ++length) {
+    for (std::size_t position = 0; position < length; ++position) {
+      for (std::uint8_t edge : edges) {
+        std::string cell(length, 'a');
+        cell[position] = static_cast<char>(edge);
+        std::string expected;
+        AppendFileText(expected, reinterpret_cast<const std::uint8_t*>(cell.data()), cell.size(), SIZE_MAX);
+        std::string line;
+        AppendSavedRow(line, {cell, "", "", "", "", "", ""}, "");
+        ASSERT_EQ(line, expected + "\t\t\t\t\t\t") << "length " << length << ", byte " << int{edge} << " at "
+                                                     << position;
+      }
+    }
   }
 }
 
