@@ -378,23 +378,16 @@ TEST(Faults, TheSizeLimitStopsDirectoriesThatMultiplyRows) {
   }
 }
 
-TEST(Faults, TheRealLimitsStopMultiplyingFilesInSeconds) {
-  // 10,000,000 rows; and the reading bound, which stops the rendering file
-  // long before its rows or its cells reach theirs. The time bound is loose
-  // (sanitizers, a loaded machine); without the limits these run for hours.
-  constexpr double kGenerousSeconds = 120;
-  {
-    const CountedListing listing = ListCounting(MultiplyingFile(10'000));
-    EXPECT_EQ(listing.outcome.stop, Stop::kSizeLimit);
-    EXPECT_EQ(listing.sink.rows, ListingLimits{}.maxRows);
-    EXPECT_LT(listing.seconds, kGenerousSeconds);
-  }
-  {
-    const CountedListing listing = ListCounting(MultiplyingRenderingFile(10'000));
-    EXPECT_EQ(listing.outcome.stop, Stop::kSizeLimit);
-    EXPECT_LT(listing.sink.rows, 20'000u);
-    EXPECT_LT(listing.seconds, kGenerousSeconds);
-  }
+TEST(Faults, TheRealReadingLimitStopsRenderingThatNobodyShowsInSeconds) {
+  // At the program's own limits: the reading bound stops the listing long
+  // before its rows or its cells reach theirs; without it this runs for
+  // hours. (The 10,000,000-row limit itself is shown cheaper above.) The time
+  // bound is loose, for sanitizers on a loaded machine.
+  constexpr double kGenerousSeconds = 60;
+  const CountedListing listing = ListCounting(MultiplyingRenderingFile(10'000));
+  EXPECT_EQ(listing.outcome.stop, Stop::kSizeLimit);
+  EXPECT_LT(listing.sink.rows, 20'000u);
+  EXPECT_LT(listing.seconds, kGenerousSeconds);
 }
 
 TEST(Faults, SavedLinesKeepSevenCellsWhateverTheCellsHold) {

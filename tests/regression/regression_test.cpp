@@ -1,0 +1,71 @@
+// Lists every file the fuzz campaigns keep (the regression inputs and the
+// minimized corpus) through the engine with the program's own limits, and
+// checks that each listing ends in an orderly way, at a next offset of 0 or
+// with one of the stop messages, with safe cells, and in bounded time.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "listing/listing.h"
+#include "listing/read_file.h"
+#include "listing/row_store.h"
+#include "listing_checks.h"
+
+namespace quorrin {
+namespace {
+
+// Generous for a sanitizer build on a loaded machine: the worst of these
+// inputs lists in milliseconds.
+constexpr double kSecondsPerFile = 30;
+
+std::vector<std::filesystem::path> KeptInputs() {
+  std::vector<std::filesystem::path> files;
+  for (const char* folder : {"regression/listing", "corpus/listing"}) {
+    const std::filesystem::path dir = std::filesystem::path(QUORRIN_FUZZ_DIR) / folder;
+    if (!std::filesystem::is_directory(dir)) continue;
+    for (const auto& item : std::filesystem::directory_iterator(dir)) {
+      if (item.is_regular_file()) files.push_back(item.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::uint8_t> ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class KeptInput : public ::testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(KeptInput, ListingEndsInAnOrderlyWay) {
+  const std::vector<std::uint8_t> bytes = ReadWhole(GetParam());
+  const ListingLimits limits;
+  RowStore rows;
+  ReadFile file(bytes);
+  const auto start = std::chrono::steady_clock::now();
+  const ListingOutcome outcome = ListTIFF(file, GetParam().filename().string(), rows, limits);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(checks::CheckListing(rows, outcome, limits), "");
+  EXPECT_LT(seconds, kSecondsPerFile);
+}
+
+std::string TestName(const ::testing::TestParamInfo<std::filesystem::path>& info) {
+  std::string name = info.param.parent_path().parent_path().filename().string() + "_" + info.param.filename().string();
+  std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, KeptInput, ::testing::ValuesIn(KeptInputs()), TestName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KeptInput);
+
+}  // namespace
+}  // namespace quorrin
