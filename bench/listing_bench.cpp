@@ -17,6 +17,7 @@
 #include "listing/row_store.h"
 #include "listing/text_forms.h"
 #include "support/tiff_builder.h"
+#include "tags/dictionary.h"
 #include "tags/main_dictionary.h"
 
 namespace quorrin::bench {
@@ -81,12 +82,17 @@ void AppendNumberForm(benchmark::State& state) {
 std::string DecimalOf(std::uint64_t n) { return DecimalText(static_cast<std::int64_t>(n)); }
 void AppendDecimalOf(std::string& out, std::uint64_t n) { AppendDecimalText(out, static_cast<std::int64_t>(n)); }
 
+void AppendGroupedOf(std::string& out, std::uint64_t n) {
+  tags::AppendGroupedNumber(out, static_cast<std::int64_t>(n));
+}
+
 BENCHMARK(NumberForm<HexText>)->Name("HexText");
 BENCHMARK(AppendNumberForm<AppendHexText>)->Name("AppendHexText");
 BENCHMARK(NumberForm<Hex8Text>)->Name("Hex8Text");
 BENCHMARK(AppendNumberForm<AppendHex8Text>)->Name("AppendHex8Text");
 BENCHMARK(NumberForm<DecimalOf>)->Name("DecimalText");
 BENCHMARK(AppendNumberForm<AppendDecimalOf>)->Name("AppendDecimalText");
+BENCHMARK(AppendNumberForm<AppendGroupedOf>)->Name("AppendGroupedNumber");
 
 void BM_DoubleText(benchmark::State& state) {
   const auto& doubles = SampleDoubles();
@@ -266,7 +272,6 @@ void BM_ListFileAsText(benchmark::State& state) {
   std::size_t rows = 0;
   for (auto _ : state) {
     TextListingWriter writer(devNull, TextFormat::kTsv);
-    RowStore counter;
     ListTIFF(path.string(), writer);
     rows = writer.LastIndex() + 1;
     writer.EndDocument({});
