@@ -22,6 +22,11 @@ namespace {
 // fast to run; the limit logic is the same at any size.
 constexpr quorrin::ListingLimits kFuzzLimits{
     .maxRows = 20'000, .maxCellBytes = 4u << 20, .maxBadEntries = 100, .maxReadCost = 8u << 20};
+// The reading one row may do past the listing's bound before the next row
+// stops it: an entry rendered by the entry reader and again by a dictionary
+// reader, each at most 64 KiB of text from at most 32,768 values of 8 bytes
+// read in two reads (about 0.8 MB each).
+constexpr std::uint64_t kMaxReadCostOfOneRow = 2u << 20;
 // Writing the listing out is checked on listings up to this many rows.
 constexpr std::size_t kMaxRowsToWrite = 20'000;
 
@@ -64,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const quorrin::ListingOutcome outcome = quorrin::ListTIFF(file, "fuzz.tif", rows, kFuzzLimits);
   if (std::string problem = quorrin::checks::CheckListing(rows, outcome, kFuzzLimits); !problem.empty()) {
     Fail(problem);
+  }
+  if (file.ReadCost() > kFuzzLimits.maxReadCost + kMaxReadCostOfOneRow) {
+    Fail("the listing read past its bound: " + std::to_string(file.ReadCost()));
   }
   if (rows.RowCount() <= kMaxRowsToWrite) CheckWritten(rows, outcome);
   return 0;
