@@ -169,19 +169,31 @@ void WriteWorstCases(const std::string& folder) {
     Write(folder, "ring-50000.tif", b.Bytes());
   }
   {
-    // One directory of 65,535 entries, each a huge count over a megabyte.
+    // A chain of 10,000 directories whose entries each claim 4,294,967,295
+    // values over one megabyte: text, rationals, samples, DNG lists, and an
+    // Exif directory of comments.
     TiffBuilder b;
-    const std::uint32_t valuesOffset = 8 + 2 + 12 * 65535 + 4;
-    const std::uint16_t kinds[][2] = {{270, kAscii}, {282, kRational}, {258, kShort}, {50721, kSRational},
-                                      {50730, kSRational}, {37510, kUndefined}};
-    std::vector<Entry> entries;
-    for (std::uint32_t i = 0; i < 65535; ++i) {
-      const auto& kind = kinds[i % std::size(kinds)];
-      entries.push_back(b.RawWord(kind[0], kind[1], 0xFFFFFFFF, valuesOffset));
+    constexpr std::uint32_t kExifOffset = 8;
+    constexpr std::uint32_t kExifEntries = 1000;
+    constexpr std::uint32_t kValuesOffset = kExifOffset + 2 + 12 * kExifEntries + 4;
+    std::vector<Entry> comments;
+    for (std::uint32_t i = 0; i < kExifEntries; ++i) {
+      comments.push_back(b.RawWord(37510, kUndefined, 0xFFFFFFFF, kValuesOffset));
     }
-    b.AddIfd(entries);
-    b.Append(std::vector<std::uint8_t>(1 << 20, '7'));
-    Write(folder, "huge-counts-65535.tif", b.Bytes());
+    b.AddIfd(comments);
+    std::vector<std::uint8_t> values = {'A', 'S', 'C', 'I', 'I', 0, 0, 0};
+    values.resize(1 << 20, '7');
+    b.Append(values);
+    const auto chain = AddChain(b, 10'000, [&](std::size_t) {
+      return std::vector{b.RawWord(258, kShort, 0xFFFFFFFF, kValuesOffset),
+                         b.RawWord(270, kAscii, 0xFFFFFFFF, kValuesOffset),
+                         b.RawWord(282, kRational, 0xFFFFFFFF, kValuesOffset),
+                         b.Long(34665, {kExifOffset}),
+                         b.RawWord(50721, kSRational, 0xFFFFFFFF, kValuesOffset),
+                         b.RawWord(50728, kRational, 0xFFFFFFFF, kValuesOffset)};
+    });
+    b.SetFirstIfd(chain.front());
+    Write(folder, "huge-counts-chain.tif", b.Bytes());
   }
 }
 
