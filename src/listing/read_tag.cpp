@@ -14,6 +14,22 @@ constexpr std::uint64_t kEntrySize = 12;
 constexpr std::size_t kCommentCodeSize = 8;
 constexpr std::size_t kChunkSize = 4096;
 
+// The number of bytes at the end of bytes[0, size) that begin a UTF-8
+// character the next bytes would complete (0 to 3).
+std::size_t IncompleteCharacterAtEnd(const std::uint8_t* bytes, std::size_t size) {
+  constexpr std::size_t kMaxHeld = 3;
+  for (std::size_t held = 1; held <= kMaxHeld && held <= size; ++held) {
+    const std::uint8_t byte = bytes[size - held];
+    if (byte >= 0x80 && byte < 0xC0) continue;  // a continuation byte: look further back
+    std::size_t length = 0;
+    if (byte >= 0xC2 && byte <= 0xDF) length = 2;
+    if (byte >= 0xE0 && byte <= 0xEF) length = 3;
+    if (byte >= 0xF0 && byte <= 0xF4) length = 4;
+    return held < length ? held : 0;
+  }
+  return 0;
+}
+
 // Appends the text of the count bytes at offset, up to the first zero byte,
 // as file text. Ends the text in an ellipsis when the file ends before the
 // count is reached or the cell would grow past its limit.
@@ -22,20 +38,28 @@ void AppendTextAt(ReadFile& file, std::uint64_t offset, std::uint64_t count, std
   const std::uint64_t available = offset < file.Length() ? file.Length() - offset : 0;
   const bool cutByEnd = count > available;
   std::uint64_t remaining = std::min(count, available);
-  std::array<std::uint8_t, kChunkSize> chunk;
+  // Read in chunks; a character cut by a chunk's end is held back and shown
+  // with the rest of its bytes from the next chunk.
+  constexpr std::size_t kMaxHeld = 3;
+  std::array<std::uint8_t, kMaxHeld + kChunkSize> chunk;
+  std::size_t held = 0;
   // Every byte shows as at least one character, so the cell limit bounds
   // how much needs reading whatever the count says.
   while (remaining > 0) {
-    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, chunk.size()));
-    file.ReadBytes(chunk.data(), take);
-    const auto* zero = std::find(chunk.data(), chunk.data() + take, std::uint8_t{0});
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kChunkSize));
+    file.ReadBytes(chunk.data() + held, take);
+    remaining -= take;
+    std::uint8_t* end = chunk.data() + held + take;
+    const auto* zero = std::find(chunk.data() + held, end, std::uint8_t{0});
     const std::size_t textBytes = static_cast<std::size_t>(zero - chunk.data());
-    if (!AppendFileText(out, chunk.data(), textBytes)) {
+    const bool textEnds = zero != end || remaining == 0;
+    held = textEnds ? 0 : IncompleteCharacterAtEnd(chunk.data(), textBytes);
+    if (!AppendFileText(out, chunk.data(), textBytes - held)) {
       out += kEllipsis;
       return;
     }
-    if (textBytes < take) return;  // the text ends at its zero byte
-    remaining -= take;
+    if (zero != end) return;  // the text ends at its zero byte
+    std::copy(chunk.data() + textBytes - held, chunk.data() + textBytes, chunk.data());
   }
   if (cutByEnd) out += kEllipsis;
 }

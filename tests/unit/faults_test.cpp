@@ -413,5 +413,19 @@ TEST(Faults, SavedLinesKeepSevenCellsWhateverTheCellsHold) {
   }
 }
 
+TEST(Faults, LongTextKeepsCharactersThatCrossTheReadersChunks) {
+  // Two-, three- and four-byte characters at every alignment over several
+  // thousand bytes: each shows as itself, none as escaped bytes.
+  for (const std::string character : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+    std::string text = "x";
+    while (text.size() < 20000) text += character;
+    TiffBuilder b;
+    b.AddIfd({b.Ascii(kImageDescription, text)});
+    const auto listing = ListBytes(b.Bytes());
+    ASSERT_TRUE(listing.outcome.Complete());
+    EXPECT_EQ(listing.Cell(kHeaderRows + 1, kValue), text) << character.size() << "-byte characters";
+  }
+}
+
 }  // namespace
 }  // namespace quorrin
