@@ -1,6 +1,7 @@
 // quorrin-list: prints the structure listing of TIFF and DNG files.
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "listing/listing.h"
 #include "listing/listing_text.h"
+#include "listing/text_forms.h"
 
 namespace {
 
@@ -30,6 +32,14 @@ void PrintUsage(std::FILE* stream) {
       "Exit status: 0 when every listing ended at the end of its directory chain,\n"
       "1 when a listing stopped or a file could not be read, 2 for a usage error.\n",
       stream);
+}
+
+// The file's name as an error line shows it: a name holding a line break or
+// a terminal's control bytes must not split the line or drive the terminal.
+std::string ShownName(const std::string& file) {
+  std::string shown;
+  quorrin::AppendFileText(shown, reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), SIZE_MAX);
+  return shown;
 }
 
 int UsageError(const std::string& message) {
@@ -85,14 +95,14 @@ int main(int argc, char** argv) {
     const quorrin::ListingOutcome outcome = quorrin::ListTIFF(file, writer);
     if (!outcome.opened) {
       std::fflush(stdout);
-      std::fprintf(stderr, "quorrin-list: %s: %s\n", file.c_str(), outcome.openError.c_str());
+      std::fprintf(stderr, "quorrin-list: %s: %s\n", ShownName(file).c_str(), outcome.openError.c_str());
       status = kExitStopped;
       continue;
     }
     writer.EndDocument(outcome.Message());
     if (!outcome.Complete()) {
       std::fflush(stdout);
-      std::fprintf(stderr, "quorrin-list: %s: %s\n", file.c_str(), outcome.Message().c_str());
+      std::fprintf(stderr, "quorrin-list: %s: %s\n", ShownName(file).c_str(), outcome.Message().c_str());
       status = kExitStopped;
     }
   }

@@ -127,11 +127,13 @@ class BadInputTest : public ::testing::Test {
 
   // Lists good, bad, good and checks the one-line error, the exit status and
   // that both good files were listed in full.
-  void ExpectRefused(const std::string& bad, const std::string& reason, bool unprivileged = false) {
+  // The name shows in the error line as given unless shownName says otherwise.
+  void ExpectRefused(const std::string& bad, const std::string& reason, bool unprivileged = false,
+                     const std::string& shownName = "") {
     const ListerRun run = RunLister({good_, bad, good_}, unprivileged);
     ASSERT_FALSE(run.timedOut) << bad << ": quorrin-list did not end";
     EXPECT_EQ(run.status, kExitStopped) << bad;
-    EXPECT_EQ(run.err, "quorrin-list: " + bad + ": " + reason + "\n");
+    EXPECT_EQ(run.err, "quorrin-list: " + (shownName.empty() ? bad : shownName) + ": " + reason + "\n");
     const std::string goodListing = "File: good.tif\n";
     const std::size_t first = run.out.find(goodListing);
     ASSERT_NE(first, std::string::npos) << bad;
@@ -147,6 +149,11 @@ class BadInputTest : public ::testing::Test {
 TEST_F(BadInputTest, MissingFileAndDirectory) {
   ExpectRefused((dir_ / "missing.tif").string(), "No such file or directory");
   ExpectRefused(dir_.string(), "Is a directory");
+}
+
+TEST_F(BadInputTest, ANameWithALineBreakOrEscapeStaysOnOneLine) {
+  const std::string bad = (dir_ / "two\nlines\x1B[2J.tif").string();
+  ExpectRefused(bad, "No such file or directory", false, (dir_ / "two\\nlines\\x1B[2J.tif").string());
 }
 
 TEST_F(BadInputTest, FifoAndDeviceAreRefusedWithoutBlocking) {
