@@ -59,17 +59,19 @@ void RowStore::CommitOpenRow() {
   for (const std::string& cell : open_) rowSize += LengthBytes(cell.size()) + cell.size();
 
   if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < rowSize) {
+    const std::size_t grown = chunks_.empty() ? kFirstChunkSize : std::min(kChunkSize, chunks_.back().capacity * 2);
     Chunk chunk;
-    chunk.capacity = std::max(kChunkSize, rowSize);
+    chunk.capacity = std::max(grown, rowSize);
     chunk.text = std::make_unique_for_overwrite<char[]>(chunk.capacity);
     chunk.firstRow = committedRows_;
     chunks_.push_back(std::move(chunk));
   }
   Chunk& chunk = chunks_.back();
   if (committedRows_ % kIndexBlockRows == 0) {
-    index_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(kIndexBlockRows));
+    index_.emplace_back();
+    if (index_.size() > 1) index_.back().reserve(kIndexBlockRows);
   }
-  index_.back()[committedRows_ % kIndexBlockRows] = static_cast<std::uint32_t>(chunk.used);
+  index_.back().push_back(static_cast<std::uint32_t>(chunk.used));
 
   char* out = chunk.text.get() + chunk.used;
   for (std::string& cell : open_) {
@@ -134,8 +136,9 @@ ListingRow RowStore::Row(std::size_t row) const {
 
 std::size_t RowStore::MemoryBytes() const {
   std::size_t bytes = chunks_.capacity() * sizeof(Chunk) + index_.capacity() * sizeof(index_[0]) +
-                      index_.size() * kIndexBlockRows * sizeof(std::uint32_t) + bad_.capacity() / CHAR_BIT;
+                      bad_.capacity() / CHAR_BIT;
   for (const Chunk& chunk : chunks_) bytes += chunk.capacity;
+  for (const auto& block : index_) bytes += block.capacity() * sizeof(std::uint32_t);
   return bytes;
 }
 

@@ -38,10 +38,13 @@ class RowStore : public ListingSink {
   std::size_t MemoryBytes() const;
 
  private:
-  // Text of committed rows, in chunks of kChunkSize bytes (a larger row gets
+  // Text of committed rows, in chunks that double from kFirstChunkSize to
+  // kChunkSize bytes, so that a small listing stays small (a larger row gets
   // a chunk of its own). A row never spans two chunks.
+  static constexpr std::size_t kFirstChunkSize = std::size_t{4} << 10;
   static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-  // The row index, in blocks, so that it too grows without copying.
+  // The row index, in blocks of kIndexBlockRows offsets, so that it too grows
+  // without copying what it holds; only the first block grows as it fills.
   static constexpr std::size_t kIndexBlockBits = 16;
   static constexpr std::size_t kIndexBlockRows = std::size_t{1} << kIndexBlockBits;
 
@@ -61,7 +64,7 @@ class RowStore : public ListingSink {
   std::size_t committedRows_ = 0;
   std::vector<Chunk> chunks_;
   // Offset of each committed row's text within its chunk.
-  std::vector<std::unique_ptr<std::uint32_t[]>> index_;
+  std::vector<std::vector<std::uint32_t>> index_;
   std::vector<bool> bad_;
   // The row added last, still open for writing.
   std::array<std::string, kColumnCount> open_;

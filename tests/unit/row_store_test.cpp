@@ -67,6 +67,15 @@ TEST(RowStore, RowsAcrossChunksAndIndexBlocksReadBack) {
   for (std::size_t r = 0; r < kRows; ++r) ExpectRow(store, r, r == kHugeRow ? huge : NumberedRow(r));
 }
 
+TEST(RowStore, ASmallListingHoldsLittleMemory) {
+  // A window per small file: a few rows must not take the large chunks that
+  // a long listing grows into.
+  RowStore store;
+  for (std::size_t r = 0; r < 40; ++r) AddCells(store, NumberedRow(r));
+  store.Finish();
+  EXPECT_LT(store.MemoryBytes(), std::size_t{16} << 10);
+}
+
 TEST(RowStore, OnlyTheRowAddedLastTakesCells) {
   RowStore store;
   store.AddRow("8");
