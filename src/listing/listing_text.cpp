@@ -58,32 +58,6 @@ bool AllPlain(const std::uint8_t* bytes, std::size_t size) {
 constexpr std::array<std::string_view, kColumnCount> kJsonKeys = {
     "address", "tag", "type", "count", "valueOffset", "identification", "value"};
 
-// Length of the valid UTF-8 sequence at bytes (1 for ASCII), or 0.
-std::size_t ValidSequenceLength(const unsigned char* bytes, std::size_t available) {
-  const unsigned char lead = bytes[0];
-  if (lead < 0x80) return 1;
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (available < length || bytes[1] < low || bytes[1] > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (bytes[i] < 0x80 || bytes[i] > 0xBF) return 0;
-  }
-  return length;
-}
-
 // Appends a cell to a saved line. Cells the engine writes are already safe
 // and go in unchanged; any other text (a file name, a cell of any bytes) is
 // shown as file text, so that no TAB or line break can split the line and
@@ -137,7 +111,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
       out += kHex[byte & 0xF];
       ++i;
     } else {
-      const std::size_t length = ValidSequenceLength(bytes + i, text.size() - i);
+      const std::size_t length = Utf8SequenceLength(bytes + i, text.size() - i);
       if (length == 0) {
         out += "\\ufffd";
         ++i;

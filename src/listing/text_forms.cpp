@@ -10,9 +10,16 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// Length of the valid UTF-8 sequence of two or more bytes at bytes, or 0.
+void AppendByteEscape(std::string& out, std::uint8_t byte) {
+  const char escape[4] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+  out.append(escape, 4);
+}
+
+}  // namespace
+
 std::size_t Utf8SequenceLength(const std::uint8_t* bytes, std::size_t available) {
   const std::uint8_t lead = bytes[0];
+  if (lead < 0x80) return 1;
   std::size_t length = 0;
   std::uint8_t secondLow = 0x80;
   std::uint8_t secondHigh = 0xBF;
@@ -37,9 +44,18 @@ std::size_t Utf8SequenceLength(const std::uint8_t* bytes, std::size_t available)
   return length;
 }
 
-void AppendByteEscape(std::string& out, std::uint8_t byte) {
-  const char escape[4] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
-  out.append(escape, 4);
+namespace {
+
+// Writes the hexadecimal digits of value backwards from end, at least
+// minDigits of them; returns where they begin.
+char* HexDigitsBefore(char* end, std::uint64_t value, std::ptrdiff_t minDigits) {
+  char* begin = end;
+  do {
+    *--begin = kHexDigits[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  while (end - begin < minDigits) *--begin = '0';
+  return begin;
 }
 
 }  // namespace
@@ -47,24 +63,13 @@ void AppendByteEscape(std::string& out, std::uint8_t byte) {
 void AppendHexText(std::string& out, std::uint64_t value) {
   char buffer[16];
   char* end = buffer + sizeof buffer;
-  char* begin = end;
-  do {
-    *--begin = kHexDigits[value & 0xF];
-    value >>= 4;
-  } while (value != 0);
-  out.append(begin, end);
+  out.append(HexDigitsBefore(end, value, 1), end);
 }
 
 void AppendHex8Text(std::string& out, std::uint64_t value) {
   char buffer[16];
   char* end = buffer + sizeof buffer;
-  char* begin = end;
-  do {
-    *--begin = kHexDigits[value & 0xF];
-    value >>= 4;
-  } while (value != 0);
-  while (end - begin < 8) *--begin = '0';
-  out.append(begin, end);
+  out.append(HexDigitsBefore(end, value, 8), end);
 }
 
 void AppendDecimalText(std::string& out, std::int64_t value) {

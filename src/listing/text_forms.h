@@ -28,6 +28,10 @@ void AppendHex8Text(std::string& out, std::uint64_t value);
 void AppendDecimalText(std::string& out, std::int64_t value);
 void AppendDoubleText(std::string& out, double value);
 
+// Length of the valid UTF-8 sequence that begins at bytes (1 for ASCII), or 0
+// when the bytes there are not valid UTF-8.
+std::size_t Utf8SequenceLength(const std::uint8_t* bytes, std::size_t available);
+
 // Appends bytes taken from the file so that no byte can break a saved listing
 // or a terminal: printable ASCII as is; TAB, LF, CR as \t \n \r; other
 // control bytes and DEL as \xNN; valid UTF-8 as is, except C1 controls, which
