@@ -118,18 +118,6 @@ std::vector<std::uint8_t> RichFile(bool littleEndian, bool dng) {
   return b.Bytes();
 }
 
-// Directories chained one after another, each made by entriesFor(index).
-template <typename EntriesFor>
-std::vector<std::uint32_t> AddChain(TiffBuilder& b, std::size_t count, EntriesFor entriesFor) {
-  std::vector<std::uint32_t> offsets;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t ifd = b.AddIfd(entriesFor(i));
-    if (!offsets.empty()) b.SetNextIfd(offsets.back(), ifd);
-    offsets.push_back(ifd);
-  }
-  return offsets;
-}
-
 // The largest hostile files, for measuring the whole lister (too large for
 // the fuzz corpus): rows multiplied up to the size limit, a ring of 50,000
 // directories, and entries whose huge counts reach a megabyte of values.
@@ -139,7 +127,7 @@ void WriteWorstCases(const std::string& folder) {
     std::vector<Entry> shared;
     for (std::uint32_t i = 0; i < 65535; ++i) shared.push_back(b.Long(static_cast<std::uint16_t>(i), {i}));
     const std::uint32_t sharedOffset = b.AddIfd(shared);
-    const auto chain = AddChain(b, 10'000, [&](std::size_t) {
+    const auto chain = b.AddChain(10'000, [&](std::size_t) {
       return std::vector{b.Long(34665, {sharedOffset}), b.Long(34853, {sharedOffset})};
     });
     b.SetFirstIfd(chain.front());
@@ -156,7 +144,7 @@ void WriteWorstCases(const std::string& folder) {
     }
     b.AddIfd(shared);
     b.Append(std::vector<std::uint8_t>(1 << 20, 1));
-    const auto chain = AddChain(b, 10'000, [&](std::size_t) {
+    const auto chain = b.AddChain(10'000, [&](std::size_t) {
       return std::vector{b.Long(34665, {sharedOffset}), b.Long(34853, {sharedOffset})};
     });
     b.SetFirstIfd(chain.front());
@@ -164,7 +152,7 @@ void WriteWorstCases(const std::string& folder) {
   }
   {
     TiffBuilder b(false);
-    const auto ring = AddChain(b, 50'000, [&](std::size_t) { return std::vector{b.Short(256, {1})}; });
+    const auto ring = b.AddChain(50'000, [&](std::size_t) { return std::vector{b.Short(256, {1})}; });
     b.SetNextIfd(ring.back(), ring.front());
     Write(folder, "ring-50000.tif", b.Bytes());
   }
@@ -184,7 +172,7 @@ void WriteWorstCases(const std::string& folder) {
     std::vector<std::uint8_t> values = {'A', 'S', 'C', 'I', 'I', 0, 0, 0};
     values.resize(1 << 20, '7');
     b.Append(values);
-    const auto chain = AddChain(b, 10'000, [&](std::size_t) {
+    const auto chain = b.AddChain(10'000, [&](std::size_t) {
       return std::vector{b.RawWord(258, kShort, 0xFFFFFFFF, kValuesOffset),
                          b.RawWord(270, kAscii, 0xFFFFFFFF, kValuesOffset),
                          b.RawWord(282, kRational, 0xFFFFFFFF, kValuesOffset),

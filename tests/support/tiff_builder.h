@@ -121,6 +121,19 @@ class TiffBuilder {
     return ifdOffset;
   }
 
+  // Appends count directories chained one after another, each made by
+  // entriesFor(index); returns their offsets. The last one's next offset is 0.
+  template <typename EntriesFor>
+  std::vector<std::uint32_t> AddChain(std::size_t count, EntriesFor entriesFor) {
+    std::vector<std::uint32_t> offsets;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t ifd = AddIfd(entriesFor(i));
+      if (!offsets.empty()) SetNextIfd(offsets.back(), ifd);
+      offsets.push_back(ifd);
+    }
+    return offsets;
+  }
+
   void SetFirstIfd(std::uint32_t offset) {
     Set32At(4, offset);
     hasFirstIfd_ = true;

@@ -291,24 +291,11 @@ TEST(Faults, ZeroDenominatorsGiveTheDivisionsResult) {
   }
 }
 
-// Directories chained one after another, each with the given entries made
-// by entriesFor(index); the last one's next offset is lastNext.
-template <typename EntriesFor>
-std::vector<std::uint32_t> AddChain(TiffBuilder& b, std::size_t count, EntriesFor entriesFor) {
-  std::vector<std::uint32_t> offsets;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t ifd = b.AddIfd(entriesFor(i));
-    if (!offsets.empty()) b.SetNextIfd(offsets.back(), ifd);
-    offsets.push_back(ifd);
-  }
-  return offsets;
-}
-
 TEST(Faults, ARingOfFiftyThousandDirectoriesStopsWhereItReturns) {
   constexpr std::size_t kDirectories = 50'000;
   TiffBuilder b(false);
   const std::vector<std::uint32_t> ring =
-      AddChain(b, kDirectories, [&](std::size_t) { return std::vector{b.Short(kImageWidth, {1})}; });
+      b.AddChain(kDirectories, [&](std::size_t) { return std::vector{b.Short(kImageWidth, {1})}; });
   b.SetNextIfd(ring.back(), ring.front());
   const auto listing = ListBytes(b.Bytes());
   EXPECT_EQ(listing.outcome.stop, Stop::kChainLoop);
@@ -323,7 +310,7 @@ std::vector<std::uint8_t> MultiplyingFile(std::size_t directories) {
   std::vector<TiffBuilder::Entry> shared;
   for (std::uint32_t i = 0; i < 65535; ++i) shared.push_back(b.Long(static_cast<std::uint16_t>(i), {i}));
   const std::uint32_t sharedOffset = b.AddIfd(shared);
-  const std::vector<std::uint32_t> chain = AddChain(b, directories, [&](std::size_t) {
+  const std::vector<std::uint32_t> chain = b.AddChain(directories, [&](std::size_t) {
     return std::vector{b.Long(kExifPointer, {sharedOffset}), b.Long(kGpsPointer, {sharedOffset})};
   });
   b.SetFirstIfd(chain.front());
@@ -344,7 +331,7 @@ std::vector<std::uint8_t> MultiplyingRenderingFile(std::size_t directories) {
   }
   EXPECT_EQ(b.AddIfd(shared), kSharedOffset);
   EXPECT_EQ(b.Append(std::vector<std::uint8_t>(1 << 20, 1)), kValuesOffset);  // pairs of 1/1: "1,1,1,..."
-  const std::vector<std::uint32_t> chain = AddChain(b, directories, [&](std::size_t) {
+  const std::vector<std::uint32_t> chain = b.AddChain(directories, [&](std::size_t) {
     return std::vector{b.Long(kExifPointer, {kSharedOffset}), b.Long(kGpsPointer, {kSharedOffset})};
   });
   b.SetFirstIfd(chain.front());
