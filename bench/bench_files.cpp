@@ -12,11 +12,6 @@ namespace {
 using testing::TiffBuilder;
 using Entries = std::vector<TiffBuilder::Entry>;
 
-// Field type codes, as the builder takes them.
-constexpr std::uint16_t kTypeByte = 1;
-constexpr std::uint16_t kTypeUndefined = 7;
-constexpr std::uint16_t kTypeSRational = 10;
-
 // Tag numbers of the generated directories.
 enum Tag : std::uint16_t {
   kGpsVersionId = 0,
@@ -98,16 +93,16 @@ std::uint32_t AddExifDirectory(TiffBuilder& b) {
       b.Rational(kFNumber, {{28, 10}}),
       b.Short(kExposureProgram, {2}),
       b.Short(kIsoSpeed, {200}),
-      TiffBuilder::Raw(kExifVersion, kTypeUndefined, 4, Text("0230")),
+      TiffBuilder::Raw(kExifVersion, kUndefined, 4, Text("0230")),
       b.Ascii(kDateTimeOriginal, "2024:05:01 10:20:30"),
-      b.Rational(kShutterSpeedValue, {Signed(7965784, 1000000)}, kTypeSRational),
+      b.Rational(kShutterSpeedValue, {Signed(7965784, 1000000)}, kSRational),
       b.Rational(kApertureValue, {{2970854, 1000000}}),
-      b.Rational(kExposureBias, {Signed(-1, 3)}, kTypeSRational),
+      b.Rational(kExposureBias, {Signed(-1, 3)}, kSRational),
       b.Short(kMeteringMode, {5}),
       b.Short(kFlash, {16}),
       b.Rational(kFocalLength, {{50, 1}}),
-      b.Bytes(kUserComment, kTypeUndefined, Text(std::string_view("ASCII\0\0\0Benchmark file", 22))),
-      TiffBuilder::Raw(kFlashpixVersion, kTypeUndefined, 4, Text("0100")),
+      b.Bytes(kUserComment, kUndefined, Text(std::string_view("ASCII\0\0\0Benchmark file", 22))),
+      TiffBuilder::Raw(kFlashpixVersion, kUndefined, 4, Text("0100")),
       b.Short(kColorSpace, {1}),
       b.Long(kPixelXDimension, {kImageSide}),
       b.Long(kPixelYDimension, {kImageSide}),
@@ -117,12 +112,12 @@ std::uint32_t AddExifDirectory(TiffBuilder& b) {
 
 std::uint32_t AddGpsDirectory(TiffBuilder& b) {
   return b.AddIfd({
-      b.Bytes(kGpsVersionId, kTypeByte, {2, 3, 0, 0}),
+      b.Bytes(kGpsVersionId, kByte, {2, 3, 0, 0}),
       b.Ascii(kGpsLatitudeRef, "N"),
       b.Rational(kGpsLatitude, {{48, 1}, {51, 1}, {2412, 100}}),
       b.Ascii(kGpsLongitudeRef, "E"),
       b.Rational(kGpsLongitude, {{2, 1}, {17, 1}, {4050, 100}}),
-      b.Bytes(kGpsAltitudeRef, kTypeByte, {0}),
+      b.Bytes(kGpsAltitudeRef, kByte, {0}),
       b.Rational(kGpsAltitude, {{3512, 10}}),
       b.Rational(kGpsTimeStamp, {{10, 1}, {20, 1}, {30, 1}}),
       b.Ascii(kGpsDateStamp, "2024:05:01"),
@@ -233,21 +228,21 @@ std::vector<std::uint8_t> DngLikeFile(bool littleEndian) {
       b.Ascii(kDateTime, "2024:05:01 10:20:30"),
       b.Long(kExifIfd, {exif}),
       b.Long(kGpsIfd, {gps}),
-      b.Bytes(kDngVersion, kTypeByte, {1, 4, 0, 0}),
-      b.Bytes(kDngBackwardVersion, kTypeByte, {1, 3, 0, 0}),
+      b.Bytes(kDngVersion, kByte, {1, 4, 0, 0}),
+      b.Bytes(kDngBackwardVersion, kByte, {1, 3, 0, 0}),
       b.Ascii(kUniqueCameraModel, "Quorrin Bench Camera"),
       b.Rational(kColorMatrix1,
                  {Signed(8839, 10000), Signed(-3575, 10000), Signed(-1002, 10000), Signed(-4391, 10000),
                   Signed(12058, 10000), Signed(2549, 10000), Signed(-677, 10000), Signed(1433, 10000),
                   Signed(6562, 10000)},
-                 kTypeSRational),
+                 kSRational),
       b.Rational(kColorMatrix2,
                  {Signed(7034, 10000), Signed(-804, 10000), Signed(-1014, 10000), Signed(-4420, 10000),
                   Signed(12564, 10000), Signed(2058, 10000), Signed(-851, 10000), Signed(1994, 10000),
                   Signed(5758, 10000)},
-                 kTypeSRational),
+                 kSRational),
       b.Rational(kAsShotNeutral, {{4813, 10000}, {1, 1}, {6367, 10000}}),
-      b.Rational(kBaselineExposure, {Signed(-1, 2)}, kTypeSRational),
+      b.Rational(kBaselineExposure, {Signed(-1, 2)}, kSRational),
       b.Short(kCalibrationIlluminant1, {17}),
       b.Short(kCalibrationIlluminant2, {21}),
   });
@@ -265,7 +260,7 @@ std::vector<std::uint8_t> DngLikeFile(bool littleEndian) {
       b.Long(kStripByteCounts, {kImageDataSize}),
       b.Short(kPlanarConfiguration, {1}),
       b.Short(kCfaRepeatPatternDim, {2, 2}),
-      b.Bytes(kCfaPattern, kTypeByte, {0, 1, 1, 2}),
+      b.Bytes(kCfaPattern, kByte, {0, 1, 1, 2}),
   });
   b.SetNextIfd(preview, raw);
   return std::move(b.Bytes());

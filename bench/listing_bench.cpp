@@ -16,6 +16,7 @@
 #include "listing/read_tag.h"
 #include "listing/row_store.h"
 #include "listing/text_forms.h"
+#include "support/listing_helpers.h"
 #include "support/tiff_builder.h"
 #include "tags/dictionary.h"
 #include "tags/main_dictionary.h"
@@ -126,7 +127,6 @@ std::vector<std::uint8_t> DirectoryOf(EntryKind kind) {
   TiffBuilder b;
   std::vector<TiffBuilder::Entry> entries;
   constexpr std::uint16_t kFirstTag = 1000;  // a tag the reader renders by type only
-  constexpr std::uint16_t kSRational = 10;
   for (std::uint32_t i = 0; i < kEntriesPerRead; ++i) {
     const auto tag = static_cast<std::uint16_t>(kFirstTag + i);
     switch (kind) {
@@ -168,20 +168,6 @@ BENCHMARK(BM_ReadTag)
     ->Arg(kSRationalEntry)
     ->Arg(kRational3Entry);
 
-// A sink that keeps nothing, so that only the producer's cost is measured.
-class DiscardingSink : public ListingSink {
- public:
-  void SetTitle(std::string_view) override {}
-  void Clear() override { rows_ = 0; }
-  void AddRow(std::string_view) override { ++rows_; }
-  std::size_t LastIndex() const override { return rows_ - 1; }
-  void SetCell(std::size_t, Column, std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
-  void SetBadCell(std::size_t, bool) override {}
-
- private:
-  std::size_t rows_ = 0;
-};
-
 // Reads every entry of the file's first directory.
 std::vector<IfdEntry> FirstDirectoryEntries(ReadFile& file) {
   file.SetPosition(0);
@@ -199,7 +185,7 @@ std::vector<IfdEntry> FirstDirectoryEntries(ReadFile& file) {
 void DescribeEntries(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
   ReadFile file(bytes);
   const std::vector<IfdEntry> entries = FirstDirectoryEntries(file);
-  DiscardingSink sink;
+  testing::CountingSink sink;
   Listing listing(file, sink, ListingLimits{.maxRows = SIZE_MAX, .maxCellBytes = UINT64_MAX});
   for (auto _ : state) {
     for (const IfdEntry& entry : entries) {

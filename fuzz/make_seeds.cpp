@@ -16,8 +16,8 @@ namespace {
 using quorrin::testing::TiffBuilder;
 using Entry = TiffBuilder::Entry;
 
-constexpr std::uint16_t kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kUndefined = 7, kSRational = 10,
-                        kByte = 1, kFloat = 11, kDouble = 12, kIfd = 13;
+using enum quorrin::FieldTypeCode;
+constexpr std::uint16_t kIfd = 13;  // the field type of sub-directory offsets
 
 void Write(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(folder + "/" + name, std::ios::binary);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "listing/ifd_entry.h"
+
 namespace quorrin::testing {
 
 class TiffBuilder {
@@ -48,18 +50,18 @@ class TiffBuilder {
 
   // Entries.
   Entry Short(std::uint16_t tag, std::initializer_list<std::uint16_t> values) const {
-    return {tag, 3, static_cast<std::uint32_t>(values.size()), Encode16(values)};
+    return {tag, kShort, static_cast<std::uint32_t>(values.size()), Encode16(values)};
   }
   Entry Long(std::uint16_t tag, std::initializer_list<std::uint32_t> values) const {
-    return {tag, 4, static_cast<std::uint32_t>(values.size()), Encode32(values)};
+    return {tag, kLong, static_cast<std::uint32_t>(values.size()), Encode32(values)};
   }
   Entry Ascii(std::uint16_t tag, std::string_view text, bool terminate = true) const {
     std::vector<std::uint8_t> value(text.begin(), text.end());
     if (terminate) value.push_back(0);
-    return {tag, 2, static_cast<std::uint32_t>(value.size()), value};
+    return {tag, kAscii, static_cast<std::uint32_t>(value.size()), value};
   }
   Entry Rational(std::uint16_t tag, std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> pairs,
-                 std::uint16_t type = 5) const {
+                 std::uint16_t type = kRational) const {
     std::vector<std::uint8_t> value;
     for (const auto& [numerator, denominator] : pairs) {
       Append32(value, numerator);
