@@ -38,6 +38,21 @@ struct TestListing {
   }
 };
 
+// A sink that keeps only counts, so that listings of millions of rows stay
+// flat in memory and only the producer's cost is measured.
+class CountingSink : public ListingSink {
+ public:
+  void SetTitle(std::string_view) override {}
+  void Clear() override { rows = 0; }
+  void AddRow(std::string_view) override { ++rows; }
+  std::size_t LastIndex() const override { return rows - 1; }
+  void SetCell(std::size_t, Column, std::string_view text) override { cellBytes += text.size(); }
+  void SetBadCell(std::size_t, bool) override {}
+
+  std::size_t rows = 0;
+  std::uint64_t cellBytes = 0;
+};
+
 inline TestListing ListBytes(const std::vector<std::uint8_t>& bytes, const ListingLimits& limits = {}) {
   TestListing listing;
   ReadFile file(bytes);

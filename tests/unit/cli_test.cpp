@@ -2,48 +2,21 @@
 // and its exit status.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "support/run_lister.h"
 #include "support/tiff_builder.h"
 
 namespace quorrin {
 namespace {
 
+using testing::ListerRun;
+using testing::RunLister;
 using testing::TiffBuilder;
-
-struct ListerRun {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
-ListerRun RunLister(const std::string& arguments) {
-  // One file per process: ctest runs the tests of this suite side by side.
-  const std::filesystem::path errPath =
-      std::filesystem::temp_directory_path() / ("quorrin-cli-test-" + std::to_string(::getpid()) + ".err");
-  const std::string command = std::string(QUORRIN_LIST_BINARY) + " " + arguments + " 2>" + errPath.string();
-  ListerRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  std::size_t got;
-  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), got);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errPath, std::ios::binary);
-  run.err.assign(std::istreambuf_iterator<char>(err), {});
-  err.close();
-  std::filesystem::remove(errPath);
-  return run;
-}
 
 class ListerTest : public ::testing::Test {
  protected:
@@ -67,7 +40,7 @@ TEST_F(ListerTest, PrintsTheSavedListingByteForByte) {
   TiffBuilder b;
   b.AddIfd({b.Long(1000, {256}), b.Ascii(1001, "tab\there")});
   const std::string file = Write("small.tif", b.Bytes());
-  const ListerRun run = RunLister(file);
+  const ListerRun run = RunLister({file});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,
@@ -88,7 +61,7 @@ TEST_F(ListerTest, JsonHasTheRowsAndTheStop) {
   const std::uint32_t ifd = b.AddIfd({b.Ascii(1000, "say \"hi\"\\")});
   b.SetNextIfd(ifd, ifd);
   const std::string file = Write("loop.tif", b.Bytes());
-  const ListerRun run = RunLister("--format json " + file);
+  const ListerRun run = RunLister({"--format", "json", file});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("{\"file\":\"loop.tif\",\"rows\":[\n{\"address\":\"0\",\"tag\":\"4949\""), std::string::npos);
   EXPECT_NE(run.out.find("\"tag\":\"1000\",\"type\":\"2\",\"count\":\"10\",\"valueOffset\":\"0000001A\","
@@ -107,7 +80,7 @@ TEST_F(ListerTest, ReportsEachFailureAndListsTheOtherFiles) {
   const std::string loopFile = Write("loop.tif", loop.Bytes());
   const std::string missing = (dir_ / "missing.tif").string();
 
-  const ListerRun run = RunLister(missing + " " + loopFile + " " + goodFile);
+  const ListerRun run = RunLister({missing, loopFile, goodFile});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "quorrin-list: " + missing + ": No such file or directory\n" + "quorrin-list: " + loopFile +
                          ": The IFD chain returns to a directory already listed. Processing has stopped.\n");
@@ -116,13 +89,13 @@ TEST_F(ListerTest, ReportsEachFailureAndListsTheOtherFiles) {
 }
 
 TEST_F(ListerTest, UsageVersionAndHelp) {
-  EXPECT_EQ(RunLister("").status, 2);
-  EXPECT_EQ(RunLister("--format xml x.tif").status, 2);
-  EXPECT_EQ(RunLister("--bogus").status, 2);
-  const ListerRun version = RunLister("--version");
+  EXPECT_EQ(RunLister({}).status, 2);
+  EXPECT_EQ(RunLister({"--format", "xml", "x.tif"}).status, 2);
+  EXPECT_EQ(RunLister({"--bogus"}).status, 2);
+  const ListerRun version = RunLister({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "quorrin-list 2.0.3\n");
-  const ListerRun help = RunLister("--help");
+  const ListerRun help = RunLister({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: quorrin-list [--format tsv|json] FILE..."), std::string::npos);
 }

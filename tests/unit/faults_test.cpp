@@ -20,6 +20,7 @@ namespace {
 
 using testing::ListBytes;
 using testing::TestListing;
+using testing::CountingSink;
 using testing::TiffBuilder;
 
 constexpr std::uint16_t kImageWidth = 256;
@@ -41,21 +42,6 @@ constexpr std::size_t kHeaderRows = 3;
 const std::string kCut(kEllipsis);
 
 std::string Hex(std::uint64_t value) { return HexText(value); }
-
-// A sink that keeps only counts, so that listings of millions of rows stay
-// flat in memory.
-class CountingSink : public ListingSink {
- public:
-  void SetTitle(std::string_view) override {}
-  void Clear() override { rows = 0; }
-  void AddRow(std::string_view) override { ++rows; }
-  std::size_t LastIndex() const override { return rows - 1; }
-  void SetCell(std::size_t, Column, std::string_view text) override { cellBytes += text.size(); }
-  void SetBadCell(std::size_t, bool) override {}
-
-  std::size_t rows = 0;
-  std::uint64_t cellBytes = 0;
-};
 
 struct CountedListing {
   CountingSink sink;
