@@ -1,6 +1,8 @@
 #include "listing/listing.h"
 
+#include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "listing/read_tag.h"
 #include "listing/text_forms.h"
@@ -11,6 +13,7 @@ namespace quorrin {
 namespace {
 
 constexpr std::uint16_t kLittleEndianMark = 0x4949;  // "II"
+constexpr std::uint64_t kEntrySize = 12;
 
 // The byte-order, identifier and first-offset rows. Returns the first IFD
 // offset, or nothing when the size limit stops the listing.
@@ -43,6 +46,21 @@ std::optional<std::uint64_t> ListHeader(Listing& listing) {
   return firstOffset;
 }
 
+// The tags before it are those of the directory's earlier entries, in order.
+BadTagNote ExplainBadTag(const std::vector<std::uint16_t>& tagsBefore, std::uint16_t tag,
+                         std::uint64_t firstEntryAddress, std::uint64_t entrySize) {
+  BadTagNote note;
+  note.tag = tag;
+  note.previousTag = tagsBefore.empty() ? 0 : tagsBefore.back();
+  const auto repeated = std::find(tagsBefore.begin(), tagsBefore.end(), tag);
+  if (repeated != tagsBefore.end()) {
+    note.repeats = true;
+    note.repeatedEntryAddress =
+        firstEntryAddress + static_cast<std::uint64_t>(repeated - tagsBefore.begin()) * entrySize;
+  }
+  return note;
+}
+
 // Lists one main directory: count row, entries, next-offset row.
 Stop ListDirectory(Listing& listing, std::uint64_t ifdOffset, std::uint64_t& nextOffset) {
   ReadFile& file = listing.File();
@@ -55,12 +73,20 @@ Stop ListDirectory(Listing& listing, std::uint64_t ifdOffset, std::uint64_t& nex
 
   IfdEntry entry;
   std::int64_t previousTag = -1;
+  std::vector<std::uint16_t>& tags = listing.DirectoryTags();
+  tags.clear();
+  const std::uint64_t firstEntryAddress = file.Position();
   for (std::uint32_t counter = 1; counter <= entryCount; ++counter) {
     if (!listing.AddRow(file.Position())) return Stop::kSizeLimit;
     if (ReadTag(file, entry)) return Stop::kUnreadableEntry;
     const bool outOfOrder = previousTag >= entry.TagId;
     listing.SetBadCell(outOfOrder);
-    if (outOfOrder && listing.CountBadEntry()) return Stop::kTooManyBadTags;
+    if (outOfOrder) {
+      listing.NoteBadTag(
+          ExplainBadTag(tags, static_cast<std::uint16_t>(entry.TagId), firstEntryAddress, kEntrySize));
+      if (listing.CountBadEntry()) return Stop::kTooManyBadTags;
+    }
+    tags.push_back(static_cast<std::uint16_t>(entry.TagId));
     WriteRawCells(listing, entry);
     const Stop stop = tags::DescribeMainEntry(listing, entry);
     if (stop != Stop::kNone) return stop;
@@ -121,7 +147,8 @@ Listing::Listing(ReadFile& file, ListingSink& sink, const ListingLimits& limits)
     : file_(file), sink_(sink), limits_(limits) {}
 
 bool Listing::AddRow(std::string_view address) {
-  if (rows_ >= limits_.maxRows || cellBytes_ > limits_.maxCellBytes || file_.ReadCost() > limits_.maxReadCost) {
+  if (rows_ >= limits_.maxRows || cellBytes_ > limits_.maxCellBytes ||
+      file_.ReadCost() > limits_.maxReadCost) {
     return false;
   }
   ++rows_;
@@ -161,12 +188,12 @@ void WriteRawCells(Listing& listing, const IfdEntry& entry, bool paddedValueOffs
   listing.SetCell(kValueOffset, text);
 }
 
-ListingOutcome ListTIFF(ReadFile& file, std::string_view title, ListingSink& sink, const ListingLimits& limits) {
+ListingOutcome ListTIFF(ReadFile& file, std::string_view title, ListingSink& sink,
+                        const ListingLimits& limits) {
   sink.SetTitle(title);
   Listing listing(file, sink, limits);
   ListingOutcome outcome;
   outcome.stop = WalkFile(listing);
-  file.Close();
   sink.Finish();
   return outcome;
 }
@@ -178,7 +205,9 @@ ListingOutcome ListTIFF(const std::string& path, ListingSink& sink, const Listin
     outcome.opened = false;
     return outcome;
   }
-  return ListTIFF(*file, FileNameOf(path), sink, limits);
+  outcome = ListTIFF(*file, FileNameOf(path), sink, limits);
+  file->Close();
+  return outcome;
 }
 
 }  // namespace quorrin

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/ifd_entry.h"
 #include "listing/listing_row.h"
@@ -57,11 +58,16 @@ class Listing {
   std::size_t LastIndex() const { return lastIndex_; }
   void SetCell(Column column, std::string_view text);
   void SetBadCell(bool bad) { sink_.SetBadCell(lastIndex_, bad); }
+  void NoteBadTag(const BadTagNote& note) { sink_.NoteBadTag(lastIndex_, note); }
   void Redraw() { sink_.RedrawNow(); }
   void Clear() { sink_.Clear(); }
 
   // Counts an entry out of order; true once more than the limit allow.
   bool CountBadEntry() { return ++badEntries_ > limits_.maxBadEntries; }
+
+  // The tags of the directory being listed, in order; reused from one
+  // directory to the next.
+  std::vector<std::uint16_t>& DirectoryTags() { return directoryTags_; }
 
   // A reused buffer for composing cell text.
   std::string& Scratch() {
@@ -79,6 +85,7 @@ class Listing {
   std::uint64_t cellBytes_ = 0;
   int badEntries_ = 0;
   std::string scratch_;
+  std::vector<std::uint16_t> directoryTags_;
 };
 
 // Writes the raw cells Tag, Type, Count and V/Off. of an entry row.
@@ -96,7 +103,8 @@ struct ListingOutcome {
 
 // Lists the file at path; the title is its name without folder.
 ListingOutcome ListTIFF(const std::string& path, ListingSink& sink, const ListingLimits& limits = {});
-// Lists an open stream under the given title.
+// Lists an open stream under the given title. The stream stays open, so that
+// the caller may read the bytes behind the rows afterwards.
 ListingOutcome ListTIFF(ReadFile& file, std::string_view title, ListingSink& sink,
                         const ListingLimits& limits = {});
 

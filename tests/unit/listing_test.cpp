@@ -21,7 +21,8 @@ using testing::TiffBuilder;
 // Tag numbers no dictionary knows, so the rows show only what the walk writes.
 constexpr std::uint16_t kPlainTag = 1000;
 
-std::vector<TiffBuilder::Entry> PlainEntries(const TiffBuilder& b, std::initializer_list<std::uint16_t> tags) {
+std::vector<TiffBuilder::Entry> PlainEntries(const TiffBuilder& b,
+                                             std::initializer_list<std::uint16_t> tags) {
   std::vector<TiffBuilder::Entry> entries;
   for (std::uint16_t tag : tags) entries.push_back(b.Long(tag, {tag}));
   return entries;
@@ -105,9 +106,36 @@ TEST(ListTIFF, FlagsEntriesOutOfOrderWithinEachDirectory) {
   ASSERT_TRUE(listing.outcome.Complete());
   std::vector<bool> flags;
   for (std::size_t row = 0; row < listing.rows.RowCount(); ++row) flags.push_back(listing.rows.BadCell(row));
-  const std::vector<bool> expected = {false, false, false, false, false, false, true, true, false, false,
-                                      false, false, false, false};
+  const std::vector<bool> expected = {false, false, false, false, false, false, true,
+                                      true,  false, false, false, false, false, false};
   EXPECT_EQ(flags, expected);
+}
+
+TEST(ListTIFF, ExplainsEachFlagWithThePreviousTagAndAnyEarlierEntryItRepeats) {
+  struct NoteSink : RowStore {
+    void NoteBadTag(std::size_t row, const BadTagNote& note) override { notes.emplace_back(row, note); }
+    std::vector<std::pair<std::size_t, BadTagNote>> notes;
+  };
+  TiffBuilder b;
+  const std::uint32_t ifd = b.AddIfd(PlainEntries(b, {1003, 1005, 1005, 1003, 1001, 1010}));
+  NoteSink sink;
+  ReadFile file(b.Bytes());
+  ASSERT_TRUE(ListTIFF(file, "test.tif", sink).Complete());
+  const std::uint64_t firstEntry = ifd + 2;
+  ASSERT_EQ(sink.notes.size(), 3u);
+  const auto& [row1, repeatOfPrevious] = sink.notes[0];
+  EXPECT_EQ(row1, 6u);
+  EXPECT_EQ(repeatOfPrevious.previousTag, 1005);
+  EXPECT_TRUE(repeatOfPrevious.repeats);
+  EXPECT_EQ(repeatOfPrevious.repeatedEntryAddress, firstEntry + 12);
+  const BadTagNote& repeatOfFirst = sink.notes[1].second;
+  EXPECT_EQ(repeatOfFirst.tag, 1003);
+  EXPECT_EQ(repeatOfFirst.previousTag, 1005);
+  EXPECT_EQ(repeatOfFirst.repeatedEntryAddress, firstEntry);
+  const BadTagNote& lower = sink.notes[2].second;
+  EXPECT_EQ(lower.tag, 1001);
+  EXPECT_EQ(lower.previousTag, 1003);
+  EXPECT_FALSE(lower.repeats);
 }
 
 TEST(ListTIFF, StopsAtThe101stEntryOutOfOrderCountedOverTheFile) {
@@ -201,8 +229,10 @@ TEST(ListTIFF, ShortFilesStillListTheirHeaderRows) {
 }
 
 TEST(ListTIFF, StopMessagesAreTheFixedTexts) {
-  EXPECT_EQ(StopMessage(Stop::kUnreadableEntry), "A really bad error occurred reading a tag. Processing has stopped.");
-  EXPECT_EQ(StopMessage(Stop::kTooManyBadTags), "The number of bad tags has exceeded 100. Processing has stopped.");
+  EXPECT_EQ(StopMessage(Stop::kUnreadableEntry),
+            "A really bad error occurred reading a tag. Processing has stopped.");
+  EXPECT_EQ(StopMessage(Stop::kTooManyBadTags),
+            "The number of bad tags has exceeded 100. Processing has stopped.");
   EXPECT_EQ(StopMessage(Stop::kOffsetPastEnd),
             "The next IFD offset points past the end of the file. Processing has stopped.");
   EXPECT_EQ(StopMessage(Stop::kChainLoop),
@@ -232,7 +262,8 @@ TEST(ListTIFF, StopsAtItsSizeLimit) {
 TEST(ListTIFF, FlagsGoOnPastRowOneThousand) {
   TiffBuilder b;
   std::vector<TiffBuilder::Entry> entries;
-  for (std::uint16_t i = 0; i < 1100; ++i) entries.push_back(b.Long(static_cast<std::uint16_t>(1000 + i), {i}));
+  for (std::uint16_t i = 0; i < 1100; ++i)
+    entries.push_back(b.Long(static_cast<std::uint16_t>(1000 + i), {i}));
   entries.push_back(b.Long(1000, {0}));  // out of order, at row 1104
   b.AddIfd(entries);
   const auto listing = ListBytes(b.Bytes());
