@@ -39,6 +39,9 @@ struct ListingLimits {
   // entries each render 64 KiB of values, shown or not, would otherwise keep
   // a small file listing for hours.
   std::uint64_t maxReadCost = std::uint64_t{1} << 28;
+  // Also walk, in place below their entries, the SubIFD trees, the
+  // Interoperability directory of Exif, and Exif and GPS inside sub-IFDs.
+  bool subIfds = false;
 };
 
 // What the walks and dictionaries share while one listing runs: the stream,
