@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QMenuBar>
+#include <algorithm>
 #include <string_view>
 
 #include "app/app_dialogs.h"
@@ -46,20 +47,33 @@ App::~App() {
 }
 
 bool App::Start(const QStringList& documents, bool showOpenDialog) {
-  for (const QString& document : documents) Event_OpenDocument(document);
-  if (showOpenDialog) Event_Open();
+  for (const QString& document : documents) {
+    if (quitting_) break;
+    Event_OpenDocument(document);
+  }
+  if (showOpenDialog && !quitting_) Event_Open();
   // A desktop without a window manager may never make the program active; it
   // must still end when its last window closes.
   Event_Activate();
-  return !windowEntries_.empty();
+  return !quitting_ && !windowEntries_.empty();
 }
 
 void App::OpenTiffFile() {
-  if (opening_) return;
+  if (quitting_) return;
+  if (opening_) {
+    openDialogWaiting_ = true;
+    return;
+  }
   opening_ = true;
-  const QString path = dialogs_.ChooseFileToOpen(QApplication::activeWindow(), OpenDialogFilter());
+  const QPointer<QWidget> front = QApplication::activeWindow();
+  const QString path = dialogs_.ChooseFileToOpen(front, OpenDialogFilter());
   opening_ = false;
-  if (!path.isEmpty()) OpenListing(path, QFileInfo(path).fileName());
+  if (!path.isEmpty()) {
+    OpenListing(path, QFileInfo(path).fileName());
+  } else if (front) {
+    // Without a window manager nobody gives the focus back after a dialog.
+    front->activateWindow();
+  }
   OpenHandedOver();
 }
 
@@ -79,7 +93,29 @@ void App::HandOver(const QStringList& paths) {
 void App::OpenHandedOver() {
   // An open under way takes the documents waiting when it is done.
   if (opening_) return;
-  while (!handedOver_.isEmpty()) Event_OpenDocument(handedOver_.takeFirst());
+  while (!handedOver_.isEmpty() && !quitting_) Event_OpenDocument(handedOver_.takeFirst());
+}
+
+void App::AfterOpen() {
+  if (quitting_) return;
+  if (!handedOver_.isEmpty()) QMetaObject::invokeMethod(this, &App::OpenHandedOver, Qt::QueuedConnection);
+  if (!relistQueue_.empty()) QMetaObject::invokeMethod(this, &App::RelistQueued, Qt::QueuedConnection);
+  if (openDialogWaiting_) {
+    openDialogWaiting_ = false;
+    QMetaObject::invokeMethod(this, &App::OpenTiffFile, Qt::QueuedConnection);
+  }
+}
+
+void App::RelistQueued() {
+  if (opening_ || quitting_) return;
+  opening_ = true;
+  while (!relistQueue_.empty() && !quitting_) {
+    const QPointer<WinList> window = relistQueue_.front();
+    relistQueue_.erase(relistQueue_.begin());
+    if (window) window->Relist();
+  }
+  opening_ = false;
+  AfterOpen();
 }
 
 bool App::FileOpen_Action() {
@@ -88,14 +124,43 @@ bool App::FileOpen_Action() {
 }
 
 bool App::FileAboutQuorrin_Action() {
-  WinAbout about(QString::fromLatin1(kShortVersion), QApplication::activeWindow());
-  dialogs_.RunModal(about);
+  const QPointer<QWidget> front = QApplication::activeWindow();
+  {
+    WinAbout about(QString::fromLatin1(kShortVersion), front);
+    dialogs_.RunModal(about);
+  }
+  // Without a window manager nobody gives the focus back after a dialog.
+  if (front && front->isVisible()) {
+    front->raise();
+    front->activateWindow();
+  }
   return true;
 }
 
 bool App::FileQuit_Action() {
+  // Listings under way stop; before the event loop runs, quit() alone would be lost.
+  quitting_ = true;
+  for (WinList* window : Windows()) window->close();
   QApplication::closeAllWindows();
   QCoreApplication::quit();
+  return true;
+}
+
+bool App::ViewSubIfds_Action() {
+  limits_.subIfds = !limits_.subIfds;
+  for (const QPointer<WinList>& window : windows_) {
+    if (!window) continue;
+    if (QAction* item = FindMenuItem(*window->MenuBar1(), QStringLiteral("ViewSubIfds"))) {
+      item->setChecked(limits_.subIfds);
+    }
+    window->SetListingLimits(limits_);
+    if (window->IsListing()) {
+      window->Relist();  // starts over once it has stopped
+    } else if (std::find(relistQueue_.begin(), relistQueue_.end(), window) == relistQueue_.end()) {
+      relistQueue_.push_back(window);
+    }
+  }
+  QMetaObject::invokeMethod(this, &App::RelistQueued, Qt::QueuedConnection);
   return true;
 }
 
@@ -122,6 +187,7 @@ void App::OpenListing(const QString& path, const QString& title) {
   window->SetTitle(title);
   window->show();
   window->SetListFile(path);
+  window->SetListingLimits(limits_);
   InstallHandlers(*window);
   windows_.push_back(window);
   windowEntries_.push_back({window, window->Title()});
@@ -130,11 +196,13 @@ void App::OpenListing(const QString& path, const QString& title) {
   const ListingOutcome outcome = window->ListTIFF();
   if (!outcome.opened && window) ReportOpenFailure(window, path, outcome);
   opening_ = false;
+  AfterOpen();
 }
 
 void App::ReportOpenFailure(WinList* window, const QString& path, const ListingOutcome& outcome) {
   if (!QFileInfo::exists(path)) {
-    dialogs_.ShowMessage(window, QStringLiteral("The file does not exist"));
+    // The path below the text says which file, when several were named.
+    dialogs_.ShowMessage(window, QStringLiteral("The file does not exist"), QDir::toNativeSeparators(path));
     return;
   }
   dialogs_.ShowMessage(window,
@@ -148,6 +216,8 @@ void App::InstallHandlers(WinList& window) {
   InstallMenuHandler(bar, QStringLiteral("FileAboutQuorrin"), this, &App::FileAboutQuorrin_Action);
   InstallMenuHandler(bar, QStringLiteral("HelpAboutQuorrin"), this, &App::FileAboutQuorrin_Action);
   InstallMenuHandler(bar, QStringLiteral("FileQuit"), this, &App::FileQuit_Action);
+  InstallMenuHandler(bar, QStringLiteral("ViewSubIfds"), this, &App::ViewSubIfds_Action);
+  if (QAction* item = FindMenuItem(bar, QStringLiteral("ViewSubIfds"))) item->setChecked(limits_.subIfds);
   connect(&window, &WinList::DocumentsDropped, this, &App::HandOver);
   connect(&window, &WinList::Closed, this, &App::RemoveFromWindowMenu);
   // A window can also go without closing (when the program ends): no entry may outlive it.

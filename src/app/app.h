@@ -53,6 +53,9 @@ class App : public QObject {
   bool FileOpen_Action();
   bool FileAboutQuorrin_Action();
   bool FileQuit_Action();
+  // View > Sub-IFDs: switches the listings' sub-IFD walk and lists every open window again.
+  bool ViewSubIfds_Action();
+  bool SubIfds() const { return limits_.subIfds; }
 
   std::int64_t mWinID = 0;  // windows opened so far; only places new windows
 
@@ -72,12 +75,22 @@ class App : public QObject {
   void RemoveFromWindowMenu(WinList* window);
   void RefreshWindowMenus();
   void OpenHandedOver();
+  // Runs what waited for the open under way: the open dialog, relistings.
+  void AfterOpen();
+  void RelistQueued();
 
   AppDialogs& dialogs_;
   std::vector<QPointer<WinList>> windows_;
   std::vector<WindowEntry> windowEntries_;
   QStringList handedOver_;
+  std::vector<QPointer<WinList>> relistQueue_;
+  ListingLimits limits_;
+  // Only one listing runs at a time: whatever asks for another meanwhile
+  // (the open dialog, a relisting) waits for it.
   bool opening_ = false;
+  bool openDialogWaiting_ = false;
+  // Quit was chosen; nothing more opens, even before the event loop runs.
+  bool quitting_ = false;
 };
 
 // The Window-menu text of a document handed over: its name without a final

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace quorrin {
@@ -16,9 +17,14 @@ QString PlatformDialogs::ChooseFileToSave(QWidget* parent, const QString& sugges
   return QFileDialog::getSaveFileName(parent, QString(), suggestedPath, filter);
 }
 
-void PlatformDialogs::ShowMessage(QWidget* parent, const QString& text) {
+void PlatformDialogs::ShowMessage(QWidget* parent, const QString& text, const QString& detail) {
   QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text, QMessageBox::Ok, parent);
+  box.setInformativeText(detail);
   box.exec();
+}
+
+QString PlatformDialogs::AskText(QWidget* parent, const QString& label) {
+  return QInputDialog::getText(parent, QApplication::applicationName(), label);
 }
 
 void PlatformDialogs::RunModal(QDialog& dialog) { dialog.exec(); }

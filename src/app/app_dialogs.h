@@ -18,8 +18,11 @@ class AppDialogs {
   virtual QString ChooseFileToOpen(QWidget* parent, const QString& filter) = 0;
   // The file chosen in the save dialog, or an empty text when cancelled.
   virtual QString ChooseFileToSave(QWidget* parent, const QString& suggestedPath, const QString& filter) = 0;
-  // A modal message box with one text and an OK button.
-  virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+  // A modal message box with one text and an OK button; detail, when given,
+  // says more below it (the path of a file, say).
+  virtual void ShowMessage(QWidget* parent, const QString& text, const QString& detail = QString()) = 0;
+  // A one-line text asked for in a modal dialog, or an empty text when cancelled.
+  virtual QString AskText(QWidget* parent, const QString& label) = 0;
   // Shows the dialog modally and returns when it has been closed.
   virtual void RunModal(QDialog& dialog) = 0;
 };
@@ -29,7 +32,8 @@ class PlatformDialogs : public AppDialogs {
  public:
   QString ChooseFileToOpen(QWidget* parent, const QString& filter) override;
   QString ChooseFileToSave(QWidget* parent, const QString& suggestedPath, const QString& filter) override;
-  void ShowMessage(QWidget* parent, const QString& text) override;
+  void ShowMessage(QWidget* parent, const QString& text, const QString& detail = QString()) override;
+  QString AskText(QWidget* parent, const QString& label) override;
   void RunModal(QDialog& dialog) override;
 };
 

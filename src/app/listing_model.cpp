@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/row_bytes.h"
+#include "listing/listing_text.h"
+
 namespace quorrin {
 
 namespace {
@@ -12,10 +15,27 @@ QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// needle is already folded.
+bool ContainsFolded(std::string_view text, std::string_view needle) {
+  if (needle.size() > text.size()) return false;
+  const char first = needle.front();
+  const std::size_t lastStart = text.size() - needle.size();
+  for (std::size_t start = 0; start <= lastStart; ++start) {
+    if (FoldCase(text[start]) != first) continue;
+    std::size_t matched = 1;
+    while (matched < needle.size() && FoldCase(text[start + matched]) == needle[matched]) ++matched;
+    if (matched == needle.size()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void ListingModel::Clear() {
   beginResetModel();
+  badTagNotes_.clear();
   store_.Clear();
   shownRows_ = 0;
   endResetModel();
@@ -35,6 +55,39 @@ void ListingModel::ShowNewRows() {
   endInsertRows();
 }
 
+void ListingModel::NoteBadTag(std::size_t row, const BadTagNote& note) { badTagNotes_.emplace_back(row, note); }
+
+const BadTagNote* ListingModel::BadTagNoteOf(std::size_t row) const {
+  const auto found = std::lower_bound(badTagNotes_.begin(), badTagNotes_.end(), row,
+                                      [](const auto& entry, std::size_t r) { return entry.first < r; });
+  return found != badTagNotes_.end() && found->first == row ? &found->second : nullptr;
+}
+
+std::optional<std::size_t> ListingModel::Find(std::string_view needle, std::size_t from, bool forward) const {
+  const auto rows = static_cast<std::size_t>(shownRows_);
+  if (needle.empty() || rows == 0) return std::nullopt;
+  std::string folded(needle);
+  for (char& c : folded) c = FoldCase(c);
+  std::size_t row = std::min(from, rows - 1);
+  for (std::size_t visited = 0; visited < rows; ++visited) {
+    for (int column = 0; column < kColumnCount; ++column) {
+      if (ContainsFolded(store_.Cell(row, column), folded)) return row;
+    }
+    row = forward ? (row + 1 == rows ? 0 : row + 1) : (row == 0 ? rows - 1 : row - 1);
+  }
+  return std::nullopt;
+}
+
+void ListingModel::AppendRowsText(std::string& out, std::size_t first, std::size_t last) const {
+  RowCells cells;
+  for (std::size_t row = first; row <= last && row < store_.RowCount(); ++row) {
+    for (int column = 0; column < kColumnCount; ++column) {
+      cells[static_cast<std::size_t>(column)] = store_.Cell(row, column);
+    }
+    AppendSavedRow(out, cells, kSavedLineEnding);
+  }
+}
+
 int ListingModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
 
 int ListingModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
@@ -49,6 +102,11 @@ QVariant ListingModel::data(const QModelIndex& index, int role) const {
       return QBrush(row % 2 == 0 ? kEvenRowColour : kOddRowColour);
     case Qt::ForegroundRole:
       return QBrush(index.column() == kTag && store_.BadCell(row) ? kBadTagColour : kTextColour);
+    case Qt::ToolTipRole:
+      if (index.column() == kTag && store_.BadCell(row)) {
+        if (const BadTagNote* note = BadTagNoteOf(row)) return QString::fromStdString(BadTagText(*note));
+      }
+      return {};
     default:
       return {};
   }

@@ -5,10 +5,23 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "listing/row_store.h"
 
 namespace quorrin {
+
+// The saved listing's line ending: the platform's.
+#ifdef Q_OS_WIN
+inline constexpr std::string_view kSavedLineEnding = "\r\n";
+#else
+inline constexpr std::string_view kSavedLineEnding = "\n";
+#endif
 
 inline constexpr QColor kEvenRowColour{255, 255, 255};
 inline constexpr QColor kOddRowColour{232, 255, 232};
@@ -32,6 +45,16 @@ class ListingModel : public QAbstractTableModel {
   // shown last may have gained cells.
   void ShowNewRows();
 
+  // Why a row's Tag cell is red; few rows are, so the notes are kept apart.
+  void NoteBadTag(std::size_t row, const BadTagNote& note);
+  const BadTagNote* BadTagNoteOf(std::size_t row) const;
+
+  // The first row from `from` on (backward: from `from` down) with a cell
+  // holding needle, letters compared without regard to case; wraps at the ends.
+  std::optional<std::size_t> Find(std::string_view needle, std::size_t from, bool forward) const;
+  // The rows first to last (inclusive) as the saved listing writes them.
+  void AppendRowsText(std::string& out, std::size_t first, std::size_t last) const;
+
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -41,6 +64,7 @@ class ListingModel : public QAbstractTableModel {
  private:
   RowStore store_;
   int shownRows_ = 0;
+  std::vector<std::pair<std::size_t, BadTagNote>> badTagNotes_;  // in row order
 };
 
 }  // namespace quorrin

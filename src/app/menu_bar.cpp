@@ -12,6 +12,7 @@ namespace {
 
 enum class ItemKind {
   kCommand,    // text and perhaps a shortcut; enabled once a handler is installed
+  kCheck,      // a command that shows a check mark
   kSeparator,  // "-"
   kUntitled,   // no text: kept by name, not drawn
 };
@@ -38,6 +39,7 @@ constexpr MenuItemRow kFileItems[] = {
     {"UntitledMenu1", "-", "", ItemKind::kSeparator},
     {"FileQuit", "Quit", "Ctrl+Q", ItemKind::kCommand, QAction::QuitRole},
     {"UntitledMenu6", "", "", ItemKind::kUntitled},
+    {"FileClose", "Close", "Ctrl+W", ItemKind::kCommand},
 };
 
 constexpr MenuItemRow kEditItems[] = {
@@ -49,6 +51,15 @@ constexpr MenuItemRow kEditItems[] = {
     {"EditClear", "Clear", "", ItemKind::kCommand},
     {"UntitledMenu5", "", "", ItemKind::kUntitled},
     {"UntitledMenu4", "", "", ItemKind::kUntitled, QAction::ApplicationSpecificRole},
+    {"EditSeparator", "-", "", ItemKind::kSeparator},
+    {"EditSelectAll", "Select &All", "Ctrl+A", ItemKind::kCommand},
+    {"EditFind", "&Find...", "Ctrl+F", ItemKind::kCommand},
+    {"EditGoToAddress", "&Go to Address...", "Ctrl+G", ItemKind::kCommand},
+};
+
+constexpr MenuItemRow kViewItems[] = {
+    {"ViewDetails", "&Details", "", ItemKind::kCheck},
+    {"ViewSubIfds", "&Sub-IFDs", "", ItemKind::kCheck},
 };
 
 constexpr MenuItemRow kHelpItems[] = {
@@ -57,8 +68,9 @@ constexpr MenuItemRow kHelpItems[] = {
 
 constexpr MenuRow kMenus[] = {
     {"UntitledMenu2", nullptr, {}}, {"FileMenu", "&File", kFileItems}, {"EditMenu", "&Edit", kEditItems},
-    {"WindowMenu", "Window", {}},  // filled with the listing windows at run time
-    {"UntitledMenu3", nullptr, {}}, {"HelpMenu", "Help", kHelpItems},
+    {"ViewMenu", "&View", kViewItems},
+    {"WindowMenu", "&Window", {}},  // filled with the listing windows at run time
+    {"UntitledMenu3", nullptr, {}}, {"HelpMenu", "&Help", kHelpItems},
 };
 
 void AddItem(QMenu& menu, const MenuItemRow& row) {
@@ -72,8 +84,10 @@ void AddItem(QMenu& menu, const MenuItemRow& row) {
       item->setVisible(false);
       break;
     case ItemKind::kCommand:
+    case ItemKind::kCheck:
       item = menu.addAction(QString::fromUtf8(row.text));
       item->setShortcut(QKeySequence(QString::fromUtf8(row.shortcut)));
+      item->setCheckable(row.kind == ItemKind::kCheck);
       break;
   }
   item->setObjectName(QString::fromUtf8(row.name));
@@ -118,6 +132,8 @@ WindowMenuItem::WindowMenuItem(WinList* window, const QString& text, QObject* pa
 
 bool WindowMenuItem::Event_Action() {
   if (mWin) {
+    // A minimized window comes back as it was before.
+    mWin->setWindowState(mWin->windowState() & ~Qt::WindowMinimized);
     mWin->show();
     mWin->raise();
     mWin->activateWindow();

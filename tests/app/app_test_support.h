@@ -25,6 +25,7 @@ class FakeDialogs : public AppDialogs {
   struct Message {
     QPointer<QWidget> parent;
     QString text;
+    QString detail;
     int rowsShown = -1;  // rows of the parent listing window when the message showed
   };
   struct Modal {
@@ -42,6 +43,8 @@ class FakeDialogs : public AppDialogs {
 
   QStringList openAnswers;  // each open dialog takes the first; none left: cancelled
   QStringList saveAnswers;  // the same for the save dialog
+  QStringList textAnswers;  // the same for a text asked for
+  QStringList textLabels;
   int openDialogs = 0;
   QString openFilter;
   std::vector<SaveRequest> saveRequests;
@@ -58,9 +61,13 @@ class FakeDialogs : public AppDialogs {
     saveRequests.push_back({suggestedPath, filter});
     return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
   }
-  void ShowMessage(QWidget* parent, const QString& text) override {
+  void ShowMessage(QWidget* parent, const QString& text, const QString& detail = QString()) override {
     auto* window = qobject_cast<WinList*>(parent);
-    messages.push_back({parent, text, window != nullptr ? window->Model().rowCount() : -1});
+    messages.push_back({parent, text, detail, window != nullptr ? window->Model().rowCount() : -1});
+  }
+  QString AskText(QWidget*, const QString& label) override {
+    textLabels << label;
+    return textAnswers.isEmpty() ? QString() : textAnswers.takeFirst();
   }
   void RunModal(QDialog& dialog) override {
     Modal modal{dialog.windowTitle(), dialog.size(),    dialog.minimumSize(),

@@ -71,15 +71,18 @@ class MenusTest : public QObject {
       names << menu->objectName();
       if (menu->isVisible()) shown << menu->text();
     }
-    QCOMPARE(names, QStringList({"UntitledMenu2", "FileMenu", "EditMenu", "WindowMenu", "UntitledMenu3",
-                                 "HelpMenu"}));
-    QCOMPARE(shown, QStringList({"&File", "&Edit", "Window", "Help"}));
+    // Added menus and items come after the original ones of each menu.
+    QCOMPARE(names, QStringList({"UntitledMenu2", "FileMenu", "EditMenu", "ViewMenu", "WindowMenu",
+                                 "UntitledMenu3", "HelpMenu"}));
+    QCOMPARE(shown, QStringList({"&File", "&Edit", "&View", "&Window", "&Help"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "FileMenu")),
              QStringList({"FileAboutQuorrin", "FileOpen", "FileSaveAs", "UntitledMenu1", "FileQuit",
-                          "UntitledMenu6"}));
+                          "UntitledMenu6", "FileClose"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "EditMenu")),
              QStringList({"EditUndo", "UntitledMenu0", "EditCut", "EditCopy", "EditPaste", "EditClear",
-                          "UntitledMenu5", "UntitledMenu4"}));
+                          "UntitledMenu5", "UntitledMenu4", "EditSeparator", "EditSelectAll", "EditFind",
+                          "EditGoToAddress"}));
+    QCOMPARE(ItemNames(*FindMenu(bar, "ViewMenu")), QStringList({"ViewDetails", "ViewSubIfds"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "HelpMenu")), QStringList{"HelpAboutQuorrin"});
   }
 
@@ -105,6 +108,12 @@ class MenusTest : public QObject {
     item("UntitledMenu5", "", "", false, false);
     item("UntitledMenu4", "", "", false, false);
     item("HelpAboutQuorrin", "About Quorrin...", "", true, true);
+    item("FileClose", "Close", "Ctrl+W", true, true);
+    item("EditSelectAll", "Select &All", "Ctrl+A", true, true);
+    item("EditFind", "&Find...", "Ctrl+F", true, true);
+    item("EditGoToAddress", "&Go to Address...", "Ctrl+G", true, true);
+    item("ViewDetails", "&Details", "", true, true);
+    item("ViewSubIfds", "&Sub-IFDs", "", true, true);
   }
   void itemTextsShortcutsAndEnabling() {
     QFETCH(QString, name);

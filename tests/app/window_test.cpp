@@ -205,7 +205,7 @@ class WindowTest : public QObject {
     QTableView* view = window.LstTags();
     QCOMPARE(view->font().pointSize(), 10);
     QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
-    QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);  // ranges, for copying
     QCOMPARE(view->dragDropMode(), QAbstractItemView::NoDragDrop);
     QVERIFY(!view->dragEnabled());
     QVERIFY(!view->showGrid());
@@ -255,19 +255,20 @@ class WindowTest : public QObject {
     QVERIFY(rowsSeen < window.Model().rowCount());
   }
 
-  void closingWhileListingWaitsForTheEnd() {
-    // A close that arrives while the listing paints must not pull the window
-    // away under the running listing; it takes effect when the listing ends.
+  void closingWhileListingStopsIt() {
+    // A close that arrives while the listing runs is taken at once: the
+    // listing stops there, and the window goes once its call is back.
     QPointer<WinList> window = new WinList(dialogs_);
-    window->SetListFile(WriteTestFile(dir_, "closed.tif", FileWithEntries(300)));
+    window->SetListFile(WriteTestFile(dir_, "closed.tif", FileWithEntries(3000)));
+    window->SetRedrawInterval(0);
     window->show();
     QSignalSpy closed(window.data(), &WinList::Closed);
-    bool closeRefused = false;
-    QTimer::singleShot(0, window.data(), [&] { closeRefused = !window->close(); });
+    bool closeTaken = false;
+    QTimer::singleShot(0, window.data(), [&] { closeTaken = window->close(); });
     window->ListTIFF();
-    QVERIFY(closeRefused);
+    QVERIFY(closeTaken);
     QCOMPARE(closed.size(), 1);
-    QCOMPARE(window->Model().rowCount(), 3 + 1 + 300 + 1);
+    QVERIFY(window->Model().rowCount() < 3 + 1 + 3000 + 1);
     QTRY_VERIFY(window.isNull());
     QVERIFY(dialogs_.messages.empty());
   }
