@@ -51,6 +51,7 @@ class FakeDialogs : public AppDialogs {
   std::vector<Message> messages;
   std::vector<Modal> modals;
   std::function<void(QDialog&)> inspectModal;  // runs while a modal dialog is up
+  std::function<void()> duringFileDialog;      // runs while a file dialog would be up
 
   QString ChooseFileToOpen(QWidget*, const QString& filter) override {
     ++openDialogs;
@@ -59,6 +60,7 @@ class FakeDialogs : public AppDialogs {
   }
   QString ChooseFileToSave(QWidget*, const QString& suggestedPath, const QString& filter) override {
     saveRequests.push_back({suggestedPath, filter});
+    if (duringFileDialog) duringFileDialog();
     return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
   }
   void ShowMessage(QWidget* parent, const QString& text, const QString& detail = QString()) override {

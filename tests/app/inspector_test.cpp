@@ -1,0 +1,320 @@
+// The listing window as an inspector: copying rows as the saved listing
+// writes them, finding, the details pane with the bytes behind a row, going
+// to offsets and addresses, why a tag is red, and columns that stay in view.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "app/menu_bar.h"
+#include "app_test_support.h"
+#include "listing/text_forms.h"
+#include "support/listing_helpers.h"
+
+using namespace quorrin;
+using namespace quorrin::testing;
+
+namespace {
+
+// The rows of InspectedFile().
+enum Row : int {
+  kFirstOffsetRow = 2,
+  kMainCountRow = 3,
+  kWidthRow = 4,        // 256, SHORT, inline
+  kMakeRow = 5,         // 271, ASCII with a TAB, out of line
+  kSoftwareRow = 6,     // 305, ASCII, inline
+  kPastEndRow = 7,      // 700, values said to lie past the end of the file
+  kExifPointerRow = 8,  // 34665
+  kExifCountRow = 9,
+  kEndExifRow = 12,
+  kDescendingRow = 13,  // 259 after 34665
+  kRepeatRow = 14,      // 256 again
+  kNextOffsetRow = 15,
+  kSecondCountRow = 16,
+  kSecondWidthRow = 17,
+};
+
+constexpr std::uint32_t kPastEndOffset = 0x00FFFFF0;
+
+std::vector<std::uint8_t> InspectedFile() {
+  TiffBuilder tiff;
+  const std::uint32_t exif =
+      tiff.AddIfd({tiff.Rational(33434, {{1, 125}}), tiff.Bytes(36864, kUndefined, {'0', '2', '3', '0'})});
+  const std::uint32_t second = tiff.AddIfd({tiff.Short(256, {1})});
+  const std::uint32_t main = tiff.AddIfd(
+      {tiff.Short(256, {10}), tiff.Ascii(271, "Make\tA"), tiff.Ascii(305, "sw"),
+       tiff.RawWord(700, kByte, 100, kPastEndOffset), tiff.Long(34665, {exif}), tiff.Short(259, {1}),
+       tiff.Short(256, {2})},
+      second);
+  tiff.SetFirstIfd(main);
+  return tiff.Bytes();
+}
+
+}  // namespace
+
+class InspectorTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  FakeDialogs dialogs_;
+  TestListing expected_;
+
+  std::unique_ptr<WinList> ListedWindow(const std::vector<std::uint8_t>& bytes) {
+    auto window = std::make_unique<WinList>(dialogs_);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->SetListFile(WriteTestFile(dir_, "inspected.tif", bytes));
+    window->show();
+    window->ListTIFF();
+    return window;
+  }
+  std::unique_ptr<WinList> Inspected() {
+    expected_ = ListBytes(InspectedFile());
+    return ListedWindow(InspectedFile());
+  }
+  // The saved listing's lines of rows first to last.
+  std::string Lines(int first, int last) const {
+    std::string text;
+    for (int row = first; row <= last; ++row) text += expected_.Line(static_cast<std::size_t>(row)) + "\n";
+    return text;
+  }
+  static QString Details(WinList& window) { return window.DetailsText()->toPlainText(); }
+  static void Select(WinList& window, int first, int last) {
+    QItemSelectionModel* selection = window.LstTags()->selectionModel();
+    selection->select(QItemSelection(window.Model().index(first, 0), window.Model().index(last, 0)),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+
+ private slots:
+  void init() { dialogs_ = FakeDialogs(); }
+
+  void fixtureRowsAreWhereTheTestsExpectThem() {
+    expected_ = ListBytes(InspectedFile());
+    QCOMPARE(expected_.Cell(kExifPointerRow, kTag), std::string("34665"));
+    QCOMPARE(expected_.Cell(kEndExifRow, kIdentification), std::string("End Exif IFD"));
+    QCOMPARE(expected_.Cell(kRepeatRow, kTag), std::string("256"));
+    QCOMPARE(expected_.Cell(kSecondWidthRow, kTag), std::string("256"));
+    QVERIFY(expected_.rows.BadCell(kDescendingRow) && expected_.rows.BadCell(kRepeatRow));
+  }
+
+  void copyPutsTheSavedLinesOfTheSelectedRows_data() {
+    QTest::addColumn<QList<int>>("ranges");  // first, last, first, last...
+    QTest::addColumn<QList<int>>("expectedRows");
+    QTest::newRow("one row") << QList<int>{kWidthRow, kWidthRow} << QList<int>{kWidthRow, kWidthRow};
+    QTest::newRow("a range across the Exif block")
+        << QList<int>{kPastEndRow, kDescendingRow} << QList<int>{kPastEndRow, kDescendingRow};
+    QTest::newRow("escaped text") << QList<int>{kMakeRow, kMakeRow} << QList<int>{kMakeRow, kMakeRow};
+    QTest::newRow("two ranges, chosen last first")
+        << QList<int>{kNextOffsetRow, kSecondWidthRow, 0, 1} << QList<int>{0, 1, kNextOffsetRow, kSecondWidthRow};
+  }
+  void copyPutsTheSavedLinesOfTheSelectedRows() {
+    QFETCH(QList<int>, ranges);
+    QFETCH(QList<int>, expectedRows);
+    auto window = Inspected();
+    QAction* copy = FindMenuItem(*window->MenuBar1(), "EditCopy");
+    QVERIFY(!copy->isEnabled());  // nothing selected
+    for (qsizetype i = 0; i < ranges.size(); i += 2) Select(*window, ranges[i], ranges[i + 1]);
+    QVERIFY(copy->isEnabled());
+    copy->trigger();
+    std::string expected;
+    for (qsizetype i = 0; i < expectedRows.size(); i += 2) expected += Lines(expectedRows[i], expectedRows[i + 1]);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(expected));
+    if (QTest::currentDataTag() == QByteArray("escaped text")) {
+      QVERIFY(QGuiApplication::clipboard()->text().contains("Make\\tA"));
+    }
+  }
+
+  void selectAllAndCtrlCCopyEveryRow() {
+    auto window = Inspected();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window->LstTags(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window->LstTags(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QString::fromStdString(Lines(0, static_cast<int>(expected_.rows.RowCount()) - 1)));
+  }
+
+  void findGoesForwardBackAndWraps() {
+    auto window = Inspected();
+    window->EditFind_Action();
+    QVERIFY(window->FindBar()->isVisible());
+    QTest::keyClicks(window->FindEdit(), "IMAGE WIDTH");  // searched as typed, without regard to case
+    QCOMPARE(window->CurrentRow(), int(kWidthRow));
+    QTest::keyClick(window->FindEdit(), Qt::Key_Return);
+    QCOMPARE(window->CurrentRow(), int(kRepeatRow));
+    window->FindNext(true);
+    QCOMPARE(window->CurrentRow(), int(kSecondWidthRow));
+    window->FindNext(true);  // past the last match: from the top again
+    QCOMPARE(window->CurrentRow(), int(kWidthRow));
+    window->FindNext(false);  // and back over the top
+    QCOMPARE(window->CurrentRow(), int(kSecondWidthRow));
+    QVERIFY(window->FindStatus()->text().isEmpty());
+
+    window->FindEdit()->setText("Exif IFD");
+    window->FindNext(false);
+    QCOMPARE(window->CurrentRow(), int(kEndExifRow));
+    window->FindNext(false);
+    QCOMPARE(window->CurrentRow(), int(kExifPointerRow));
+
+    window->FindEdit()->setText("no such text");
+    window->FindNext(true);
+    QCOMPARE(window->CurrentRow(), int(kExifPointerRow));
+    QCOMPARE(window->FindStatus()->text(), QString("No match"));
+
+    QTest::keyClick(window->FindEdit(), Qt::Key_Escape);
+    QVERIFY(!window->FindBar()->isVisible());
+  }
+
+  void detailsPaneIsHiddenUntilAskedFor() {
+    auto window = Inspected();
+    QVERIFY(!window->DetailsPane()->isVisible());
+    QCOMPARE(window->LstTags()->height(), 474);
+    window->SelectRow(kWidthRow);
+    QVERIFY(Details(*window).isEmpty());  // nothing is read while the pane is hidden
+    emit window->LstTags()->activated(window->Model().index(kWidthRow, 0));  // a double-click or Enter
+    QVERIFY(window->DetailsPane()->isVisible());
+    QVERIFY(FindMenuItem(*window->MenuBar1(), "ViewDetails")->isChecked());
+    FindMenuItem(*window->MenuBar1(), "ViewDetails")->trigger();
+    QVERIFY(!window->DetailsPane()->isVisible());
+  }
+
+  void detailsShowTheBytesBehindARow_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("notShown");
+    QTest::addColumn<bool>("goesSomewhere");
+    QTest::newRow("inline entry") << int(kWidthRow)
+                                  << QStringList{"Identification: Image width", "Entry at 42, 12 bytes:",
+                                                 "Tag    00 01", "Type   03 00", "Count  01 00 00 00",
+                                                 "Value  0A 00 00 00"}
+                                  << QStringList{"Values at", "file ends"} << false;
+    QTest::newRow("out-of-line entry")
+        << int(kMakeRow)
+        << QStringList{"Value: Make\\tA", "Tag    0F 01", "Type   02 00", "Count  07 00 00 00",
+                       "Values at 9A, 7 bytes:", "0000009A  4D 61 6B 65 09 41 00", "|Make.A.|"}
+        << QStringList{"file ends"} << true;
+    QTest::newRow("values past the end of the file")
+        << int(kPastEndRow) << QStringList{"Values at FFFFF0, 100 bytes:", "The file ends at A1."}
+        << QStringList{"FFFFF0  "} << true;
+    QTest::newRow("header row") << int(kFirstOffsetRow)
+                                << QStringList{"Identification: First IFD offset", "Bytes at 4: 40 00 00 00"}
+                                << QStringList{"Entry at"} << true;
+    QTest::newRow("byte order") << 0 << QStringList{"Bytes at 0: 49 49"} << QStringList{} << false;
+    QTest::newRow("count row") << int(kMainCountRow) << QStringList{"Bytes at 40: 07 00"} << QStringList{}
+                               << false;
+  }
+  void detailsShowTheBytesBehindARow() {
+    QFETCH(int, row);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, notShown);
+    QFETCH(bool, goesSomewhere);
+    auto window = Inspected();
+    window->ShowDetails(true);
+    window->SelectRow(static_cast<std::size_t>(row));
+    const QString details = Details(*window);
+    for (const QString& text : shown) QVERIFY2(details.contains(text), qPrintable(text + "\n" + details));
+    for (const QString& text : notShown) QVERIFY2(!details.contains(text), qPrintable(text + "\n" + details));
+    QCOMPARE(window->GoToButton()->isEnabled(), goesSomewhere);
+  }
+
+  void redTagsSayWhy() {
+    auto window = Inspected();
+    const ListingModel& model = window->Model();
+    const QString repeated = QString::fromStdString(expected_.Cell(kWidthRow, kAddress));
+    QCOMPARE(window->CellToolTip(model.index(kDescendingRow, kTag)),
+             QString("Tag 259 is not greater than the tag before it, 34665."));
+    QCOMPARE(window->CellToolTip(model.index(kRepeatRow, kTag)), "Tag 256 repeats the entry at " + repeated + ".");
+    QVERIFY(window->CellToolTip(model.index(kWidthRow, kTag)).isEmpty());
+    window->ShowDetails(true);
+    window->SelectRow(kRepeatRow);
+    QVERIFY(Details(*window).contains("Tag 256 repeats the entry at " + repeated + "."));
+  }
+
+  void cutOffCellShowsItsTextAsATooltip() {
+    TiffBuilder tiff;
+    tiff.AddIfd({tiff.Ascii(270, std::string(500, 'a')), tiff.Ascii(271, std::string(40, 'b'))});
+    auto window = ListedWindow(tiff.Bytes());
+    const ListingModel& model = window->Model();
+    const QString longTip = window->CellToolTip(model.index(4, kValue));
+    QCOMPARE(longTip, QString(300, 'a') + QChar(0x2026));
+    QCOMPARE(window->CellToolTip(model.index(5, kValue)), QString(40, 'b'));
+    QVERIFY(window->CellToolTip(model.index(4, kTag)).isEmpty());  // shown whole
+  }
+
+  void goToOffset_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");  // -1: no row lists the offset
+    QTest::addColumn<QString>("bytesShown");
+    QTest::newRow("Exif pointer") << int(kExifPointerRow) << int(kExifCountRow) << QString();
+    QTest::newRow("next IFD offset") << int(kNextOffsetRow) << int(kSecondCountRow) << QString();
+    QTest::newRow("first IFD offset") << int(kFirstOffsetRow) << int(kMainCountRow) << QString();
+    QTest::newRow("values no row lists") << int(kMakeRow) << -1
+                                         << QString("Bytes at 9A, which no row lists:\n0000009A  4D 61 6B 65");
+  }
+  void goToOffset() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, bytesShown);
+    auto window = Inspected();
+    window->SelectRow(static_cast<std::size_t>(from));
+    window->GoToCurrentTarget();
+    QCOMPARE(window->CurrentRow(), to >= 0 ? to : from);
+    if (!bytesShown.isEmpty()) {
+      QVERIFY(window->DetailsPane()->isVisible());
+      QVERIFY2(Details(*window).contains(bytesShown), qPrintable(Details(*window)));
+    }
+  }
+
+  void goToAddressSelectsTheLastRowAtOrBeforeIt_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("row");
+    QTest::newRow("an entry's first byte") << "42" << int(kWidthRow);
+    QTest::newRow("inside an entry") << "4d" << int(kWidthRow);
+    QTest::newRow("rows out of address order") << "16" << 11;
+    QTest::newRow("with 0x") << "0x3" << 1;
+    QTest::newRow("far past the end") << "FFFFFFFF" << int(kNextOffsetRow);
+  }
+  void goToAddressSelectsTheLastRowAtOrBeforeIt() {
+    QFETCH(QString, typed);
+    QFETCH(int, row);
+    auto window = Inspected();
+    dialogs_.textAnswers = {typed};
+    window->EditGoToAddress_Action();
+    QCOMPARE(window->CurrentRow(), row);
+    QVERIFY(dialogs_.messages.empty());
+  }
+
+  void goToAddressRefusesWhatIsNotHexadecimal() {
+    auto window = Inspected();
+    window->SelectRow(kWidthRow);
+    dialogs_.textAnswers = {"12G"};
+    window->EditGoToAddress_Action();
+    QCOMPARE(window->CurrentRow(), int(kWidthRow));
+    QCOMPARE(dialogs_.messages.size(), std::size_t{1});
+  }
+
+  void valueColumnStaysInView() {
+    auto window = Inspected();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QHeaderView* header = window->LstTags()->horizontalHeader();
+    const int viewportWidth = window->LstTags()->viewport()->width();
+    header->resizeSection(kIdentification, 5000);  // a drag far past the edge
+    QVERIFY(header->sectionViewportPosition(kValue) + WinList::kMinimumLastColumnWidth <= viewportWidth);
+    QVERIFY(header->sectionSize(kIdentification) > 300);
+
+    // A double-click on a border fits that column to its contents.
+    header->resizeSection(kType, 300);
+    emit header->sectionHandleDoubleClicked(kType);
+    QVERIFY(header->sectionSize(kType) < 100);
+    QVERIFY(header->sectionViewportPosition(kValue) + WinList::kMinimumLastColumnWidth <= viewportWidth);
+  }
+};
+
+QTEST_MAIN(InspectorTest)
+#include "inspector_test.moc"
