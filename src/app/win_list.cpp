@@ -111,7 +111,10 @@ class WinList::Sink : public ListingSink {
   void SetTitle(std::string_view title) override {
     window_.SetTitle(QFile::decodeName(QByteArray(title.data(), static_cast<qsizetype>(title.size()))));
   }
-  void Clear() override { window_.model_.Clear(); }
+  void Clear() override {
+    // The window empties itself before it lists; views hear of it once.
+    if (window_.model_.Store().RowCount() != 0) window_.model_.Clear();
+  }
   void AddRow(std::string_view address) override {
     if (window_.cancelRequested_) throw Cancelled{};
     Store().AddRow(address);

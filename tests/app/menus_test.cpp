@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 
 #include "app/app.h"
 #include "app/menu_bar.h"
@@ -246,6 +247,79 @@ class MenusTest : public QObject {
     FindMenu(*windows[0]->MenuBar1(), "WindowMenu")->actions().at(1)->trigger();
     QVERIFY(windows[1]->isVisible());
     QTRY_COMPARE(QApplication::activeWindow(), windows[1]);
+  }
+
+  void choosingAnEntryRestoresAMinimizedWindow() {
+    std::vector<WinList*> windows = Open({"min1.tif", "min2.tif"});
+    QVERIFY(ActiveWindow(windows[1]) != nullptr);
+    windows[0]->showMinimized();
+    QTRY_VERIFY(windows[0]->isMinimized());
+    FindMenu(*windows[1]->MenuBar1(), "WindowMenu")->actions().at(0)->trigger();
+    QTRY_VERIFY(!windows[0]->isMinimized());
+    QTRY_COMPARE(QApplication::activeWindow(), windows[0]);
+  }
+
+  void ctrlWClosesTheFrontWindowAsItsTitleBarWould() {
+    app_->Event_Activate();
+    std::vector<WinList*> windows = Open({"w1.tif", "w2.tif"});
+    QPointer<WinList> second = ActiveWindow(windows[1]);
+    QVERIFY(second != nullptr);
+    QTest::keyClick(second, Qt::Key_W, Qt::ControlModifier);
+    QTRY_VERIFY(second.isNull());
+    QCOMPARE(app_->Windows(), std::vector<WinList*>{windows[0]});
+    QPointer<WinList> first = ActiveWindow(windows[0]);
+    QVERIFY(first != nullptr);
+    QTest::keyClick(first, Qt::Key_W, Qt::ControlModifier);
+    QTRY_VERIFY(first.isNull());
+    // No window is left, so the program ends (Qt quits on the last window closed).
+    QVERIFY(app_->Windows().empty());
+    QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+  }
+
+  void focusComesBackAfterADialog_data() {
+    QTest::addColumn<QString>("item");
+    QTest::newRow("About") << "HelpAboutQuorrin";
+    QTest::newRow("Save As") << "FileSaveAs";
+  }
+  void focusComesBackAfterADialog() {
+    // Without a window manager nobody gives the focus back when a dialog
+    // closes; the program does, so that its shortcuts keep working.
+    QFETCH(QString, item);
+    WinList* window = ActiveWindow(Open({"focus.tif"}).at(0));
+    QVERIFY(window != nullptr);
+    const auto takeFocus = [](QWidget& dialog) {
+      dialog.show();
+      dialog.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&dialog));
+      dialog.hide();
+    };
+    dialogs_.inspectModal = [&](QDialog& dialog) { takeFocus(dialog); };
+    QDialog saveDialog;
+    dialogs_.duringFileDialog = [&] { takeFocus(saveDialog); };
+    Trigger(window, qPrintable(item));
+    QTRY_COMPARE(QApplication::activeWindow(), window);
+  }
+
+  void subIfdsSwitchListsEveryWindowAgain() {
+    std::vector<WinList*> windows = Open({"sub1.tif", "sub2.tif"});
+    QSignalSpy reset0(&windows[0]->Model(), &QAbstractItemModel::modelReset);
+    QSignalSpy reset1(&windows[1]->Model(), &QAbstractItemModel::modelReset);
+    QAction* subIfds = FindMenuItem(*windows[0]->MenuBar1(), "ViewSubIfds");
+    QVERIFY(!subIfds->isChecked());  // off when the program starts
+    QVERIFY(!app_->SubIfds());
+    subIfds->trigger();
+    QVERIFY(app_->SubIfds());
+    QTRY_VERIFY(reset0.size() == 1 && reset1.size() == 1);
+    for (WinList* window : windows) {
+      QVERIFY(FindMenuItem(*window->MenuBar1(), "ViewSubIfds")->isChecked());
+      QCOMPARE(window->Model().rowCount(), 3 + 1 + 3 + 1);
+    }
+    // A window opened later lists with the switch as it stands.
+    WinList* third = Open({"sub3.tif"}).at(2);
+    QVERIFY(FindMenuItem(*third->MenuBar1(), "ViewSubIfds")->isChecked());
+    FindMenuItem(*third->MenuBar1(), "ViewSubIfds")->trigger();
+    QTRY_VERIFY(reset0.size() == 2 && reset1.size() == 2);
+    QVERIFY(!FindMenuItem(*windows[0]->MenuBar1(), "ViewSubIfds")->isChecked());
   }
 
   void entryOfAWindowGoneIsHarmless() {

@@ -5,16 +5,29 @@
 #include <QDropEvent>
 #include <QFileOpenEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/app.h"
 #include "app/file_types.h"
+#include "app/menu_bar.h"
 #include "app_test_support.h"
 
 using namespace quorrin;
 using namespace quorrin::testing;
 
 namespace {
+
+// Eight directories of 60,000 entries: a listing that takes a while.
+std::vector<std::uint8_t> LargeTiff() {
+  TiffBuilder tiff;
+  tiff.AddChain(8, [&](std::size_t) {
+    std::vector<TiffBuilder::Entry> entries;
+    for (int i = 0; i < 60'000; ++i) entries.push_back(tiff.Short(static_cast<std::uint16_t>(1000 + i), {1}));
+    return entries;
+  });
+  return tiff.Bytes();
+}
 
 QStringList EntryTexts(const App& app) {
   QStringList texts;
@@ -135,6 +148,50 @@ class OpeningTest : public QObject {
     app_->OpenTiffFile();
     QCOMPARE(app_->Windows()[2]->pos(), QPoint(20, 88));
     QCOMPARE(app_->Windows()[2]->Model().rowCount(), 3 + 1 + 3 + 1);
+  }
+
+  void missingFileKeepsItsNameAndSaysWhichItWas() {
+    const QString gone = dir_.filePath("nope.tif");
+    app_->Event_OpenDocument(gone);
+    WinList* window = app_->Windows().at(0);
+    QCOMPARE(window->Title(), QString("nope.tif"));  // the file's name, though it could not be opened
+    QCOMPARE(EntryTexts(*app_), QStringList{"nope"});
+    QCOMPARE(dialogs_.messages.size(), std::size_t{1});
+    QCOMPARE(dialogs_.messages[0].text, QString("The file does not exist"));
+    QCOMPARE(dialogs_.messages[0].detail, QDir::toNativeSeparators(gone));
+  }
+
+  void closingAWindowAndQuittingInTheMiddleOfLargeListings() {
+    // Each listing is stopped by the user's command as soon as it comes; the
+    // rows listed so far stay until the window goes, and nothing more opens.
+    const QString big = WriteTestFile(dir_, "big.tif", LargeTiff());
+    QPointer<WinList> closed;
+    int rowsWhenClosed = 0;
+    QTimer::singleShot(0, app_.get(), [&] {
+      closed = app_->Windows().at(0);
+      rowsWhenClosed = closed->Model().rowCount();
+      QVERIFY(closed->IsListing());
+      QTest::keyClick(closed, Qt::Key_W, Qt::ControlModifier);
+      closed->close();
+    });
+    app_->Event_OpenDocument(big);
+    QVERIFY(rowsWhenClosed > 0);
+    QVERIFY(app_->Windows().empty());
+    QTRY_VERIFY(closed.isNull());
+    QVERIFY(dialogs_.messages.empty());
+
+    bool quitWhileListing = false;
+    QTimer::singleShot(0, app_.get(), [&] {
+      WinList* listing = app_->Windows().at(0);
+      quitWhileListing = listing->IsListing();
+      FindMenuItem(*listing->MenuBar1(), "FileQuit")->trigger();
+    });
+    QVERIFY(!app_->Start({big, big}));  // the quit is not lost before the event loop runs
+    QVERIFY(quitWhileListing);
+    QCOMPARE(app_->mWinID, 2);  // the second file was not opened
+    QCOMPARE(dialogs_.openDialogs, 0);
+    QVERIFY(app_->Windows().empty());
+    QVERIFY(dialogs_.messages.empty());
   }
 
   void fileThatCannotBeOpenedIsReportedWithTheReason() {
