@@ -47,6 +47,8 @@ namespace {
 constexpr const char* kStatusLineText = "Tag numbers out of order are shown in red.";
 // Space above and below a row's text.
 constexpr int kRowPadding = 4;
+// The share of the list's height that the details pane takes when it opens.
+constexpr int kDetailsPanePercent = 45;
 // The saved text goes to the file in pieces of about this size.
 constexpr std::size_t kSaveChunkBytes = 1 << 20;
 
@@ -576,8 +578,17 @@ bool WinList::ViewDetails_Action() {
 }
 
 void WinList::ShowDetails(bool shown) {
+  const bool opening = shown && !detailsPane_->isVisible();
   detailsPane_->setVisible(shown);
   if (detailsAction_ != nullptr) detailsAction_->setChecked(shown);
+  if (opening) {
+    // The pane takes the lower part; the list, shorter now, keeps its
+    // current row in view once it has its new height.
+    const int height = splitter_->height();
+    splitter_->setSizes({height - height * kDetailsPanePercent / 100, height * kDetailsPanePercent / 100});
+    QMetaObject::invokeMethod(
+        this, [this] { lstTags_->scrollTo(lstTags_->currentIndex()); }, Qt::QueuedConnection);
+  }
   RefreshDetails();
 }
 
@@ -683,11 +694,12 @@ void WinList::RefreshDetails() {
   }
   const auto row = static_cast<std::size_t>(current);
   const RowStore& store = model_.Store();
+  // The short raw cells on one line, the names and values each on a line of their own.
   for (int column = 0; column < kColumnCount; ++column) {
     text += kColumnHeaders[static_cast<std::size_t>(column)];
     text += ": ";
     text += store.Cell(row, column);
-    text += '\n';
+    text += column < kIdentification - 1 ? "   " : "\n";
   }
   if (const BadTagNote* note = store.BadCell(row) ? model_.BadTagNoteOf(row) : nullptr) {
     text += "\n" + BadTagText(*note) + "\n";

@@ -1,0 +1,140 @@
+// Benchmarks of the listing window on the million-row file: how soon the
+// first rows show and what the window holds per row, find over every row,
+// and the details pane of any row. Runs without a display (offscreen).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+
+#include "app/app_dialogs.h"
+#include "app/win_list.h"
+#include "bench_files.h"
+
+namespace {
+
+using quorrin::WinList;
+
+// Answers nothing: the benchmarks open no dialog.
+class NoDialogs : public quorrin::AppDialogs {
+ public:
+  QString ChooseFileToOpen(QWidget*, const QString&) override { return {}; }
+  QString ChooseFileToSave(QWidget*, const QString&, const QString&) override { return {}; }
+  void ShowMessage(QWidget*, const QString&, const QString&) override {}
+  QString AskText(QWidget*, const QString&) override { return {}; }
+  void RunModal(QDialog&) override {}
+};
+
+NoDialogs dialogs;
+
+const QString& MillionRowFile() {
+  static QTemporaryDir dir;
+  static const QString path = [] {
+    const QString file = dir.filePath(QStringLiteral("million.tif"));
+    const std::vector<std::uint8_t> bytes =
+        quorrin::bench::FullDirectoriesFile(quorrin::bench::kMillionRowDirectories);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) std::abort();
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return file;
+  }();
+  return path;
+}
+
+// The resident memory of the process in bytes, where the system tells it.
+double ResidentBytes() {
+#ifdef __linux__
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0;
+  double resident = 0;
+  statm >> pages >> resident;
+  constexpr double kPageSize = 4096;
+  return resident * kPageSize;
+#else
+  return 0;
+#endif
+}
+
+std::unique_ptr<WinList> NewWindow() {
+  auto window = std::make_unique<WinList>(dialogs);
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  window->SetListFile(MillionRowFile());
+  window->show();
+  return window;
+}
+
+// One window listing the million-row file, kept for the benchmarks that
+// inspect it; it goes before the application does.
+std::unique_ptr<WinList> listedWindow;
+
+WinList& ListedWindow() {
+  if (!listedWindow) {
+    listedWindow = NewWindow();
+    listedWindow->ListTIFF();
+  }
+  return *listedWindow;
+}
+
+void BM_WindowListsMillionRows(benchmark::State& state) {
+  MillionRowFile();
+  double firstRowsSeconds = 0;
+  double bytesPerRow = 0;
+  double storeBytesPerRow = 0;
+  int rows = 0;
+  for (auto _ : state) {
+    const double before = ResidentBytes();
+    auto window = NewWindow();
+    QElapsedTimer clock;
+    clock.start();
+    // The first turn of the event loop inside the listing: the first rows are shown.
+    QTimer::singleShot(0, window.get(), [&] { firstRowsSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9; });
+    window->ListTIFF();
+    rows = window->Model().rowCount();
+    bytesPerRow = (ResidentBytes() - before) / rows;
+    storeBytesPerRow = static_cast<double>(window->Model().Store().MemoryBytes()) / rows;
+  }
+  state.counters["rows"] = rows;
+  state.counters["first_rows_s"] = firstRowsSeconds;
+  state.counters["resident_bytes_per_row"] = bytesPerRow;
+  state.counters["store_bytes_per_row"] = storeBytesPerRow;
+}
+BENCHMARK(BM_WindowListsMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_FindOverMillionRows(benchmark::State& state) {
+  WinList& window = ListedWindow();
+  const auto rows = static_cast<std::size_t>(window.Model().rowCount());
+  for (auto _ : state) {
+    // A text in no row: every cell of every row is searched.
+    benchmark::DoNotOptimize(window.Model().Find("no such text", 0, true));
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_FindOverMillionRows)->Unit(benchmark::kMillisecond);
+
+void BM_DetailsOfAnyRow(benchmark::State& state) {
+  WinList& window = ListedWindow();
+  window.ShowDetails(true);
+  std::mt19937 random(42);
+  std::uniform_int_distribution<std::size_t> anyRow(0, static_cast<std::size_t>(window.Model().rowCount()) - 1);
+  for (auto _ : state) window.SelectRow(anyRow(random));  // fills the pane, reading the row's bytes
+}
+BENCHMARK(BM_DetailsOfAnyRow)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  listedWindow.reset();
+  return 0;
+}
