@@ -78,14 +78,17 @@ std::optional<std::size_t> ListingModel::Find(std::string_view needle, std::size
   return std::nullopt;
 }
 
-void ListingModel::AppendRowsText(std::string& out, std::size_t first, std::size_t last) const {
+bool ListingModel::AppendRowsText(std::string& out, std::size_t first, std::size_t last,
+                                  std::size_t maxBytes) const {
   RowCells cells;
   for (std::size_t row = first; row <= last && row < store_.RowCount(); ++row) {
     for (int column = 0; column < kColumnCount; ++column) {
       cells[static_cast<std::size_t>(column)] = store_.Cell(row, column);
     }
     AppendSavedRow(out, cells, kSavedLineEnding);
+    if (out.size() > maxBytes) return false;
   }
+  return true;
 }
 
 int ListingModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }

@@ -52,8 +52,9 @@ class ListingModel : public QAbstractTableModel {
   // The first row from `from` on (backward: from `from` down) with a cell
   // holding needle, letters compared without regard to case; wraps at the ends.
   std::optional<std::size_t> Find(std::string_view needle, std::size_t from, bool forward) const;
-  // The rows first to last (inclusive) as the saved listing writes them.
-  void AppendRowsText(std::string& out, std::size_t first, std::size_t last) const;
+  // The rows first to last (inclusive) as the saved listing writes them;
+  // false, with out cut short, once out would grow past maxBytes.
+  bool AppendRowsText(std::string& out, std::size_t first, std::size_t last, std::size_t maxBytes) const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -319,6 +319,7 @@ void WinList::BuildDetailsPane(QWidget* parent) {
 
 void WinList::BuildContextMenu() {
   contextMenu_ = new QMenu(this);
+  contextMenu_->setObjectName(QStringLiteral("ListContextMenu"));
   QAction* copy = contextMenu_->addAction(QStringLiteral("Copy"));
   QAction* copyCell = contextMenu_->addAction(QStringLiteral("Copy Cell"));
   QAction* goTo = contextMenu_->addAction(QStringLiteral("Go to Offset"));
@@ -514,7 +515,7 @@ void WinList::UpdateCopyEnabled() {
   if (copyAction_ != nullptr) copyAction_->setEnabled(lstTags_->selectionModel()->hasSelection());
 }
 
-std::string WinList::SelectedRowsText() const {
+std::optional<std::string> WinList::SelectedRowsText(std::size_t maxBytes) const {
   // Row ranges, not indexes: a selection of a million rows stays a few ranges.
   std::vector<std::pair<int, int>> ranges;
   for (const QItemSelectionRange& range : lstTags_->selectionModel()->selection()) {
@@ -526,7 +527,9 @@ std::string WinList::SelectedRowsText() const {
   for (const auto& [top, bottom] : ranges) {
     const int first = std::max(top, nextRow);
     if (first > bottom) continue;
-    model_.AppendRowsText(text, static_cast<std::size_t>(first), static_cast<std::size_t>(bottom));
+    if (!model_.AppendRowsText(text, static_cast<std::size_t>(first), static_cast<std::size_t>(bottom), maxBytes)) {
+      return std::nullopt;
+    }
     nextRow = bottom + 1;
   }
   return text;
@@ -534,8 +537,13 @@ std::string WinList::SelectedRowsText() const {
 
 bool WinList::EditCopy_Action() {
   if (!lstTags_->selectionModel()->hasSelection()) return true;
-  const std::string text = SelectedRowsText();
-  QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  const std::optional<std::string> text = SelectedRowsText();
+  if (!text) {
+    dialogs_.ShowMessage(this, QStringLiteral("The selected rows are too many to copy. Save the listing instead."));
+    RestoreFocus();
+    return true;
+  }
+  QGuiApplication::clipboard()->setText(QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
   return true;
 }
 

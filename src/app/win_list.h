@@ -54,6 +54,8 @@ class WinList : public QMainWindow {
   static constexpr int kMinimumLastColumnWidth = 60;
   // A tooltip shows at most this many characters of a cell cut off in its column.
   static constexpr int kMaxToolTipCharacters = 300;
+  // The clipboard takes at most this much text; a larger selection is saved instead.
+  static constexpr std::size_t kMaxCopiedBytes = std::size_t{64} << 20;
 
   // The width a column starts with: kColumnWidths, or wider where the font
   // needs more room for the column's usual raw text.
@@ -103,8 +105,9 @@ class WinList : public QMainWindow {
   void SetRedrawInterval(int milliseconds) { redrawIntervalMs_ = milliseconds; }
 
   // Inspecting the listing.
-  // The selected rows as the saved listing writes them, in listing order.
-  std::string SelectedRowsText() const;
+  // The selected rows as the saved listing writes them, in listing order;
+  // nothing when they would take more than maxBytes.
+  std::optional<std::string> SelectedRowsText(std::size_t maxBytes = kMaxCopiedBytes) const;
   bool EditCopy_Action();
   bool EditSelectAll_Action();
   bool EditFind_Action();

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -128,6 +129,33 @@ class InspectorTest : public QObject {
     if (QTest::currentDataTag() == QByteArray("escaped text")) {
       QVERIFY(QGuiApplication::clipboard()->text().contains("Make\\tA"));
     }
+  }
+
+  void contextMenuCopiesTheCellUnderThePointer() {
+    auto window = Inspected();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTableView* view = window->LstTags();
+    const QRect cell = view->visualRect(window->Model().index(kMakeRow, kValue));
+    emit view->customContextMenuRequested(cell.center());
+    QMenu* menu = window->findChild<QMenu*>("ListContextMenu");
+    QVERIFY(menu != nullptr);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(window->CurrentRow(), int(kMakeRow));  // the row under the pointer is the one acted on
+    QStringList texts;
+    for (const QAction* item : menu->actions()) texts << item->text();
+    QCOMPARE(texts, QStringList({"Copy", "Copy Cell", "Go to Offset"}));
+    menu->actions().at(1)->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("Make\\tA"));  // as shown
+    menu->actions().at(0)->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(Lines(kMakeRow, kMakeRow)));
+    menu->hide();
+  }
+
+  void aSelectionTooLargeToCopyIsRefused() {
+    auto window = Inspected();
+    window->EditSelectAll_Action();
+    QVERIFY(window->SelectedRowsText().has_value());
+    QVERIFY(!window->SelectedRowsText(100).has_value());
   }
 
   void selectAllAndCtrlCCopyEveryRow() {

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "app/menu_bar.h"
 #include "app_test_support.h"
 #include "support/listing_helpers.h"
 
@@ -255,11 +256,49 @@ class WindowTest : public QObject {
     QVERIFY(rowsSeen < window.Model().rowCount());
   }
 
+  void busyWhileListing() {
+    // The row count grows where the user sees it, the list shows a busy
+    // cursor, and Save As waits for the end; all of it goes when it ends.
+    WinList window(dialogs_);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.SetListFile(WriteTestFile(dir_, "busy.tif", FileWithEntries(300)));
+    window.SetRedrawInterval(0);
+    window.show();
+    QAction* saveAs = FindMenuItem(*window.MenuBar1(), "FileSaveAs");
+    QString countShown;
+    bool busyCursor = false;
+    bool saveAsOff = false;
+    QTimer::singleShot(0, &window, [&] {
+      countShown = window.RowCountLabel()->text();
+      busyCursor = window.LstTags()->viewport()->cursor().shape() == Qt::BusyCursor;
+      saveAsOff = !saveAs->isEnabled();
+    });
+    window.ListTIFF();
+    QVERIFY2(countShown.startsWith("Listing: ") && countShown.endsWith(" rows"), qPrintable(countShown));
+    QVERIFY(busyCursor && saveAsOff);
+    QVERIFY(window.RowCountLabel()->text().isEmpty());
+    QVERIFY(window.LstTags()->viewport()->cursor().shape() != Qt::BusyCursor);
+    QVERIFY(saveAs->isEnabled());
+  }
+
+  void relistingWhileListingStartsOver() {
+    WinList window(dialogs_);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.SetListFile(WriteTestFile(dir_, "again.tif", FileWithEntries(300)));
+    window.SetRedrawInterval(0);
+    QSignalSpy reset(&window.Model(), &QAbstractItemModel::modelReset);
+    QTimer::singleShot(0, &window, [&] { window.Relist(); });
+    window.ListTIFF();
+    QCOMPARE(reset.size(), 2);
+    QCOMPARE(window.Model().rowCount(), 3 + 1 + 300 + 1);
+    QVERIFY(dialogs_.messages.empty());
+  }
+
   void closingWhileListingStopsIt() {
     // A close that arrives while the listing runs is taken at once: the
     // listing stops there, and the window goes once its call is back.
     QPointer<WinList> window = new WinList(dialogs_);
-    window->SetListFile(WriteTestFile(dir_, "closed.tif", FileWithEntries(3000)));
+    window->SetListFile(WriteTestFile(dir_, "closed.tif", FileWithEntries(300)));
     window->SetRedrawInterval(0);
     window->show();
     QSignalSpy closed(window.data(), &WinList::Closed);
@@ -268,7 +307,7 @@ class WindowTest : public QObject {
     window->ListTIFF();
     QVERIFY(closeTaken);
     QCOMPARE(closed.size(), 1);
-    QVERIFY(window->Model().rowCount() < 3 + 1 + 3000 + 1);
+    QVERIFY(window->Model().rowCount() < 3 + 1 + 300 + 1);
     QTRY_VERIFY(window.isNull());
     QVERIFY(dialogs_.messages.empty());
   }
