@@ -327,6 +327,59 @@ class InspectorTest : public QObject {
     QCOMPARE(dialogs_.messages.size(), std::size_t{1});
   }
 
+  void bytesFollowTheBigTiffLayout() {
+    // BigTIFF: 8-byte header fields, counts and offsets, 20-byte entries.
+    // The rows are written here as the listing writes a BigTIFF file.
+    const std::vector<std::uint8_t> bytes = {
+        'I', 'I', 0x2B, 0, 8, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0,  // header, first IFD at 10
+        2, 0, 0, 0, 0, 0, 0, 0,                                    // 10: two entries
+        0, 1, 16, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0,  // 18: 256 LONG8 1, inline
+        0x0F, 1, 2, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0x54, 0, 0, 0, 0, 0, 0, 0,  // 2C: 271 ASCII 10, at 54
+        0, 0, 0, 0, 0, 0, 0, 0,                                             // 40: next IFD offset 0
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                                 // 48
+        'B', 'i', 'g', ' ', 'c', 'a', 'm', 'e', 'r', 'a'};                  // 54
+    RowStore rows;
+    const auto row = [&](const char* address, const char* tag, const char* type, const char* count,
+                         const char* identification) {
+      rows.AddRow(address);
+      rows.SetCell(rows.LastIndex(), kTag, tag);
+      rows.SetCell(rows.LastIndex(), kType, type);
+      rows.SetCell(rows.LastIndex(), kCount, count);
+      rows.SetCell(rows.LastIndex(), kIdentification, identification);
+    };
+    row("0", "4949", "", "", "Little Endian");
+    row("2", "2B0", "", "", "TIFF identifier");
+    row("4", "", "", "", "Offset size");
+    row("6", "", "", "", "Reserved");
+    row("8", "", "", "", "First IFD offset");
+    row("10", "", "", "", "Number of tags");
+    row("18", "256", "16", "1", "Image width");
+    row("2C", "271", "2", "10", "Make");
+    row("40", "", "", "", "Next IFD offset");
+    rows.Finish();
+
+    ReadFile file(bytes);
+    file.SetLittleEndian(true);
+    const FileLayout layout = FileLayout::Of(rows);
+    QVERIFY(layout.bigTiff);
+    QVERIFY(!FileLayout::FromIdentifier("2A0").bigTiff && FileLayout::FromIdentifier("02B").bigTiff);
+    const auto text = [&](std::size_t r) {
+      return QString::fromStdString(RowBytesText(DescribeRow(rows, r, layout, file), layout, file));
+    };
+    QCOMPARE(text(2), QString("Bytes at 4: 08 00\n"));
+    QCOMPARE(text(3), QString("Bytes at 6: 00 00\n"));
+    QCOMPARE(text(4), QString("Bytes at 8: 10 00 00 00 00 00 00 00\n"));
+    QCOMPARE(DescribeRow(rows, 4, layout, file).target, std::optional<std::uint64_t>(0x10));
+    QCOMPARE(text(5), QString("Bytes at 10: 02 00 00 00 00 00 00 00\n"));
+    QCOMPARE(text(6), QString("Entry at 18, 20 bytes:\n  Tag    00 01\n  Type   10 00\n"
+                              "  Count  01 00 00 00 00 00 00 00\n  Value  00 04 00 00 00 00 00 00\n"));
+    const QString outOfLine = text(7);
+    QVERIFY2(outOfLine.contains("Values at 54, 10 bytes:\n00000054  42 69 67 20"), qPrintable(outOfLine));
+    QVERIFY2(outOfLine.contains("|Big camera|"), qPrintable(outOfLine));
+    QCOMPARE(text(8), QString("Bytes at 40: 00 00 00 00 00 00 00 00\n"));
+    QVERIFY(!DescribeRow(rows, 8, layout, file).target);  // the end of the chain points nowhere
+  }
+
   void valueColumnStaysInView() {
     auto window = Inspected();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
