@@ -94,7 +94,8 @@ void BM_WindowListsMillionRows(benchmark::State& state) {
     QElapsedTimer clock;
     clock.start();
     // The first turn of the event loop inside the listing: the first rows are shown.
-    QTimer::singleShot(0, window.get(), [&] { firstRowsSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9; });
+    QTimer::singleShot(0, window.get(),
+                       [&] { firstRowsSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9; });
     window->ListTIFF();
     rows = window->Model().rowCount();
     bytesPerRow = (ResidentBytes() - before) / rows;
@@ -122,7 +123,8 @@ void BM_DetailsOfAnyRow(benchmark::State& state) {
   WinList& window = ListedWindow();
   window.ShowDetails(true);
   std::mt19937 random(42);
-  std::uniform_int_distribution<std::size_t> anyRow(0, static_cast<std::size_t>(window.Model().rowCount()) - 1);
+  std::uniform_int_distribution<std::size_t> anyRow(0,
+                                                    static_cast<std::size_t>(window.Model().rowCount()) - 1);
   for (auto _ : state) window.SelectRow(anyRow(random));  // fills the pane, reading the row's bytes
 }
 BENCHMARK(BM_DetailsOfAnyRow)->Unit(benchmark::kMicrosecond);

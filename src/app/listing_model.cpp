@@ -55,7 +55,9 @@ void ListingModel::ShowNewRows() {
   endInsertRows();
 }
 
-void ListingModel::NoteBadTag(std::size_t row, const BadTagNote& note) { badTagNotes_.emplace_back(row, note); }
+void ListingModel::NoteBadTag(std::size_t row, const BadTagNote& note) {
+  badTagNotes_.emplace_back(row, note);
+}
 
 const BadTagNote* ListingModel::BadTagNoteOf(std::size_t row) const {
   const auto found = std::lower_bound(badTagNotes_.begin(), badTagNotes_.end(), row,

@@ -66,11 +66,12 @@ constexpr MenuItemRow kHelpItems[] = {
     {"HelpAboutQuorrin", "About Quorrin...", "", ItemKind::kCommand},
 };
 
-constexpr MenuRow kMenus[] = {
-    {"UntitledMenu2", nullptr, {}}, {"FileMenu", "&File", kFileItems}, {"EditMenu", "&Edit", kEditItems},
-    {"ViewMenu", "&View", kViewItems},
-    {"WindowMenu", "&Window", {}},  // filled with the listing windows at run time
-    {"UntitledMenu3", nullptr, {}}, {"HelpMenu", "&Help", kHelpItems},
+constexpr MenuRow kMenus[] =
+    {
+        {"UntitledMenu2", nullptr, {}},    {"FileMenu", "&File", kFileItems},
+        {"EditMenu", "&Edit", kEditItems}, {"ViewMenu", "&View", kViewItems},
+        {"WindowMenu", "&Window", {}},  // filled with the listing windows at run time
+        {"UntitledMenu3", nullptr, {}},    {"HelpMenu", "&Help", kHelpItems},
 };
 
 void AddItem(QMenu& menu, const MenuItemRow& row) {

@@ -79,8 +79,8 @@ void AppendBytes(std::string& out, const std::uint8_t* bytes, std::uint64_t size
 
 // The identifier row's Identification; the header rows that follow it.
 bool IsFieldRow(std::string_view identification) {
-  constexpr std::string_view kFieldRows[] = {"Little Endian", "Big Endian",     "TIFF identifier",
-                                             "Offset size",   "Reserved",       "First IFD offset",
+  constexpr std::string_view kFieldRows[] = {"Little Endian",  "Big Endian",     "TIFF identifier",
+                                             "Offset size",    "Reserved",       "First IFD offset",
                                              "Number of tags", "Next IFD offset"};
   return std::find(std::begin(kFieldRows), std::end(kFieldRows), identification) != std::end(kFieldRows);
 }
@@ -157,7 +157,8 @@ RowBytes DescribeRow(const RowStore& rows, std::size_t row, const FileLayout& la
     described.kind = RowBytes::Kind::kField;
     described.size = FieldRowSize(identification, layout);
     if (identification == "First IFD offset" || identification == "Next IFD offset") {
-      const std::vector<std::uint8_t> bytes = ReadAt(file, *address, static_cast<std::size_t>(described.size));
+      const std::vector<std::uint8_t> bytes =
+          ReadAt(file, *address, static_cast<std::size_t>(described.size));
       const std::uint64_t offset = Decode(bytes.data(), described.size, file.LittleEndian());
       if (offset != 0) described.target = offset;
     }
@@ -168,7 +169,8 @@ RowBytes DescribeRow(const RowStore& rows, std::size_t row, const FileLayout& la
   if (!rows.Cell(row, kType).empty() || identification.empty()) {
     described.kind = RowBytes::Kind::kEntry;
     described.size = layout.entrySize;
-    const std::vector<std::uint8_t> bytes = ReadAt(file, *address, static_cast<std::size_t>(layout.entrySize));
+    const std::vector<std::uint8_t> bytes =
+        ReadAt(file, *address, static_cast<std::size_t>(layout.entrySize));
     const bool little = file.LittleEndian();
     const std::uint64_t tagId = Decode(bytes.data(), 2, little);
     const std::uint64_t fieldType = Decode(bytes.data() + 2, 2, little);
@@ -181,8 +183,8 @@ RowBytes DescribeRow(const RowStore& rows, std::size_t row, const FileLayout& la
       described.valuesSize = valuesSize;
       described.target = described.valuesOffset;
     } else if (count == 1 && typeSize >= 4 && typeSize <= layout.valueFieldSize &&
-               std::find(std::begin(kPointerTags), std::end(kPointerTags), static_cast<std::int64_t>(tagId)) !=
-                   std::end(kPointerTags)) {
+               std::find(std::begin(kPointerTags), std::end(kPointerTags),
+                         static_cast<std::int64_t>(tagId)) != std::end(kPointerTags)) {
       described.target = Decode(valueField, typeSize, little);
     }
   }
@@ -212,23 +214,23 @@ std::string RowBytesText(const RowBytes& bytes, const FileLayout& layout, ReadFi
     for (const Part& part : parts) {
       text += "  ";
       text += part.name;
-      const std::uint64_t partPresent = present > start ? std::min<std::uint64_t>(present - start, part.size) : 0;
+      const std::uint64_t partPresent =
+          present > start ? std::min<std::uint64_t>(present - start, part.size) : 0;
       AppendBytes(text, raw.data() + start, static_cast<std::uint64_t>(part.size), partPresent);
       text += '\n';
       start += static_cast<std::uint64_t>(part.size);
     }
     if (bytes.valuesOffset) {
       const std::uint64_t shown = std::min(bytes.valuesSize, kDumpBytes);
-      text += "\nValues at " + HexText(*bytes.valuesOffset) + ", " + DecimalText(static_cast<std::int64_t>(
-                                                                        std::min<std::uint64_t>(bytes.valuesSize,
-                                                                            std::numeric_limits<std::int64_t>::max()))) +
-              " bytes";
+      text +=
+          "\nValues at " + HexText(*bytes.valuesOffset) + ", " + std::to_string(bytes.valuesSize) + " bytes";
       if (shown < bytes.valuesSize) text += ", the first " + DecimalText(static_cast<std::int64_t>(shown));
       text += ":\n";
       text += DumpText(*bytes.valuesOffset, shown, file);
     }
   }
-  if (present < static_cast<std::uint64_t>(bytes.size)) text += "The file ends at " + HexText(file.Length()) + ".\n";
+  if (present < static_cast<std::uint64_t>(bytes.size))
+    text += "The file ends at " + HexText(file.Length()) + ".\n";
   return text;
 }
 
@@ -265,7 +267,8 @@ std::string DumpText(std::uint64_t offset, std::uint64_t size, ReadFile& file) {
 
 std::string BadTagText(const BadTagNote& note) {
   if (note.repeats) {
-    return "Tag " + DecimalText(note.tag) + " repeats the entry at " + HexText(note.repeatedEntryAddress) + ".";
+    return "Tag " + DecimalText(note.tag) + " repeats the entry at " + HexText(note.repeatedEntryAddress) +
+           ".";
   }
   return "Tag " + DecimalText(note.tag) + " is not greater than the tag before it, " +
          DecimalText(note.previousTag) + ".";

@@ -234,9 +234,8 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
   saveAsAction_ = FindMenuItem(bar, QStringLiteral("FileSaveAs"));
   copyAction_ = FindMenuItem(bar, QStringLiteral("EditCopy"));
   detailsAction_ = FindMenuItem(bar, QStringLiteral("ViewDetails"));
-  connect(lstTags_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    UpdateCopyEnabled();
-  });
+  connect(lstTags_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { UpdateCopyEnabled(); });
   connect(lstTags_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
     detailsOffset_.reset();
     RefreshDetails();
@@ -324,19 +323,20 @@ void WinList::BuildContextMenu() {
   QAction* copyCell = contextMenu_->addAction(QStringLiteral("Copy Cell"));
   QAction* goTo = contextMenu_->addAction(QStringLiteral("Go to Offset"));
   connect(copy, &QAction::triggered, this, &WinList::EditCopy_Action);
-  connect(lstTags_, &QWidget::customContextMenuRequested, this, [this, copy, copyCell, goTo](const QPoint& at) {
-    const QModelIndex index = lstTags_->indexAt(at);
-    if (index.isValid() && !lstTags_->selectionModel()->isRowSelected(index.row(), QModelIndex())) {
-      SelectRow(static_cast<std::size_t>(index.row()));
-    }
-    copy->setEnabled(lstTags_->selectionModel()->hasSelection());
-    copyCell->setEnabled(index.isValid());
-    goTo->setEnabled(CurrentRowBytes().target.has_value());
-    disconnect(copyCell, &QAction::triggered, nullptr, nullptr);
-    const QString cell = index.data().toString();
-    connect(copyCell, &QAction::triggered, this, [cell] { QGuiApplication::clipboard()->setText(cell); });
-    contextMenu_->popup(lstTags_->viewport()->mapToGlobal(at));
-  });
+  connect(
+      lstTags_, &QWidget::customContextMenuRequested, this, [this, copy, copyCell, goTo](const QPoint& at) {
+        const QModelIndex index = lstTags_->indexAt(at);
+        if (index.isValid() && !lstTags_->selectionModel()->isRowSelected(index.row(), QModelIndex())) {
+          SelectRow(static_cast<std::size_t>(index.row()));
+        }
+        copy->setEnabled(lstTags_->selectionModel()->hasSelection());
+        copyCell->setEnabled(index.isValid());
+        goTo->setEnabled(CurrentRowBytes().target.has_value());
+        disconnect(copyCell, &QAction::triggered, nullptr, nullptr);
+        const QString cell = index.data().toString();
+        connect(copyCell, &QAction::triggered, this, [cell] { QGuiApplication::clipboard()->setText(cell); });
+        contextMenu_->popup(lstTags_->viewport()->mapToGlobal(at));
+      });
   connect(goTo, &QAction::triggered, this, &WinList::GoToCurrentTarget);
 }
 
@@ -527,7 +527,8 @@ std::optional<std::string> WinList::SelectedRowsText(std::size_t maxBytes) const
   for (const auto& [top, bottom] : ranges) {
     const int first = std::max(top, nextRow);
     if (first > bottom) continue;
-    if (!model_.AppendRowsText(text, static_cast<std::size_t>(first), static_cast<std::size_t>(bottom), maxBytes)) {
+    if (!model_.AppendRowsText(text, static_cast<std::size_t>(first), static_cast<std::size_t>(bottom),
+                               maxBytes)) {
       return std::nullopt;
     }
     nextRow = bottom + 1;
@@ -539,11 +540,13 @@ bool WinList::EditCopy_Action() {
   if (!lstTags_->selectionModel()->hasSelection()) return true;
   const std::optional<std::string> text = SelectedRowsText();
   if (!text) {
-    dialogs_.ShowMessage(this, QStringLiteral("The selected rows are too many to copy. Save the listing instead."));
+    dialogs_.ShowMessage(this,
+                         QStringLiteral("The selected rows are too many to copy. Save the listing instead."));
     RestoreFocus();
     return true;
   }
-  QGuiApplication::clipboard()->setText(QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
+  QGuiApplication::clipboard()->setText(
+      QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
   return true;
 }
 
@@ -632,8 +635,8 @@ void WinList::FindNext(bool forward, bool includeCurrent) {
   } else {
     from = current == 0 ? rows - 1 : static_cast<std::size_t>(current) - 1;
   }
-  const std::optional<std::size_t> found =
-      model_.Find(std::string_view(needle.constData(), static_cast<std::size_t>(needle.size())), from, forward);
+  const std::optional<std::size_t> found = model_.Find(
+      std::string_view(needle.constData(), static_cast<std::size_t>(needle.size())), from, forward);
   if (!found) {
     findStatus_->setText(QStringLiteral("No match"));
     return;

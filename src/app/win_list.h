@@ -192,7 +192,7 @@ class WinList : public QMainWindow {
   // Bytes at an offset that no row lists, shown until another row is chosen.
   std::optional<std::uint64_t> detailsOffset_;
   bool listing_ = false;
-  bool inListTIFF_ = false;    // ListTIFF's call is running
+  bool inListTIFF_ = false;  // ListTIFF's call is running
   bool cancelRequested_ = false;
   bool relistPending_ = false;
   bool closed_ = false;

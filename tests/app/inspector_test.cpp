@@ -48,11 +48,11 @@ std::vector<std::uint8_t> InspectedFile() {
   const std::uint32_t exif =
       tiff.AddIfd({tiff.Rational(33434, {{1, 125}}), tiff.Bytes(36864, kUndefined, {'0', '2', '3', '0'})});
   const std::uint32_t second = tiff.AddIfd({tiff.Short(256, {1})});
-  const std::uint32_t main = tiff.AddIfd(
-      {tiff.Short(256, {10}), tiff.Ascii(271, "Make\tA"), tiff.Ascii(305, "sw"),
-       tiff.RawWord(700, kByte, 100, kPastEndOffset), tiff.Long(34665, {exif}), tiff.Short(259, {1}),
-       tiff.Short(256, {2})},
-      second);
+  const std::uint32_t main =
+      tiff.AddIfd({tiff.Short(256, {10}), tiff.Ascii(271, "Make\tA"), tiff.Ascii(305, "sw"),
+                   tiff.RawWord(700, kByte, 100, kPastEndOffset), tiff.Long(34665, {exif}),
+                   tiff.Short(259, {1}), tiff.Short(256, {2})},
+                  second);
   tiff.SetFirstIfd(main);
   return tiff.Bytes();
 }
@@ -111,8 +111,8 @@ class InspectorTest : public QObject {
     QTest::newRow("a range across the Exif block")
         << QList<int>{kPastEndRow, kDescendingRow} << QList<int>{kPastEndRow, kDescendingRow};
     QTest::newRow("escaped text") << QList<int>{kMakeRow, kMakeRow} << QList<int>{kMakeRow, kMakeRow};
-    QTest::newRow("two ranges, chosen last first")
-        << QList<int>{kNextOffsetRow, kSecondWidthRow, 0, 1} << QList<int>{0, 1, kNextOffsetRow, kSecondWidthRow};
+    QTest::newRow("two ranges, chosen last first") << QList<int>{kNextOffsetRow, kSecondWidthRow, 0, 1}
+                                                   << QList<int>{0, 1, kNextOffsetRow, kSecondWidthRow};
   }
   void copyPutsTheSavedLinesOfTheSelectedRows() {
     QFETCH(QList<int>, ranges);
@@ -124,7 +124,8 @@ class InspectorTest : public QObject {
     QVERIFY(copy->isEnabled());
     copy->trigger();
     std::string expected;
-    for (qsizetype i = 0; i < expectedRows.size(); i += 2) expected += Lines(expectedRows[i], expectedRows[i + 1]);
+    for (qsizetype i = 0; i < expectedRows.size(); i += 2)
+      expected += Lines(expectedRows[i], expectedRows[i + 1]);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(expected));
     if (QTest::currentDataTag() == QByteArray("escaped text")) {
       QVERIFY(QGuiApplication::clipboard()->text().contains("Make\\tA"));
@@ -217,15 +218,18 @@ class InspectorTest : public QObject {
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QStringList>("notShown");
     QTest::addColumn<bool>("goesSomewhere");
-    QTest::newRow("inline entry") << int(kWidthRow)
-                                  << QStringList{"Identification: Image width", "Entry at 42, 12 bytes:",
-                                                 "Tag    00 01", "Type   03 00", "Count  01 00 00 00",
-                                                 "Value  0A 00 00 00"}
+    QTest::newRow("inline entry") << int(kWidthRow) << QStringList{"Identification: Image width",
+                                                                   "Entry at 42, 12 bytes:",
+                                                                   "Tag    00 01",
+                                                                   "Type   03 00",
+                                                                   "Count  01 00 00 00",
+                                                                   "Value  0A 00 00 00"}
                                   << QStringList{"Values at", "file ends"} << false;
     QTest::newRow("out-of-line entry")
         << int(kMakeRow)
-        << QStringList{"Value: Make\\tA", "Tag    0F 01", "Type   02 00", "Count  07 00 00 00",
-                       "Values at 9A, 7 bytes:", "0000009A  4D 61 6B 65 09 41 00", "|Make.A.|"}
+        << QStringList{"Value: Make\\tA",    "Tag    0F 01",           "Type   02 00",
+                       "Count  07 00 00 00", "Values at 9A, 7 bytes:", "0000009A  4D 61 6B 65 09 41 00",
+                       "|Make.A.|"}
         << QStringList{"file ends"} << true;
     QTest::newRow("values past the end of the file")
         << int(kPastEndRow) << QStringList{"Values at FFFFF0, 100 bytes:", "The file ends at A1."}
@@ -257,7 +261,8 @@ class InspectorTest : public QObject {
     const QString repeated = QString::fromStdString(expected_.Cell(kWidthRow, kAddress));
     QCOMPARE(window->CellToolTip(model.index(kDescendingRow, kTag)),
              QString("Tag 259 is not greater than the tag before it, 34665."));
-    QCOMPARE(window->CellToolTip(model.index(kRepeatRow, kTag)), "Tag 256 repeats the entry at " + repeated + ".");
+    QCOMPARE(window->CellToolTip(model.index(kRepeatRow, kTag)),
+             "Tag 256 repeats the entry at " + repeated + ".");
     QVERIFY(window->CellToolTip(model.index(kWidthRow, kTag)).isEmpty());
     window->ShowDetails(true);
     window->SelectRow(kRepeatRow);
@@ -282,8 +287,8 @@ class InspectorTest : public QObject {
     QTest::newRow("Exif pointer") << int(kExifPointerRow) << int(kExifCountRow) << QString();
     QTest::newRow("next IFD offset") << int(kNextOffsetRow) << int(kSecondCountRow) << QString();
     QTest::newRow("first IFD offset") << int(kFirstOffsetRow) << int(kMainCountRow) << QString();
-    QTest::newRow("values no row lists") << int(kMakeRow) << -1
-                                         << QString("Bytes at 9A, which no row lists:\n0000009A  4D 61 6B 65");
+    QTest::newRow("values no row lists")
+        << int(kMakeRow) << -1 << QString("Bytes at 9A, which no row lists:\n0000009A  4D 61 6B 65");
   }
   void goToOffset() {
     QFETCH(int, from);
@@ -331,13 +336,15 @@ class InspectorTest : public QObject {
     // BigTIFF: 8-byte header fields, counts and offsets, 20-byte entries.
     // The rows are written here as the listing writes a BigTIFF file.
     const std::vector<std::uint8_t> bytes = {
-        'I', 'I', 0x2B, 0, 8, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0,  // header, first IFD at 10
-        2, 0, 0, 0, 0, 0, 0, 0,                                    // 10: two entries
-        0, 1, 16, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0,  // 18: 256 LONG8 1, inline
-        0x0F, 1, 2, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0x54, 0, 0, 0, 0, 0, 0, 0,  // 2C: 271 ASCII 10, at 54
-        0, 0, 0, 0, 0, 0, 0, 0,                                             // 40: next IFD offset 0
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                                 // 48
-        'B', 'i', 'g', ' ', 'c', 'a', 'm', 'e', 'r', 'a'};                  // 54
+        'I',  'I', 0x2B, 0,   8,   0,   0,   0,   0x10, 0,  0, 0, 0,    0, 0, 0,  // header, first IFD at 10
+        2,    0,   0,    0,   0,   0,   0,   0,                                   // 10: two entries
+        0,    1,   16,   0,   1,   0,   0,   0,   0,    0,  0, 0, 0,    4, 0, 0,
+        0,    0,   0,    0,  // 18: 256 LONG8 1, inline
+        0x0F, 1,   2,    0,   10,  0,   0,   0,   0,    0,  0, 0, 0x54, 0, 0, 0,
+        0,    0,   0,    0,                                        // 2C: 271 ASCII 10, at 54
+        0,    0,   0,    0,   0,   0,   0,   0,                    // 40: next IFD offset 0
+        0,    0,   0,    0,   0,   0,   0,   0,   0,    0,  0, 0,  // 48
+        'B',  'i', 'g',  ' ', 'c', 'a', 'm', 'e', 'r',  'a'};      // 54
     RowStore rows;
     const auto row = [&](const char* address, const char* tag, const char* type, const char* count,
                          const char* identification) {
