@@ -191,6 +191,7 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
   // its border) never pushes the Value column out of view.
   connect(header, &QHeaderView::sectionResized, this,
           [this](int column, int, int) { KeepLastColumnVisible(column); });
+  lstTags_->installEventFilter(this);
   lstTags_->viewport()->installEventFilter(this);
   splitter_->addWidget(lstTags_);
   BuildDetailsPane(splitter_);
@@ -411,7 +412,6 @@ ListingOutcome WinList::ListOnce(QString& failure, bool& cancelled) {
     model_.Store().Finish();
   }
   model_.ShowNewRows();
-  layout_ = FileLayout::Of(model_.Store());
   listing_ = false;
   SetBusy(false);
   RefreshDetails();
@@ -648,7 +648,7 @@ void WinList::FindNext(bool forward, bool includeCurrent) {
 RowBytes WinList::CurrentRowBytes() {
   const int row = CurrentRow();
   if (row < 0 || !file_) return {};
-  return DescribeRow(model_.Store(), static_cast<std::size_t>(row), layout_, *file_);
+  return DescribeRow(model_.Store(), static_cast<std::size_t>(row), FileLayout::Of(model_.Store()), *file_);
 }
 
 void WinList::GoToCurrentTarget() {
@@ -717,8 +717,10 @@ void WinList::RefreshDetails() {
   }
   RowBytes bytes;
   if (file_) {
-    bytes = DescribeRow(store, row, layout_, *file_);
-    const std::string bytesText = RowBytesText(bytes, layout_, *file_);
+    // The identifier row tells the layout, also while the listing still runs.
+    const FileLayout layout = FileLayout::Of(store);
+    bytes = DescribeRow(store, row, layout, *file_);
+    const std::string bytesText = RowBytesText(bytes, layout, *file_);
     if (!bytesText.empty()) text += "\n" + bytesText;
   }
   goToButton_->setEnabled(bytes.target.has_value());
@@ -763,6 +765,12 @@ void WinList::KeepLastColumnVisible(int resizedColumn) {
 }
 
 bool WinList::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lstTags_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+    // The list's own copy takes one cell; the keys do what Edit > Copy does.
+    EditCopy_Action();
+    return true;
+  }
   if (watched == lstTags_->viewport()) {
     if (event->type() == QEvent::ToolTip) {
       const auto* help = static_cast<QHelpEvent*>(event);

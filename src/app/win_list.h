@@ -171,7 +171,6 @@ class WinList : public QMainWindow {
   ListingLimits limits_;
   // The listing's stream, kept open for the bytes of the details pane.
   std::unique_ptr<ReadFile> file_;
-  FileLayout layout_;
   QSplitter* splitter_ = nullptr;
   QTableView* lstTags_ = nullptr;
   QLabel* staticText1_ = nullptr;

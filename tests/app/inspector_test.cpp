@@ -159,6 +159,17 @@ class InspectorTest : public QObject {
     QVERIFY(!window->SelectedRowsText(100).has_value());
   }
 
+  void ctrlCWithoutASelectionCopiesNothing() {
+    // The keys and Edit > Copy agree: nothing selected, nothing copied.
+    auto window = Inspected();
+    QGuiApplication::clipboard()->setText("before");
+    window->LstTags()->setCurrentIndex(window->Model().index(kWidthRow, kTag));
+    window->LstTags()->clearSelection();
+    QVERIFY(!FindMenuItem(*window->MenuBar1(), "EditCopy")->isEnabled());
+    QTest::keyClick(window->LstTags(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
+  }
+
   void selectAllAndCtrlCCopyEveryRow() {
     auto window = Inspected();
     window->activateWindow();
