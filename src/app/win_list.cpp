@@ -713,7 +713,9 @@ void WinList::RefreshDetails() {
     text += column < kIdentification - 1 ? "   " : "\n";
   }
   if (const BadTagNote* note = store.BadCell(row) ? model_.BadTagNoteOf(row) : nullptr) {
-    text += "\n" + BadTagText(*note) + "\n";
+    text += '\n';
+    text += BadTagText(*note);
+    text += '\n';
   }
   RowBytes bytes;
   if (file_) {
@@ -721,7 +723,10 @@ void WinList::RefreshDetails() {
     const FileLayout layout = FileLayout::Of(store);
     bytes = DescribeRow(store, row, layout, *file_);
     const std::string bytesText = RowBytesText(bytes, layout, *file_);
-    if (!bytesText.empty()) text += "\n" + bytesText;
+    if (!bytesText.empty()) {
+      text += '\n';
+      text += bytesText;
+    }
   }
   goToButton_->setEnabled(bytes.target.has_value());
   detailsText_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
