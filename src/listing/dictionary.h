@@ -1,7 +1,9 @@
 #pragma once
-// The tag dictionaries as data: one sorted table per kind of directory (main,
-// Exif, GPS), each row a tag number, its name and how its value is shown, and
-// one generic look-up that names an entry and renders its Value cell.
+// What a tag dictionary is: one sorted table per kind of directory (main,
+// Exif, GPS, Interoperability), each row a tag number, its name and how its
+// value is shown, and one generic look-up that names an entry and renders its
+// Value cell. The tables themselves are data in src/tags; a tag's whole rule
+// is its row.
 
 #include <array>
 #include <cstddef>
@@ -30,9 +32,23 @@ enum class Rendering {
   kNumber,               // ValueNumber itself
   kRationalList,         // the signed rationals at ValueOffset, joined by ", "
   kSingleRational,       // the first signed rational at ValueOffset
-  kExifDirectory,        // name only, then the Exif directory listed below
-  kGpsDirectory,         // name only, then the GPS directory listed below
+  // Renderings of one tag's own form. Where the field type is not the one
+  // the form is for, the entry reader's ValueText shows instead.
+  kFourVersionBytes,     // BYTE: the field's four bytes in decimal, joined by "."
+  kTwoVersionBytes,      // BYTE: the field's first two bytes, the same way
+  kVersionCharacters,    // UNDEFINED: "0230" shows "02.3.0"
+  kComment,              // UNDEFINED: character code, ": ", the text after it
+  kSubjectLocation,      // SHORT: "X: x,  Y: y" from the field's two values
+  kNameWholeWord,        // name only; a SHORT value field shows whole in V/Off.
+  // Pointers: name only; the walk then lists the directory below the entry.
+  kExifDirectory,
+  kGpsDirectory,
+  kSubIfds,              // one sub-IFD per offset, when sub-IFDs are walked
+  kInteroperabilityDirectory,  // when sub-IFDs are walked
 };
+
+// The directory an entry asks the walk to list below it.
+enum class Descent { kNone, kExif, kGps, kSubIfds, kInteroperability };
 
 struct ValueLabel {
   std::int64_t value;
@@ -60,19 +76,25 @@ struct Dictionary {
 extern const Dictionary kMainDictionary;
 extern const Dictionary kExifDictionary;
 extern const Dictionary kGpsDictionary;
+extern const Dictionary kInteroperabilityDictionary;
 
 // The row of tagId, or nullptr when the dictionary does not know it.
 const TagInfo* FindTag(const Dictionary& dictionary, std::int64_t tagId);
 
-// Writes the Identification and Value cells of the row just added. Returns
-// the stop of a sub-directory walk that ended the listing, or Stop::kNone.
-Stop DescribeEntry(Listing& listing, const IfdEntry& entry, const Dictionary& dictionary);
+// Applies the row's rule for the value field to an entry just read: a SHORT
+// field of kSampleList and kNameWholeWord is shown as its whole word.
+void ApplyFieldRule(const ReadFile& file, const TagInfo* info, IfdEntry& entry);
+
+// Writes the Identification and Value cells of the row just added, for an
+// entry whose row is info (nullptr: a tag the dictionary lacks). Returns the
+// directory the entry points to, for the walk to list below it.
+Descent DescribeEntry(Listing& listing, const IfdEntry& entry, const TagInfo* info,
+                      const Dictionary& dictionary);
+// The same, looking the row up first.
+Descent DescribeEntry(Listing& listing, const IfdEntry& entry, const Dictionary& dictionary);
 
 // The mask "#,###,###,###": digits grouped by three with ",", 0 shows "0".
 void AppendGroupedNumber(std::string& out, std::int64_t value);
-
-// The first byte of an entry's value field, taken back from ValueOffset.
-std::uint8_t FirstFieldByte(const IfdEntry& entry, bool littleEndian);
 
 // True when the rows' tag numbers strictly ascend, as the look-up needs.
 template <std::size_t N>
