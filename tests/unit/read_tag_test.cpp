@@ -197,8 +197,8 @@ TEST(ReadTag, CellTextIsCappedWithAnEllipsis) {
 TEST(ReadTag, AnEntryRunningPastTheEndCannotBeRead) {
   TiffBuilder b;
   const std::uint32_t ifd = b.AddIfd({b.Long(256, {1})});
-  std::vector<std::uint8_t> bytes = b.Bytes();
-  bytes.resize(ifd + 2 + 11);  // one byte short of the entry
+  const auto cut = static_cast<std::ptrdiff_t>(ifd + 2 + 11);  // one byte short of the entry
+  const std::vector<std::uint8_t> bytes(b.Bytes().begin(), b.Bytes().begin() + cut);
   ReadFile file(bytes);
   file.SetLittleEndian(true);
   file.SetPosition(ifd + 2);
