@@ -126,14 +126,8 @@ std::string_view LookUpValue(ValueTable table, std::int64_t value) {
   return found == table.end() ? kUnknownValue : found->label;
 }
 
-const TagInfo* FindTag(const Dictionary& dictionary, std::int64_t tagId) {
-  const auto found = std::ranges::lower_bound(dictionary.tags, tagId, {}, &TagInfo::tag);
-  return found != dictionary.tags.end() && found->tag == tagId ? &*found : nullptr;
-}
-
 void ApplyFieldRule(const ReadFile& file, const TagInfo* info, IfdEntry& entry) {
-  if (info == nullptr || entry.FieldType != kShort || ValueFieldHoldsOffset(entry)) return;
-  if (info->rendering == Rendering::kSampleList || info->rendering == Rendering::kNameWholeWord) {
+  if (ShowsWholeWord(info) && entry.FieldType == kShort && !ValueFieldHoldsOffset(entry)) {
     entry.ValueOffset = static_cast<std::int64_t>(FieldWord(file, entry));
   }
 }

@@ -5,6 +5,7 @@
 // Value cell. The tables themselves are data in src/tags; a tag's whole rule
 // is its row.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -79,10 +80,18 @@ extern const Dictionary kGpsDictionary;
 extern const Dictionary kInteroperabilityDictionary;
 
 // The row of tagId, or nullptr when the dictionary does not know it.
-const TagInfo* FindTag(const Dictionary& dictionary, std::int64_t tagId);
+inline const TagInfo* FindTag(const Dictionary& dictionary, std::int64_t tagId) {
+  const auto found = std::ranges::lower_bound(dictionary.tags, tagId, {}, &TagInfo::tag);
+  return found != dictionary.tags.end() && found->tag == tagId ? &*found : nullptr;
+}
+
+// True for the rows whose SHORT value field shows whole in V/Off.
+constexpr bool ShowsWholeWord(const TagInfo* info) {
+  return info != nullptr && (info->rendering == Rendering::kSampleList || info->rendering == Rendering::kNameWholeWord);
+}
 
 // Applies the row's rule for the value field to an entry just read: a SHORT
-// field of kSampleList and kNameWholeWord is shown as its whole word.
+// field of a row that ShowsWholeWord is shown as its whole word.
 void ApplyFieldRule(const ReadFile& file, const TagInfo* info, IfdEntry& entry);
 
 // Writes the Identification and Value cells of the row just added, for an

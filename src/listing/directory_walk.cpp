@@ -151,7 +151,7 @@ Stop ListDirectory(Listing& listing, std::uint64_t offset, const DirectoryKind& 
     if (!listing.AddRow(file.Position())) return Stop::kSizeLimit;
     if (ReadTag(file, entry, layout)) return Stop::kUnreadableEntry;
     const tags::TagInfo* info = tags::FindTag(*kind.dictionary, entry.TagId);
-    tags::ApplyFieldRule(file, info, entry);
+    if (tags::ShowsWholeWord(info)) tags::ApplyFieldRule(file, info, entry);
     if (kind.checksOrder) {
       const bool outOfOrder = previousTag >= entry.TagId;
       listing.SetBadCell(outOfOrder);

@@ -103,12 +103,12 @@ void RenderSignedRational(ReadFile& file, std::uint64_t offset, IfdEntry& entry)
   AppendDoubleText(entry.ValueText, entry.ValueNumber);
 }
 
-std::int64_t ValueOffsetOf(const ReadFile& file, const IfdEntry& entry) {
+// word: the whole value field, as wide as the layout makes it.
+std::int64_t ValueOffsetOf(const ReadFile& file, const IfdEntry& entry, std::uint64_t word) {
   const std::uint8_t* field = entry.Field.data();
   // An offset is shown whole and unsigned: its first half, or its first
   // byte sign-extended, would hide where the values are.
-  const auto word = static_cast<std::int64_t>(FieldWord(file, entry));
-  if (ValueFieldHoldsOffset(entry)) return word;
+  if (ValueFieldHoldsOffset(entry)) return static_cast<std::int64_t>(word);
   switch (entry.FieldType) {
     case kShort:
       return file.Decode16(field);
@@ -122,7 +122,38 @@ std::int64_t ValueOffsetOf(const ReadFile& file, const IfdEntry& entry) {
     case kIfd:
       return file.Decode32(field);
     default:
-      return word;  // the whole field; LONG8, SLONG8 and IFD8 are that wide
+      return static_cast<std::int64_t>(word);  // the whole field; LONG8, SLONG8 and IFD8 are that wide
+  }
+}
+
+// How many values of a field type its value field holds: 4 bytes, or 8 in a
+// BigTIFF. UINT64_MAX for codes that name no known type, whose field is
+// never taken for an offset. One switch, as this runs for every entry.
+std::uint64_t ValuesInField(std::int64_t fieldType, Layout layout) {
+  const std::uint64_t fieldBytes = layout == Layout::kClassic ? 4 : 8;
+  switch (fieldType) {
+    case kByte:
+    case kAscii:
+    case kSByte:
+    case kUndefined:
+      return fieldBytes;
+    case kShort:
+    case kSShort:
+      return fieldBytes / 2;
+    case kLong:
+    case kSLong:
+    case kFloat:
+    case kIfd:
+      return fieldBytes / 4;
+    case kRational:
+    case kSRational:
+    case kDouble:
+    case kLong8:
+    case kSLong8:
+    case kIfd8:
+      return fieldBytes / 8;
+    default:
+      return UINT64_MAX;
   }
 }
 
@@ -150,37 +181,7 @@ void Render(ReadFile& file, IfdEntry& entry) {
 
 }  // namespace
 
-std::uint64_t FieldTypeSize(std::int64_t fieldType) {
-  switch (fieldType) {
-    case kByte:
-    case kAscii:
-    case kSByte:
-    case kUndefined:
-      return 1;
-    case kShort:
-    case kSShort:
-      return 2;
-    case kLong:
-    case kSLong:
-    case kFloat:
-    case kIfd:
-      return 4;
-    case kRational:
-    case kSRational:
-    case kDouble:
-    case kLong8:
-    case kSLong8:
-    case kIfd8:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
-bool ValueFieldHoldsOffset(const IfdEntry& entry) {
-  const std::uint64_t size = FieldTypeSize(entry.FieldType);
-  return size != 0 && entry.Count > SizesOf(entry.layout).offset / size;
-}
+bool ValueFieldHoldsOffset(const IfdEntry& entry) { return entry.Count > ValuesInField(entry.FieldType, entry.layout); }
 
 std::uint64_t ValuesAddress(const IfdEntry& entry) {
   if (entry.layout == Layout::kClassic || ValueFieldHoldsOffset(entry)) {
@@ -213,24 +214,42 @@ bool ReadTag(ReadFile& file, IfdEntry& entry, Layout layout) {
   entry.ValueText.clear();
   entry.ValueNumber = 0;
   entry.layout = layout;
-  const LayoutSizes sizes = SizesOf(layout);
   const std::uint64_t start = file.Position();
-  if (!file.Contains(start, sizes.entry)) return true;
-
-  constexpr std::size_t kMaxEntrySize = 20;
-  std::array<std::uint8_t, kMaxEntrySize> raw;
-  file.ReadBytes(raw.data(), static_cast<std::size_t>(sizes.entry));
-  entry.TagId = file.Decode16(raw.data());
-  entry.FieldType = file.Decode16(raw.data() + 2);
-  const std::uint64_t fieldStart = sizes.entry - sizes.offset;
-  entry.Count = layout == Layout::kClassic ? file.Decode32(raw.data() + 4) : Decode64(file, raw.data() + 4);
-  entry.Field.fill(0);
-  std::copy_n(raw.data() + fieldStart, sizes.offset, entry.Field.data());
-  entry.FieldAddress = start + fieldStart;
-  entry.ValueOffset = ValueOffsetOf(file, entry);
+  // Each layout reads its entries at a size fixed at compile time: this is
+  // the listing's hottest path.
+  std::uint64_t word = 0;
+  std::uint64_t entrySize = 0;
+  if (layout == Layout::kClassic) {
+    constexpr std::size_t kEntrySize = 12;
+    constexpr std::size_t kFieldStart = 8;
+    if (!file.Contains(start, kEntrySize)) return true;
+    std::array<std::uint8_t, kEntrySize> raw;
+    file.ReadBytes(raw.data(), raw.size());
+    entry.TagId = file.Decode16(raw.data());
+    entry.FieldType = file.Decode16(raw.data() + 2);
+    entry.Count = file.Decode32(raw.data() + 4);
+    entry.Field = {raw[kFieldStart], raw[kFieldStart + 1], raw[kFieldStart + 2], raw[kFieldStart + 3], 0, 0, 0, 0};
+    entry.FieldAddress = start + kFieldStart;
+    word = file.Decode32(raw.data() + kFieldStart);
+    entrySize = kEntrySize;
+  } else {
+    constexpr std::size_t kEntrySize = 20;
+    constexpr std::size_t kFieldStart = 12;
+    if (!file.Contains(start, kEntrySize)) return true;
+    std::array<std::uint8_t, kEntrySize> raw;
+    file.ReadBytes(raw.data(), raw.size());
+    entry.TagId = file.Decode16(raw.data());
+    entry.FieldType = file.Decode16(raw.data() + 2);
+    entry.Count = Decode64(file, raw.data() + 4);
+    std::copy_n(raw.data() + kFieldStart, entry.Field.size(), entry.Field.data());
+    entry.FieldAddress = start + kFieldStart;
+    word = Decode64(file, raw.data() + kFieldStart);
+    entrySize = kEntrySize;
+  }
+  entry.ValueOffset = ValueOffsetOf(file, entry, word);
 
   Render(file, entry);
-  file.SetPosition(start + sizes.entry);
+  file.SetPosition(start + entrySize);
   return false;
 }
 

@@ -15,9 +15,6 @@ namespace quorrin {
 // within the file); otherwise false, with the stream at the entry's end.
 bool ReadTag(ReadFile& file, IfdEntry& entry, Layout layout = Layout::kClassic);
 
-// Bytes per value of a field type; 0 for codes that name no known type.
-std::uint64_t FieldTypeSize(std::int64_t fieldType);
-
 // True when the entry's values are too many for its value field, which then
 // holds their offset: ValueOffset is that whole field, whatever the type.
 bool ValueFieldHoldsOffset(const IfdEntry& entry);
