@@ -12,6 +12,7 @@ namespace quorrin {
 namespace {
 
 constexpr std::uint16_t kLittleEndianMark = 0x4949;  // "II"
+constexpr std::uint16_t kBigEndianMark = 0x4D4D;     // "MM"
 constexpr std::uint16_t kBigTiffIdentifier = 43;
 constexpr std::uint16_t kBigTiffOffsetSize = 8;
 
@@ -22,11 +23,11 @@ struct Header {
 
 // The header's rows after the identifier: a classic file's first IFD offset,
 // or a BigTIFF's offset size, reserved word and 8-byte first IFD offset.
-Header ListOffsetRows(Listing& listing, std::uint16_t identifier) {
+Header ListOffsetRows(Listing& listing, bool bigTiff) {
   ReadFile& file = listing.File();
   Header header;
   bool validBigTiff = true;
-  if (identifier == kBigTiffIdentifier) {
+  if (bigTiff) {
     listing.SetLayout(Layout::kBigTiff);
     if (!listing.AddRow(file.Position())) return {0, Stop::kSizeLimit};
     const std::uint16_t offsetSize = file.ReadU16();
@@ -70,7 +71,10 @@ Header ListHeader(Listing& listing) {
   AppendHexText(identifier, identifierBytes[1]);
   listing.SetCell(kTag, identifier);
   listing.SetCell(kIdentification, "TIFF identifier");
-  return ListOffsetRows(listing, file.Decode16(identifierBytes));
+  // Only a TIFF byte-order mark makes 43 a BigTIFF: any other file is
+  // walked as a classic one, as it always was.
+  const bool tiffMark = byteOrder == kLittleEndianMark || byteOrder == kBigEndianMark;
+  return ListOffsetRows(listing, tiffMark && file.Decode16(identifierBytes) == kBigTiffIdentifier);
 }
 
 Stop WalkFile(Listing& listing) {

@@ -63,6 +63,15 @@ TEST_P(BigTiff, AnInvalidHeaderListsItsRowsAndStops) {
   }
 }
 
+TEST(BigTiffHeader, OnlyATiffByteOrderMarkMakes43ABigTiff) {
+  const std::vector<std::uint8_t> other = {'X', 'X', 0, 43, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const TestListing listing = ListBytes(other);
+  ASSERT_EQ(listing.rows.RowCount(), 3u);
+  EXPECT_EQ(listing.Cell(1, kTag), "02B");
+  EXPECT_EQ(listing.Cell(2, kIdentification), "First IFD offset");
+  EXPECT_TRUE(listing.outcome.Complete());
+}
+
 // Each entry's raw cells, and its Value where a rendering reads the values:
 // from the field itself up to 8 bytes, from where it points beyond.
 TEST_P(BigTiff, EntriesOfEveryTypeInlineUpTo8Bytes) {
