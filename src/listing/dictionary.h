@@ -35,16 +35,16 @@ enum class Rendering {
   kSingleRational,       // the first signed rational at ValueOffset
   // Renderings of one tag's own form. Where the field type is not the one
   // the form is for, the entry reader's ValueText shows instead.
-  kFourVersionBytes,     // BYTE: the field's four bytes in decimal, joined by "."
-  kTwoVersionBytes,      // BYTE: the field's first two bytes, the same way
-  kVersionCharacters,    // UNDEFINED: "0230" shows "02.3.0"
-  kComment,              // UNDEFINED: character code, ": ", the text after it
-  kSubjectLocation,      // SHORT: "X: x,  Y: y" from the field's two values
-  kNameWholeWord,        // name only; a SHORT value field shows whole in V/Off.
+  kFourVersionBytes,   // BYTE: the field's four bytes in decimal, joined by "."
+  kTwoVersionBytes,    // BYTE: the field's first two bytes, the same way
+  kVersionCharacters,  // UNDEFINED: "0230" shows "02.3.0"
+  kComment,            // UNDEFINED: character code, ": ", the text after it
+  kSubjectLocation,    // SHORT: "X: x,  Y: y" from the field's two values
+  kNameWholeWord,      // name only; a SHORT value field shows whole in V/Off.
   // Pointers: name only; the walk then lists the directory below the entry.
   kExifDirectory,
   kGpsDirectory,
-  kSubIfds,              // one sub-IFD per offset, when sub-IFDs are walked
+  kSubIfds,                    // one sub-IFD per offset, when sub-IFDs are walked
   kInteroperabilityDirectory,  // when sub-IFDs are walked
 };
 
@@ -87,7 +87,8 @@ inline const TagInfo* FindTag(const Dictionary& dictionary, std::int64_t tagId) 
 
 // True for the rows whose SHORT value field shows whole in V/Off.
 constexpr bool ShowsWholeWord(const TagInfo* info) {
-  return info != nullptr && (info->rendering == Rendering::kSampleList || info->rendering == Rendering::kNameWholeWord);
+  return info != nullptr &&
+         (info->rendering == Rendering::kSampleList || info->rendering == Rendering::kNameWholeWord);
 }
 
 // Applies the row's rule for the value field to an entry just read: a SHORT

@@ -85,8 +85,9 @@ class Listing {
 
   // Directories listed so far, for the walk of sub-IFDs: true when offset
   // was already listed, which it then is in any case.
-  bool ListedBefore(std::uint64_t directoryOffset) { return !listedDirectories_.insert(directoryOffset).second; }
-  bool Listed(std::uint64_t directoryOffset) const { return listedDirectories_.contains(directoryOffset); }
+  bool ListedBefore(std::uint64_t directoryOffset) {
+    return !listedDirectories_.insert(directoryOffset).second;
+  }
 
   // A reused buffer for composing cell text.
   std::string& Scratch() {

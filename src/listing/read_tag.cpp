@@ -181,7 +181,9 @@ void Render(ReadFile& file, IfdEntry& entry) {
 
 }  // namespace
 
-bool ValueFieldHoldsOffset(const IfdEntry& entry) { return entry.Count > ValuesInField(entry.FieldType, entry.layout); }
+bool ValueFieldHoldsOffset(const IfdEntry& entry) {
+  return entry.Count > ValuesInField(entry.FieldType, entry.layout);
+}
 
 std::uint64_t ValuesAddress(const IfdEntry& entry) {
   if (entry.layout == Layout::kClassic || ValueFieldHoldsOffset(entry)) {
@@ -207,7 +209,8 @@ std::uint64_t ReadOffset(ReadFile& file, Layout layout) {
 }
 
 std::uint64_t FieldWord(const ReadFile& file, const IfdEntry& entry) {
-  return entry.layout == Layout::kClassic ? file.Decode32(entry.Field.data()) : Decode64(file, entry.Field.data());
+  return entry.layout == Layout::kClassic ? file.Decode32(entry.Field.data())
+                                          : Decode64(file, entry.Field.data());
 }
 
 bool ReadTag(ReadFile& file, IfdEntry& entry, Layout layout) {
@@ -228,7 +231,8 @@ bool ReadTag(ReadFile& file, IfdEntry& entry, Layout layout) {
     entry.TagId = file.Decode16(raw.data());
     entry.FieldType = file.Decode16(raw.data() + 2);
     entry.Count = file.Decode32(raw.data() + 4);
-    entry.Field = {raw[kFieldStart], raw[kFieldStart + 1], raw[kFieldStart + 2], raw[kFieldStart + 3], 0, 0, 0, 0};
+    entry.Field = {
+        raw[kFieldStart], raw[kFieldStart + 1], raw[kFieldStart + 2], raw[kFieldStart + 3], 0, 0, 0, 0};
     entry.FieldAddress = start + kFieldStart;
     word = file.Decode32(raw.data() + kFieldStart);
     entrySize = kEntrySize;

@@ -1,8 +1,8 @@
 // The main-IFD dictionary: the TIFF 6.0 baseline and extension tags, the
 // metadata-block and pointer tags, and the TIFF/EP and DNG tags.
 
-#include "listing/tag_numbers.h"
 #include "listing/dictionary.h"
+#include "listing/tag_numbers.h"
 #include "tags/value_tables.h"
 
 namespace quorrin::tags {

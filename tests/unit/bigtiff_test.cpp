@@ -92,7 +92,7 @@ TEST_P(BigTiff, EntriesOfEveryTypeInlineUpTo8Bytes) {
       {b.Short(259, {5, 1, 1, 1}), "0000000000000005", "LZW"},
       {b.Long(257, {3000, 1}), "0000000000000BB8", "3,000"},
       {b.Long(1000, {1, 2, 3}), "", ""},
-      {b.Rational(282, {{300, 1}}), "", "300"},          // one pair fits the field
+      {b.Rational(282, {{300, 1}}), "", "300"},  // one pair fits the field
       {b.Rational(282, {{1, 2}, {3, 4}}), "", "0.5,0.75"},
       {b.SRational(1000, {{-1, 2}}), "", ""},
       {{1000, kSByte, 1, {0xFF}}, "FFFFFFFFFFFFFFFF", ""},
@@ -177,8 +177,8 @@ TEST_P(BigTiff, ExifGpsAndTheOrderCheckAsInClassicFiles) {
   TiffBuilder b(GetParam(), kBig);
   const std::uint32_t exif = b.AddIfd({b.Rational(33434, {{1, 8}}), b.Short(37385, {1})});
   const std::uint32_t gps = b.AddIfd({b.Ascii(1, "N")});
-  const std::uint32_t ifd = b.AddIfd({{34665, kIfd8, 1, b.Encode64({exif})}, b.Long(34853, {gps}),
-                                      b.Long(34665, {exif}), b.Long(256, {1})});
+  const std::uint32_t ifd = b.AddIfd(
+      {{34665, kIfd8, 1, b.Encode64({exif})}, b.Long(34853, {gps}), b.Long(34665, {exif}), b.Long(256, {1})});
   b.SetFirstIfd(ifd);
   NoteSink sink;
   ReadFile file(b.Bytes());
@@ -188,9 +188,11 @@ TEST_P(BigTiff, ExifGpsAndTheOrderCheckAsInClassicFiles) {
     identifications.emplace_back(sink.Cell(row, kIdentification));
   }
   const std::vector<std::string> expected = {
-      "Number of tags", "Exif IFD",        "Number of tags", "Exposure time", "Flash", "End Exif IFD",
-      "GPS info IFD",   "Number of tags",  "North or South Latitude",          "End GPS IFD",
-      "Exif IFD",       "Number of tags",  "Exposure time",  "Flash",         "End Exif IFD",
+      "Number of tags", "Exif IFD",        "Number of tags",
+      "Exposure time",  "Flash",           "End Exif IFD",
+      "GPS info IFD",   "Number of tags",  "North or South Latitude",
+      "End GPS IFD",    "Exif IFD",        "Number of tags",
+      "Exposure time",  "Flash",           "End Exif IFD",
       "Image width",    "Next IFD offset",
   };
   EXPECT_EQ(identifications, expected);

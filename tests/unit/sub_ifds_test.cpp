@@ -2,7 +2,6 @@
 // Exif and GPS inside sub-IFDs, directories listed once, and the depth cap.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdint>
@@ -65,7 +64,7 @@ TEST_P(SubIfds, SeveralOffsetsAChainAndNestingEachBelowItsEntry) {
   const TestListing plain = ListBytes(b.Bytes());
   ASSERT_TRUE(plain.outcome.Complete());
   EXPECT_EQ(Identifications(plain), (std::vector<std::string>{"Number of tags", "Image width", "Sub IFDs",
-                                                               "Image height", "Next IFD offset"}));
+                                                              "Image height", "Next IFD offset"}));
 
   const TestListing listing = ListWithSubIfds(b.Bytes());
   ASSERT_TRUE(listing.outcome.Complete()) << listing.outcome.Message();
@@ -75,8 +74,7 @@ TEST_P(SubIfds, SeveralOffsetsAChainAndNestingEachBelowItsEntry) {
       "Number of tags", "Image width", "Sub IFDs", "Number of tags", "Image width", "Next IFD offset",
       "End Sub IFD", "Next IFD offset", "Number of tags", "Image width", "Next IFD offset", "End Sub IFD",
       // The second offset.
-      "Number of tags", "Image width", "Next IFD offset", "End Sub IFD",
-      "Image height", "Next IFD offset"};
+      "Number of tags", "Image width", "Next IFD offset", "End Sub IFD", "Image height", "Next IFD offset"};
   EXPECT_EQ(Identifications(listing), expected);
   // A block's count row stands at its directory's offset.
   EXPECT_EQ(listing.Cell(3 + 3, kAddress), HexText(first));
@@ -89,21 +87,38 @@ TEST_P(SubIfds, SeveralOffsetsAChainAndNestingEachBelowItsEntry) {
 
 TEST_P(SubIfds, InteroperabilityExifAndGpsInsideASubIfd) {
   TiffBuilder b(GetParam());
-  const std::uint32_t interop = b.AddIfd({b.Ascii(1, "R98"), TiffBuilder::Raw(2, kUndefined, 4, {'0', '1', '0', '0'}),
-                                          b.Short(4097, {1600}), b.Short(7, {1})});
-  const std::uint32_t exif = b.AddIfd({b.Rational(33434, {{1, 8}}), b.Long(kInteroperabilityPointer, {interop})});
+  const std::uint32_t interop =
+      b.AddIfd({b.Ascii(1, "R98"), TiffBuilder::Raw(2, kUndefined, 4, {'0', '1', '0', '0'}),
+                b.Short(4097, {1600}), b.Short(7, {1})});
+  const std::uint32_t exif =
+      b.AddIfd({b.Rational(33434, {{1, 8}}), b.Long(kInteroperabilityPointer, {interop})});
   const std::uint32_t gps = b.AddIfd({b.Ascii(1, "N")});
   const std::uint32_t sub = b.AddIfd({b.Long(kExifPointer, {exif}), b.Long(kGpsPointer, {gps})});
   b.SetFirstIfd(b.AddIfd({b.Long(kSubIfds, {sub})}));
 
   const TestListing listing = ListWithSubIfds(b.Bytes());
   ASSERT_TRUE(listing.outcome.Complete()) << listing.outcome.Message();
-  const std::vector<std::string> expected = {
-      "Number of tags", "Sub IFDs", "Number of tags", "Exif IFD", "Number of tags", "Exposure time",
-      "Interoperability tag", "Number of tags", "Interoperability index", "Interoperability version",
-      "Related image width", "Unknown Interoperability tag", "End Interoperability IFD", "End Exif IFD",
-      "GPS info IFD", "Number of tags", "North or South Latitude", "End GPS IFD", "Next IFD offset",
-      "End Sub IFD", "Next IFD offset"};
+  const std::vector<std::string> expected = {"Number of tags",
+                                             "Sub IFDs",
+                                             "Number of tags",
+                                             "Exif IFD",
+                                             "Number of tags",
+                                             "Exposure time",
+                                             "Interoperability tag",
+                                             "Number of tags",
+                                             "Interoperability index",
+                                             "Interoperability version",
+                                             "Related image width",
+                                             "Unknown Interoperability tag",
+                                             "End Interoperability IFD",
+                                             "End Exif IFD",
+                                             "GPS info IFD",
+                                             "Number of tags",
+                                             "North or South Latitude",
+                                             "End GPS IFD",
+                                             "Next IFD offset",
+                                             "End Sub IFD",
+                                             "Next IFD offset"};
   EXPECT_EQ(Identifications(listing), expected);
   const std::size_t index = listing.Find("Interoperability index");
   EXPECT_EQ(listing.Cell(index, kValue), "R98");
@@ -137,10 +152,22 @@ TEST_P(SubIfds, ADirectoryAlreadyListedIsOneRow) {
   const std::string self = "Directory already listed=" + HexText(sub);
   const std::string parent = "Directory already listed=" + HexText(main);
   const std::string again = "Directory already listed=" + HexText(shared);
-  const std::vector<std::string> expected = {
-      "Number of tags", "Sub IFDs", "Number of tags", "Image width", "Sub IFDs", self, parent,
-      "Number of tags", "Image width", "Next IFD offset", "End Sub IFD", again,
-      "Next IFD offset", "End Sub IFD", "Next IFD offset", again};
+  const std::vector<std::string> expected = {"Number of tags",
+                                             "Sub IFDs",
+                                             "Number of tags",
+                                             "Image width",
+                                             "Sub IFDs",
+                                             self,
+                                             parent,
+                                             "Number of tags",
+                                             "Image width",
+                                             "Next IFD offset",
+                                             "End Sub IFD",
+                                             again,
+                                             "Next IFD offset",
+                                             "End Sub IFD",
+                                             "Next IFD offset",
+                                             again};
   EXPECT_EQ(Identifications(listing), expected);
   EXPECT_EQ(listing.Cell(listing.Find("Directory already listed"), kAddress), "");
 
@@ -194,10 +221,10 @@ TEST_P(SubIfds, BigTiffSubIfdsOfEveryOffsetWidth) {
   const std::uint32_t two = b.AddIfd({b.Long(256, {2})});
   const std::uint32_t three = b.AddIfd({b.Long(256, {3})});
   const std::uint32_t main = b.AddIfd({{kSubIfds, kIfd8, 1, b.Encode64({one})},
-                          {kSubIfds, kLong, 2, b.Encode32({two, three})},   // inline: 8 bytes
-                          {kSubIfds, kIfd8, 2, b.Encode64({three, one})},   // at an offset
-                          b.RawField(kSubIfds, kIfd8, UINT64_MAX, 1ull << 63),
-                          b.RawField(kSubIfds, kShort, 1, one)});          // not an offset type
+                                       {kSubIfds, kLong, 2, b.Encode32({two, three})},  // inline: 8 bytes
+                                       {kSubIfds, kIfd8, 2, b.Encode64({three, one})},  // at an offset
+                                       b.RawField(kSubIfds, kIfd8, UINT64_MAX, 1ull << 63),
+                                       b.RawField(kSubIfds, kShort, 1, one)});  // not an offset type
   b.SetFirstIfd(main);
   const TestListing listing = ListWithSubIfds(b.Bytes());
   ASSERT_TRUE(listing.outcome.Complete()) << listing.outcome.Message();
@@ -205,11 +232,12 @@ TEST_P(SubIfds, BigTiffSubIfdsOfEveryOffsetWidth) {
   for (std::size_t row = 0; row < listing.rows.RowCount(); ++row) {
     const std::string text = listing.Cell(row, kIdentification);
     if (text == "Number of tags" || text == "Directory already listed") {
-      counts.push_back(text == "Number of tags" ? listing.Cell(row, kAddress) : "=" + listing.Cell(row, kValue));
+      counts.push_back(text == "Number of tags" ? listing.Cell(row, kAddress)
+                                                : "=" + listing.Cell(row, kValue));
     }
   }
   EXPECT_EQ(counts, (std::vector<std::string>{HexText(main), HexText(one), HexText(two), HexText(three),
-                                               "=" + HexText(three), "=" + HexText(one)}));
+                                              "=" + HexText(three), "=" + HexText(one)}));
 }
 
 TEST(SubIfdsLister, TheOptionWorksWithEitherFormat) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "listing/text_forms.h"
 #include "listing/dictionary.h"
+#include "listing/text_forms.h"
 #include "tags_test_support.h"
 
 namespace quorrin::testing {

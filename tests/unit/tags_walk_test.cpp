@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "listing/dictionary.h"
 #include "listing/row_store.h"
 #include "listing/text_forms.h"
-#include "listing/dictionary.h"
 #include "tags_test_support.h"
 
 namespace quorrin::testing {
