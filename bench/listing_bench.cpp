@@ -18,8 +18,7 @@
 #include "listing/text_forms.h"
 #include "support/listing_helpers.h"
 #include "support/tiff_builder.h"
-#include "tags/dictionary.h"
-#include "tags/main_dictionary.h"
+#include "listing/dictionary.h"
 
 namespace quorrin::bench {
 namespace {
@@ -190,7 +189,7 @@ void DescribeEntries(benchmark::State& state, const std::vector<std::uint8_t>& b
   for (auto _ : state) {
     for (const IfdEntry& entry : entries) {
       sink.AddRow({});
-      benchmark::DoNotOptimize(tags::DescribeMainEntry(listing, entry));
+      benchmark::DoNotOptimize(tags::DescribeEntry(listing, entry, tags::kMainDictionary));
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(entries.size()));
@@ -200,13 +199,13 @@ void BM_DescribeKnownTags(benchmark::State& state) {
   static const std::vector<std::uint8_t> bytes = DngLikeFile();
   DescribeEntries(state, bytes);
 }
-BENCHMARK(BM_DescribeKnownTags)->Name("DescribeMainEntry/dng-like");
+BENCHMARK(BM_DescribeKnownTags)->Name("DescribeEntry/dng-like");
 
 void BM_DescribeEveryTagNumber(benchmark::State& state) {
   static const std::vector<std::uint8_t> bytes = FullDirectoriesFile(1);
   DescribeEntries(state, bytes);
 }
-BENCHMARK(BM_DescribeEveryTagNumber)->Name("DescribeMainEntry/every-tag-number");
+BENCHMARK(BM_DescribeEveryTagNumber)->Name("DescribeEntry/every-tag-number");
 
 const std::vector<std::uint8_t>& FullDirectories(int directories) {
   static std::map<int, std::vector<std::uint8_t>> files;

@@ -1,7 +1,9 @@
 // Fuzz target: lists its input as a TIFF file through the engine, as the
 // program does, and checks that the listing ends in an orderly way with cells
 // that are safe to save, and that its saved and JSON forms are well formed.
-// Any byte order, any sub-directory path: the input decides.
+// Any byte order, classic or BigTIFF, any sub-directory path: the input
+// decides. An input whose listing names a Sub IFDs or Interoperability entry
+// is listed once more with sub-IFDs walked, so that both ways are fuzzed.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "listing/listing.h"
 #include "listing/listing_text.h"
@@ -61,18 +64,33 @@ void CheckWritten(const quorrin::RowStore& rows, const quorrin::ListingOutcome& 
   if (std::string problem = quorrin::checks::JsonReader(json).CheckDocument(); !problem.empty()) Fail(problem);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// Lists the input, checks the listing; true when it names a pointer that
+// only the sub-IFD walk follows.
+bool ListAndCheck(const std::uint8_t* data, std::size_t size, const quorrin::ListingLimits& limits) {
   quorrin::ReadFile file(std::span<const std::uint8_t>(data, size));
   quorrin::RowStore rows;
-  const quorrin::ListingOutcome outcome = quorrin::ListTIFF(file, "fuzz.tif", rows, kFuzzLimits);
-  if (std::string problem = quorrin::checks::CheckListing(rows, outcome, kFuzzLimits); !problem.empty()) {
+  const quorrin::ListingOutcome outcome = quorrin::ListTIFF(file, "fuzz.tif", rows, limits);
+  if (std::string problem = quorrin::checks::CheckListing(rows, outcome, limits); !problem.empty()) {
     Fail(problem);
   }
-  if (file.ReadCost() > kFuzzLimits.maxReadCost + kMaxReadCostOfOneRow) {
+  if (file.ReadCost() > limits.maxReadCost + kMaxReadCostOfOneRow) {
     Fail("the listing read past its bound: " + std::to_string(file.ReadCost()));
   }
   if (rows.RowCount() <= kMaxRowsToWrite) CheckWritten(rows, outcome);
+  for (std::size_t r = 0; r < rows.RowCount(); ++r) {
+    const std::string_view identification = rows.Cell(r, quorrin::kIdentification);
+    if (identification == "Sub IFDs" || identification == "Interoperability tag") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (ListAndCheck(data, size, kFuzzLimits)) {
+    quorrin::ListingLimits subIfds = kFuzzLimits;
+    subIfds.subIfds = true;
+    ListAndCheck(data, size, subIfds);
+  }
   return 0;
 }

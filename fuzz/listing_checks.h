@@ -68,15 +68,16 @@ inline bool SafeCell(std::string_view text) {
 }
 
 inline bool IsStopMessage(std::string_view message) {
-  for (Stop stop : {Stop::kUnreadableEntry, Stop::kTooManyBadTags, Stop::kOffsetPastEnd, Stop::kChainLoop,
-                    Stop::kSizeLimit}) {
+  for (Stop stop : {Stop::kUnreadableEntry, Stop::kTooManyBadTags, Stop::kFirstOffsetPastEnd, Stop::kOffsetPastEnd,
+                    Stop::kChainLoop, Stop::kSizeLimit, Stop::kBadBigTiffHeader}) {
     if (message == StopMessage(stop)) return true;
   }
   return false;
 }
 
-// The listing ended at a next offset of 0 (or a first offset of 0), or with
-// one of the stop messages; its cells are all safe; it kept its limits.
+// The listing ended at a next offset of 0 (or a first offset of 0, or, with
+// sub-IFDs walked, at a directory that a block listed already), or with one
+// of the stop messages; its cells are all safe; it kept its limits.
 inline std::string CheckListing(const RowStore& rows, const ListingOutcome& outcome, const ListingLimits& limits) {
   if (!outcome.opened) return "not opened: " + outcome.openError;
   const std::size_t count = rows.RowCount();
@@ -91,9 +92,10 @@ inline std::string CheckListing(const RowStore& rows, const ListingOutcome& outc
   }
   if (outcome.stop == Stop::kNone) {
     const std::size_t last = count - 1;
-    const bool endsChain = rows.Cell(last, kValue) == "0" &&
-                           (rows.Cell(last, kIdentification) == "Next IFD offset" ||
-                            (last == 2 && rows.Cell(last, kIdentification) == "First IFD offset"));
+    const bool endsChain = (rows.Cell(last, kValue) == "0" &&
+                            (rows.Cell(last, kIdentification) == "Next IFD offset" ||
+                             ((last == 2 || last == 4) && rows.Cell(last, kIdentification) == "First IFD offset"))) ||
+                           (limits.subIfds && rows.Cell(last, kIdentification) == "Directory already listed");
     if (!endsChain) return "ended without a stop and without a next offset of 0";
   } else if (!IsStopMessage(outcome.Message())) {
     return "unknown stop message: " + outcome.Message();

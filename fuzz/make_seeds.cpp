@@ -1,9 +1,11 @@
 // Writes the generated seed files of the fuzz corpus into a folder: small
-// files of either byte order that reach every path of the walk (chains, Exif
-// and GPS blocks, each rendering of the entry reader and of the dictionaries)
-// and the classic faults (loops, offsets past the end, huge counts).
+// files of either byte order, classic and BigTIFF, that reach every path of
+// the walk (chains, Exif and GPS blocks, sub-IFD trees and Interoperability,
+// each rendering of the entry reader and of the dictionaries) and the
+// classic faults (loops, offsets past the end, huge counts).
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -17,7 +19,6 @@ using quorrin::testing::TiffBuilder;
 using Entry = TiffBuilder::Entry;
 
 using enum quorrin::FieldTypeCode;
-constexpr std::uint16_t kIfd = 13;  // the field type of sub-directory offsets
 
 void Write(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(folder + "/" + name, std::ios::binary);
@@ -31,10 +32,12 @@ std::vector<std::uint8_t> Comment(const std::string& code, const std::string& bo
   return value;
 }
 
-// A file with a rich main directory, an Exif block, a GPS block and a chain
-// of two directories.
-std::vector<std::uint8_t> RichFile(bool littleEndian, bool dng) {
-  TiffBuilder b(littleEndian);
+// A file with a rich main directory, an Exif block with an Interoperability
+// directory, a GPS block and a chain of two directories.
+std::vector<std::uint8_t> RichFile(bool littleEndian, bool dng, bool bigTiff = false) {
+  TiffBuilder b(littleEndian, bigTiff);
+  const std::uint32_t interoperability =
+      b.AddIfd({b.Ascii(1, "R98"), b.Raw(2, kUndefined, 4, {'0', '1', '0', '0'}), b.Long(4097, {640})});
   const std::uint32_t exif = b.AddIfd({
       b.Rational(33434, {{1, 250}}),
       b.Rational(33437, {{28, 10}}),
@@ -51,7 +54,7 @@ std::vector<std::uint8_t> RichFile(bool littleEndian, bool dng) {
       b.Bytes(37510, kUndefined, Comment("ASCII", "Hello")),
       b.Raw(40960, kUndefined, 4, {'0', '1', '0', '0'}),
       b.Short(40961, {1}),
-      b.Long(40965, {0}),
+      b.Long(40965, {interoperability}),
       b.Short(41492, {1000, 750}),
       b.Bytes(41728, kUndefined, {3}),
       b.Bytes(41729, kUndefined, {1}),
@@ -118,10 +121,71 @@ std::vector<std::uint8_t> RichFile(bool littleEndian, bool dng) {
   return b.Bytes();
 }
 
+// A SubIFD tree: two offsets, one of them a chain with a nested sub-IFD and an
+// Exif directory, and pointers back to a directory already listed.
+std::vector<std::uint8_t> SubIfdFile(bool littleEndian, bool bigTiff) {
+  TiffBuilder b(littleEndian, bigTiff);
+  const std::uint32_t interoperability = b.AddIfd({b.Ascii(1, "R98")});
+  const std::uint32_t exif = b.AddIfd({b.Short(34855, {100}), b.Long(40965, {interoperability})});
+  const std::uint32_t nested = b.AddIfd({b.Long(254, {1}), b.Long(256, {16})});
+  const std::uint32_t chained = b.AddIfd({b.Long(256, {32}), b.Long(330, {nested})});
+  const std::uint32_t first =
+      b.AddIfd({b.Long(256, {64}), b.Short(258, {16}), b.Long(330, {nested}), b.Long(34665, {exif})}, chained);
+  const std::uint32_t second = b.AddIfd({b.Long(257, {64}), b.Long(256, {1})});
+  const std::uint32_t ifd0 = b.AddIfd({b.Long(256, {640}), {330, kIfd, 3, b.Encode32({first, second, first})},
+                                       b.Long(34665, {exif})});
+  b.SetFirstIfd(ifd0);
+  return b.Bytes();
+}
+
+// BigTIFF entries of every type with Count 2^64 - 1, and offsets past 2^63.
+std::vector<std::uint8_t> BigTiffExtremes(bool littleEndian) {
+  TiffBuilder b(littleEndian, true);
+  std::vector<Entry> entries;
+  for (std::uint16_t type = 0; type <= 18; ++type) entries.push_back(b.RawField(270, type, UINT64_MAX, 16));
+  entries.push_back(b.RawField(282, kRational, UINT64_MAX, UINT64_MAX - 3));
+  entries.push_back(b.RawField(330, kIfd8, UINT64_MAX, std::uint64_t{1} << 63));
+  entries.push_back(b.RawField(34665, kIfd8, 1, UINT64_MAX));
+  b.AddIfd(entries, std::uint64_t{1} << 63);
+  return b.Bytes();
+}
+
 // The largest hostile files, for measuring the whole lister (too large for
 // the fuzz corpus): rows multiplied up to the size limit, a ring of 50,000
 // directories, and entries whose huge counts reach a megabyte of values.
 void WriteWorstCases(const std::string& folder) {
+  {
+    // 10,000 SubIFD offsets to one directory of 65,535 entries: listed once.
+    TiffBuilder b;
+    std::vector<Entry> shared;
+    for (std::uint32_t i = 0; i < 65535; ++i) shared.push_back(b.Long(static_cast<std::uint16_t>(i), {i}));
+    const std::uint32_t sharedOffset = b.AddIfd(shared);
+    std::vector<std::uint8_t> offsets;
+    for (int i = 0; i < 10'000; ++i) {
+      const auto encoded = b.Encode32({sharedOffset});
+      offsets.insert(offsets.end(), encoded.begin(), encoded.end());
+    }
+    b.SetFirstIfd(b.AddIfd({{330, kLong, 10'000, offsets}}));
+    Write(folder, "sub-ifds-10000x65535.tif", b.Bytes());
+  }
+  for (const bool littleEndian : {true, false}) {
+    // BigTIFF: every type with Count 2^64 - 1 at the start of a megabyte of
+    // values, and offsets past 2^63, in 10,000 directories.
+    TiffBuilder b(littleEndian, true);
+    const std::uint32_t values = static_cast<std::uint32_t>(b.Append(std::vector<std::uint8_t>(1 << 20, '7')));
+    const auto chain = b.AddChain(10'000, [&](std::size_t) {
+      std::vector<Entry> entries = {b.RawField(282, kRational, UINT64_MAX, UINT64_MAX - 3),
+                                    b.RawField(330, kIfd8, UINT64_MAX, std::uint64_t{1} << 63)};
+      for (std::uint16_t type = 0; type <= 18; ++type) {
+        entries.push_back(b.RawField(static_cast<std::uint16_t>(1000 + type), type, UINT64_MAX, values));
+      }
+      entries.push_back(b.RawField(34665, kIfd8, 1, std::uint64_t{1} << 63));
+      return entries;
+    });
+    b.SetFirstIfd(chain.front());
+    b.SetNextIfd(chain.back(), UINT64_MAX - 1);
+    Write(folder, std::string("big-huge-counts-") + (littleEndian ? "le" : "be") + ".tif", b.Bytes());
+  }
   {
     TiffBuilder b;
     std::vector<Entry> shared;
@@ -201,6 +265,10 @@ int main(int argc, char** argv) {
     const std::string order = littleEndian ? "le" : "be";
     Write(folder, order + "-rich.tif", RichFile(littleEndian, false));
     Write(folder, order + "-rich.dng", RichFile(littleEndian, true));
+    Write(folder, order + "-big-rich.dng", RichFile(littleEndian, true, true));
+    Write(folder, order + "-sub-ifds.dng", SubIfdFile(littleEndian, false));
+    Write(folder, order + "-big-sub-ifds.dng", SubIfdFile(littleEndian, true));
+    Write(folder, order + "-big-extremes.tif", BigTiffExtremes(littleEndian));
 
     {  // a chain that loops to itself
       TiffBuilder b(littleEndian);
@@ -251,5 +319,6 @@ int main(int argc, char** argv) {
   Write(folder, "seven-bytes.tif", {'I', 'I', '*', 0, 8, 0, 0});
   Write(folder, "ii-star.tif", {'I', 'I', '*', 0});
   Write(folder, "first-offset-past-end.tif", {'M', 'M', 0, '*', 0x10, 0, 0, 0});
+  Write(folder, "big-bad-header.tif", {'I', 'I', '+', 0, 4, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0});
   return 0;
 }

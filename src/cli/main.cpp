@@ -20,12 +20,15 @@ constexpr int kExitUsage = 2;
 
 void PrintUsage(std::FILE* stream) {
   std::fputs(
-      "Usage: quorrin-list [--format tsv|json] FILE...\n"
+      "Usage: quorrin-list [--format tsv|json] [--sub-ifds] FILE...\n"
       "Lists the structure of TIFF and DNG files: the header, every directory of\n"
       "the chain, every entry with its raw fields, tag name and decoded value.\n"
       "\n"
       "  --format tsv   tab-separated text, as the desktop program saves it (default)\n"
       "  --format json  one JSON document per file\n"
+      "  --sub-ifds     also list, below their entries, the SubIFD trees, the\n"
+      "                 Interoperability directory of Exif, and Exif and GPS\n"
+      "                 inside sub-IFDs\n"
       "  --help         show this help\n"
       "  --version      show the version\n"
       "\n"
@@ -51,6 +54,7 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
   quorrin::TextFormat format = quorrin::TextFormat::kTsv;
+  quorrin::ListingLimits limits;
   std::vector<std::string> files;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -65,6 +69,8 @@ int main(int argc, char** argv) {
     } else if (argument == "--version") {
       std::printf("quorrin-list %s\n", QUORRIN_VERSION);
       return kExitComplete;
+    } else if (argument == "--sub-ifds") {
+      limits.subIfds = true;
     } else if (argument == "--format" || argument.starts_with("--format=")) {
       std::string_view value;
       if (argument == "--format") {
@@ -92,7 +98,7 @@ int main(int argc, char** argv) {
   int status = kExitComplete;
   for (const std::string& file : files) {
     quorrin::TextListingWriter writer(stdout, format);
-    const quorrin::ListingOutcome outcome = quorrin::ListTIFF(file, writer);
+    const quorrin::ListingOutcome outcome = quorrin::ListTIFF(file, writer, limits);
     if (!outcome.opened) {
       std::fflush(stdout);
       std::fprintf(stderr, "quorrin-list: %s: %s\n", ShownName(file).c_str(), outcome.openError.c_str());

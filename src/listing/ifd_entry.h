@@ -1,12 +1,14 @@
 #pragma once
-// One 12-byte directory entry as the entry reader delivers it.
+// One directory entry as the entry reader delivers it, and the two layouts
+// of a directory: classic TIFF (12-byte entries) and BigTIFF (20-byte ones).
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 namespace quorrin {
 
-// TIFF field type codes.
+// TIFF field type codes, with IFD (13) and BigTIFF's 64-bit types.
 enum FieldTypeCode : std::int64_t {
   kByte = 1,
   kAscii = 2,
@@ -20,15 +22,41 @@ enum FieldTypeCode : std::int64_t {
   kSRational = 10,
   kFloat = 11,
   kDouble = 12,
+  kIfd = 13,
+  kLong8 = 16,
+  kSLong8 = 17,
+  kIfd8 = 18,
 };
+
+// Where the sizes of a file's directories differ: its offsets, entry counts,
+// value counts and value fields are 4 bytes wide in a classic file (counts of
+// entries 2) and 8 bytes wide in a BigTIFF.
+enum class Layout { kClassic, kBigTiff };
+
+struct LayoutSizes {
+  std::uint64_t offset;      // an IFD offset, and a value field
+  std::uint64_t entryCount;  // the count at the start of a directory
+  std::uint64_t entry;       // one entry
+};
+
+constexpr LayoutSizes SizesOf(Layout layout) {
+  return layout == Layout::kClassic ? LayoutSizes{4, 2, 12} : LayoutSizes{8, 8, 20};
+}
 
 struct IfdEntry {
   std::int64_t TagId = 0;
   std::int64_t FieldType = 0;
-  std::int64_t Count = 0;
+  std::uint64_t Count = 0;
   std::int64_t ValueOffset = 0;  // the value field, read as the field type says
   std::string ValueText;         // the value as text, where the reader renders it
   double ValueNumber = 0;        // RATIONAL and SRATIONAL values; otherwise 0
+
+  // The value field's bytes as they stand in the file (4 of them in a classic
+  // file, 8 in a BigTIFF) and where they stand, for renderings that take
+  // their values from the field itself.
+  std::array<std::uint8_t, 8> Field{};
+  std::uint64_t FieldAddress = 0;
+  Layout layout = Layout::kClassic;
 };
 
 }  // namespace quorrin

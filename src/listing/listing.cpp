@@ -1,27 +1,59 @@
 #include "listing/listing.h"
 
-#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
+#include "listing/directory_walk.h"
 #include "listing/read_tag.h"
 #include "listing/text_forms.h"
-#include "tags/main_dictionary.h"
 
 namespace quorrin {
 
 namespace {
 
 constexpr std::uint16_t kLittleEndianMark = 0x4949;  // "II"
-constexpr std::uint64_t kEntrySize = 12;
+constexpr std::uint16_t kBigEndianMark = 0x4D4D;     // "MM"
+constexpr std::uint16_t kBigTiffIdentifier = 43;
+constexpr std::uint16_t kBigTiffOffsetSize = 8;
 
-// The byte-order, identifier and first-offset rows. Returns the first IFD
-// offset, or nothing when the size limit stops the listing.
-std::optional<std::uint64_t> ListHeader(Listing& listing) {
+struct Header {
+  std::uint64_t firstOffset = 0;
+  Stop stop = Stop::kNone;
+};
+
+// The header's rows after the identifier: a classic file's first IFD offset,
+// or a BigTIFF's offset size, reserved word and 8-byte first IFD offset.
+Header ListOffsetRows(Listing& listing, bool bigTiff) {
+  ReadFile& file = listing.File();
+  Header header;
+  bool validBigTiff = true;
+  if (bigTiff) {
+    listing.SetLayout(Layout::kBigTiff);
+    if (!listing.AddRow(file.Position())) return {0, Stop::kSizeLimit};
+    const std::uint16_t offsetSize = file.ReadU16();
+    listing.SetCell(kIdentification, "Offset size");
+    listing.SetCell(kValue, DecimalText(offsetSize));
+    if (!listing.AddRow(file.Position())) return {0, Stop::kSizeLimit};
+    const std::uint16_t reserved = file.ReadU16();
+    listing.SetCell(kIdentification, "Reserved");
+    listing.SetCell(kValue, DecimalText(reserved));
+    validBigTiff = offsetSize == kBigTiffOffsetSize && reserved == 0;
+  }
+  if (!listing.AddRow(file.Position())) return {0, Stop::kSizeLimit};
+  header.firstOffset = ReadOffset(file, listing.FileLayout());
+  listing.SetCell(kIdentification, "First IFD offset");
+  listing.SetCell(kValue, HexText(header.firstOffset));
+  listing.Redraw();
+  if (!validBigTiff) header.stop = Stop::kBadBigTiffHeader;
+  return header;
+}
+
+// The byte-order and identifier rows, then the offset rows.
+Header ListHeader(Listing& listing) {
   ReadFile& file = listing.File();
   file.SetPosition(0);
 
-  if (!listing.AddRow(file.Position())) return std::nullopt;
+  if (!listing.AddRow(file.Position())) return {0, Stop::kSizeLimit};
   // Read first byte high: "II" and "MM" read the same either way, and any
   // other word shows as its bytes in file order.
   file.SetLittleEndian(false);
@@ -31,88 +63,39 @@ std::optional<std::uint64_t> ListHeader(Listing& listing) {
   file.SetLittleEndian(littleEndian);
   listing.SetCell(kIdentification, littleEndian ? "Little Endian" : "Big Endian");
 
-  if (!listing.AddRow(file.Position())) return std::nullopt;
+  if (!listing.AddRow(file.Position())) return {0, Stop::kSizeLimit};
+  std::uint8_t identifierBytes[2];
+  file.ReadBytes(identifierBytes, sizeof identifierBytes);
   std::string& identifier = listing.Scratch();
-  AppendHexText(identifier, file.ReadU8());
-  AppendHexText(identifier, file.ReadU8());
+  AppendHexText(identifier, identifierBytes[0]);
+  AppendHexText(identifier, identifierBytes[1]);
   listing.SetCell(kTag, identifier);
   listing.SetCell(kIdentification, "TIFF identifier");
-
-  if (!listing.AddRow(file.Position())) return std::nullopt;
-  const std::uint64_t firstOffset = file.ReadU32();
-  listing.SetCell(kIdentification, "First IFD offset");
-  listing.SetCell(kValue, HexText(firstOffset));
-  listing.Redraw();
-  return firstOffset;
-}
-
-// The tags before it are those of the directory's earlier entries, in order.
-BadTagNote ExplainBadTag(const std::vector<std::uint16_t>& tagsBefore, std::uint16_t tag,
-                         std::uint64_t firstEntryAddress, std::uint64_t entrySize) {
-  BadTagNote note;
-  note.tag = tag;
-  note.previousTag = tagsBefore.empty() ? 0 : tagsBefore.back();
-  const auto repeated = std::find(tagsBefore.begin(), tagsBefore.end(), tag);
-  if (repeated != tagsBefore.end()) {
-    note.repeats = true;
-    note.repeatedEntryAddress =
-        firstEntryAddress + static_cast<std::uint64_t>(repeated - tagsBefore.begin()) * entrySize;
-  }
-  return note;
-}
-
-// Lists one main directory: count row, entries, next-offset row.
-Stop ListDirectory(Listing& listing, std::uint64_t ifdOffset, std::uint64_t& nextOffset) {
-  ReadFile& file = listing.File();
-  file.SetPosition(ifdOffset);
-  if (!listing.AddRow(file.Position())) return Stop::kSizeLimit;
-  const std::uint16_t entryCount = file.ReadU16();
-  listing.SetCell(kIdentification, "Number of tags");
-  listing.SetCell(kValue, DecimalText(entryCount));
-  listing.Redraw();
-
-  IfdEntry entry;
-  std::int64_t previousTag = -1;
-  std::vector<std::uint16_t>& tags = listing.DirectoryTags();
-  tags.clear();
-  const std::uint64_t firstEntryAddress = file.Position();
-  for (std::uint32_t counter = 1; counter <= entryCount; ++counter) {
-    if (!listing.AddRow(file.Position())) return Stop::kSizeLimit;
-    if (ReadTag(file, entry)) return Stop::kUnreadableEntry;
-    const bool outOfOrder = previousTag >= entry.TagId;
-    listing.SetBadCell(outOfOrder);
-    if (outOfOrder) {
-      listing.NoteBadTag(
-          ExplainBadTag(tags, static_cast<std::uint16_t>(entry.TagId), firstEntryAddress, kEntrySize));
-      if (listing.CountBadEntry()) return Stop::kTooManyBadTags;
-    }
-    tags.push_back(static_cast<std::uint16_t>(entry.TagId));
-    WriteRawCells(listing, entry);
-    const Stop stop = tags::DescribeMainEntry(listing, entry);
-    if (stop != Stop::kNone) return stop;
-    listing.Redraw();
-    previousTag = entry.TagId;
-  }
-
-  if (!listing.AddRow(file.Position())) return Stop::kSizeLimit;
-  nextOffset = file.ReadU32();
-  listing.SetCell(kIdentification, "Next IFD offset");
-  listing.SetCell(kValue, HexText(nextOffset));
-  listing.Redraw();
-  return Stop::kNone;
+  // Only a TIFF byte-order mark makes 43 a BigTIFF: any other file is
+  // walked as a classic one, as it always was.
+  const bool tiffMark = byteOrder == kLittleEndianMark || byteOrder == kBigEndianMark;
+  return ListOffsetRows(listing, tiffMark && file.Decode16(identifierBytes) == kBigTiffIdentifier);
 }
 
 Stop WalkFile(Listing& listing) {
   listing.Clear();
-  const std::optional<std::uint64_t> firstOffset = ListHeader(listing);
-  if (!firstOffset) return Stop::kSizeLimit;
+  const Header header = ListHeader(listing);
+  if (header.stop != Stop::kNone) return header.stop;
 
-  std::unordered_set<std::uint64_t> listedDirectories;
-  std::uint64_t ifdOffset = *firstOffset;
+  const bool walksSubIfds = listing.Limits().subIfds;
+  const std::uint64_t countSize = SizesOf(listing.FileLayout()).entryCount;
+  std::unordered_set<std::uint64_t> chain;
+  std::uint64_t ifdOffset = header.firstOffset;
   while (ifdOffset != 0) {
-    if (!listing.File().Contains(ifdOffset, 2)) return Stop::kOffsetPastEnd;
-    if (!listedDirectories.insert(ifdOffset).second) return Stop::kChainLoop;
-    const Stop stop = ListDirectory(listing, ifdOffset, ifdOffset);
+    if (!listing.File().Contains(ifdOffset, countSize)) {
+      return chain.empty() ? Stop::kFirstOffsetPastEnd : Stop::kOffsetPastEnd;
+    }
+    if (!chain.insert(ifdOffset).second) return Stop::kChainLoop;
+    // A directory that a sub-IFD block listed, with the chain that follows it.
+    if (walksSubIfds && listing.ListedBefore(ifdOffset)) {
+      return AddAlreadyListedRow(listing, ifdOffset) ? Stop::kNone : Stop::kSizeLimit;
+    }
+    const Stop stop = ListMainDirectory(listing, ifdOffset, ifdOffset);
     if (stop != Stop::kNone) return stop;
   }
   return Stop::kNone;
@@ -133,12 +116,16 @@ std::string_view StopMessage(Stop stop) {
       return "A really bad error occurred reading a tag. Processing has stopped.";
     case Stop::kTooManyBadTags:
       return "The number of bad tags has exceeded 100. Processing has stopped.";
+    case Stop::kFirstOffsetPastEnd:
+      return "The first IFD offset points past the end of the file. Processing has stopped.";
     case Stop::kOffsetPastEnd:
       return "The next IFD offset points past the end of the file. Processing has stopped.";
     case Stop::kChainLoop:
       return "The IFD chain returns to a directory already listed. Processing has stopped.";
     case Stop::kSizeLimit:
       return "The listing has reached its size limit. Processing has stopped.";
+    case Stop::kBadBigTiffHeader:
+      return "The BigTIFF header is not valid. Processing has stopped.";
   }
   return {};
 }
@@ -177,10 +164,12 @@ void WriteRawCells(Listing& listing, const IfdEntry& entry, bool paddedValueOffs
   AppendDecimalText(text, entry.FieldType);
   listing.SetCell(kType, text);
   text.clear();
-  AppendDecimalText(text, entry.Count);
+  AppendUnsignedText(text, entry.Count);
   listing.SetCell(kCount, text);
   text.clear();
-  if (paddedValueOffset) {
+  if (paddedValueOffset && entry.layout == Layout::kBigTiff) {
+    AppendHex16Text(text, static_cast<std::uint64_t>(entry.ValueOffset));
+  } else if (paddedValueOffset) {
     AppendHex8Text(text, static_cast<std::uint64_t>(entry.ValueOffset));
   } else {
     AppendHexText(text, static_cast<std::uint64_t>(entry.ValueOffset));

@@ -3,11 +3,13 @@
 // into a ListingSink. Faults of the file are outcomes: the walk stops with a
 // message and every row listed so far stays.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "listing/ifd_entry.h"
@@ -22,9 +24,11 @@ enum class Stop {
   kNone,
   kUnreadableEntry,
   kTooManyBadTags,
+  kFirstOffsetPastEnd,
   kOffsetPastEnd,
   kChainLoop,
   kSizeLimit,
+  kBadBigTiffHeader,
 };
 
 std::string_view StopMessage(Stop stop);
@@ -54,6 +58,10 @@ class Listing {
   PositionStack& Positions() { return positions_; }
   const ListingLimits& Limits() const { return limits_; }
 
+  // Classic or BigTIFF, as the header says.
+  Layout FileLayout() const { return layout_; }
+  void SetLayout(Layout layout) { layout_ = layout; }
+
   // Adds a row with its Address; false (and nothing added) once the listing
   // has reached its size limit.
   [[nodiscard]] bool AddRow(std::string_view address);
@@ -68,9 +76,18 @@ class Listing {
   // Counts an entry out of order; true once more than the limit allow.
   bool CountBadEntry() { return ++badEntries_ > limits_.maxBadEntries; }
 
-  // The tags of the directory being listed, in order; reused from one
-  // directory to the next.
-  std::vector<std::uint16_t>& DirectoryTags() { return directoryTags_; }
+  // How deep sub-IFD blocks nest, the main directory's entries being depth 0.
+  static constexpr std::size_t kMaxDepth = 8;
+
+  // The tags of the directory being listed at a depth, in order; reused
+  // from one directory to the next.
+  std::vector<std::uint16_t>& DirectoryTags(std::size_t depth) { return directoryTags_[depth]; }
+
+  // Directories listed so far, for the walk of sub-IFDs: true when offset
+  // was already listed, which it then is in any case.
+  bool ListedBefore(std::uint64_t directoryOffset) {
+    return !listedDirectories_.insert(directoryOffset).second;
+  }
 
   // A reused buffer for composing cell text.
   std::string& Scratch() {
@@ -88,10 +105,13 @@ class Listing {
   std::uint64_t cellBytes_ = 0;
   int badEntries_ = 0;
   std::string scratch_;
-  std::vector<std::uint16_t> directoryTags_;
+  Layout layout_ = Layout::kClassic;
+  std::array<std::vector<std::uint16_t>, kMaxDepth + 1> directoryTags_;
+  std::unordered_set<std::uint64_t> listedDirectories_;
 };
 
-// Writes the raw cells Tag, Type, Count and V/Off. of an entry row.
+// Writes the raw cells Tag, Type, Count and V/Off. of an entry row. A padded
+// V/Off. has the width of the value field: 8 digits, 16 in a BigTIFF.
 void WriteRawCells(Listing& listing, const IfdEntry& entry, bool paddedValueOffset = true);
 
 struct ListingOutcome {

@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "listing/tag_numbers.h"
 #include "listing/text_forms.h"
 
 namespace quorrin {
 
 namespace {
 
-constexpr std::uint64_t kEntrySize = 12;
-constexpr std::size_t kCommentCodeSize = 8;
 constexpr std::size_t kChunkSize = 4096;
 
 // The number of bytes at the end of bytes[0, size) that begin a UTF-8
@@ -30,9 +27,8 @@ std::size_t IncompleteCharacterAtEnd(const std::uint8_t* bytes, std::size_t size
   return 0;
 }
 
-// Appends the text of the count bytes at offset, up to the first zero byte,
-// as file text. Ends the text in an ellipsis when the file ends before the
-// count is reached or the cell would grow past its limit.
+}  // namespace
+
 void AppendTextAt(ReadFile& file, std::uint64_t offset, std::uint64_t count, std::string& out) {
   file.SetPosition(offset);
   const std::uint64_t available = offset < file.Length() ? file.Length() - offset : 0;
@@ -69,17 +65,21 @@ void AppendInlineText(const std::uint8_t* field, std::size_t count, std::string&
   AppendFileText(out, field, static_cast<std::size_t>(zero - field));
 }
 
+namespace {
+
 // Count unsigned pairs at offset, each as its quotient, joined by ",". A
 // value that would take the text past the cell limit is left out.
 void RenderRationals(ReadFile& file, std::uint64_t offset, std::uint64_t count, IfdEntry& entry) {
+  constexpr std::uint64_t kPairSize = 8;
+  // The pairs that begin inside the file; counted so that nothing wraps.
+  const std::uint64_t pairsInFile = offset < file.Length() ? (file.Length() - offset - 1) / kPairSize + 1 : 0;
   std::string value;
   for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t pairOffset = offset + 8 * i;
-    if (pairOffset >= file.Length()) {
+    if (i >= pairsInFile) {
       entry.ValueText += kEllipsis;
       return;
     }
-    file.SetPosition(pairOffset);
+    file.SetPosition(offset + kPairSize * i);
     const std::uint32_t numerator = file.ReadU32();
     const std::uint32_t denominator = file.ReadU32();
     const double number = static_cast<double>(numerator) / static_cast<double>(denominator);
@@ -103,119 +103,76 @@ void RenderSignedRational(ReadFile& file, std::uint64_t offset, IfdEntry& entry)
   AppendDoubleText(entry.ValueText, entry.ValueNumber);
 }
 
-// The code's text, ": ", and the body that follows the 8-byte code.
-void RenderComment(ReadFile& file, std::uint64_t offset, std::uint64_t count, IfdEntry& entry) {
-  std::array<std::uint8_t, kCommentCodeSize> code;
-  file.SetPosition(offset);
-  file.ReadBytes(code.data(), code.size());
-  if (std::all_of(code.begin(), code.end(), [](std::uint8_t byte) { return byte == 0; })) {
-    entry.ValueText = "Undefined";
-    return;
-  }
-  AppendInlineText(code.data(), code.size(), entry.ValueText);
-  entry.ValueText += ": ";
-  if (count > kCommentCodeSize) {
-    AppendTextAt(file, offset + kCommentCodeSize, count - kCommentCodeSize, entry.ValueText);
-  }
-}
-
-// Exif and Flashpix versions: "0230" shows "02.3.0".
-void RenderVersionCharacters(const std::uint8_t* field, std::string& out) {
-  AppendFileText(out, field, 2);
-  out += '.';
-  AppendFileText(out, field + 2, 1);
-  out += '.';
-  AppendFileText(out, field + 3, 1);
-}
-
-void RenderVersionBytes(const std::uint8_t* field, std::size_t count, std::string& out) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) out += '.';
-    AppendDecimalText(out, field[i]);
-  }
-}
-
-constexpr std::uint64_t kValueFieldSize = 4;
-
-// Bytes per value of the field types of TIFF 6.0; 0 for codes it does not name.
-std::uint64_t FieldTypeSize(std::int64_t fieldType) {
-  switch (fieldType) {
-    case kByte:
-    case kAscii:
-    case kSByte:
-    case kUndefined:
-      return 1;
-    case kShort:
-    case kSShort:
-      return 2;
-    case kLong:
-    case kSLong:
-    case kFloat:
-      return 4;
-    case kRational:
-    case kSRational:
-    case kDouble:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
-std::int64_t ValueOffsetOf(const ReadFile& file, const IfdEntry& entry, const std::uint8_t* field) {
-  const std::uint32_t word = file.Decode32(field);
+// word: the whole value field, as wide as the layout makes it.
+std::int64_t ValueOffsetOf(const ReadFile& file, const IfdEntry& entry, std::uint64_t word) {
+  const std::uint8_t* field = entry.Field.data();
   // An offset is shown whole and unsigned: its first half, or its first
   // byte sign-extended, would hide where the values are.
-  if (ValueFieldHoldsOffset(entry)) return word;
+  if (ValueFieldHoldsOffset(entry)) return static_cast<std::int64_t>(word);
   switch (entry.FieldType) {
     case kShort:
-      if (entry.TagId == tag::kBitsPerSample || entry.TagId == tag::kSubjectArea) return word;
       return file.Decode16(field);
     case kSByte:
       return static_cast<std::int8_t>(field[0]);
     case kSShort:
       return static_cast<std::int16_t>(file.Decode16(field));
     case kSLong:
-      return static_cast<std::int32_t>(word);
+      return static_cast<std::int32_t>(file.Decode32(field));
+    case kLong:
+    case kIfd:
+      return file.Decode32(field);
     default:
-      return word;
+      return static_cast<std::int64_t>(word);  // the whole field; LONG8, SLONG8 and IFD8 are that wide
   }
 }
 
-void Render(ReadFile& file, IfdEntry& entry, const std::uint8_t* field) {
-  const auto offset = static_cast<std::uint64_t>(entry.ValueOffset);
-  const auto count = static_cast<std::uint64_t>(entry.Count);
-  switch (entry.FieldType) {
+// How many values of a field type its value field holds: 4 bytes, or 8 in a
+// BigTIFF. UINT64_MAX for codes that name no known type, whose field is
+// never taken for an offset. One switch, as this runs for every entry.
+std::uint64_t ValuesInField(std::int64_t fieldType, Layout layout) {
+  const std::uint64_t fieldBytes = layout == Layout::kClassic ? 4 : 8;
+  switch (fieldType) {
     case kByte:
-      if (entry.TagId == tag::kDngVersion) RenderVersionBytes(field, 4, entry.ValueText);
-      if (entry.TagId == tag::kDngBackwardVersion) RenderVersionBytes(field, 2, entry.ValueText);
-      return;
     case kAscii:
-      if (count <= 4) {
-        AppendInlineText(field, static_cast<std::size_t>(count), entry.ValueText);
-      } else {
-        AppendTextAt(file, offset, count, entry.ValueText);
-      }
-      return;
+    case kSByte:
+    case kUndefined:
+      return fieldBytes;
     case kShort:
-      if (entry.TagId == tag::kSubjectLocation) {
-        entry.ValueText = "X: ";
-        AppendDecimalText(entry.ValueText, file.Decode16(field));
-        entry.ValueText += ",  Y: ";
-        AppendDecimalText(entry.ValueText, file.Decode16(field + 2));
+    case kSShort:
+      return fieldBytes / 2;
+    case kLong:
+    case kSLong:
+    case kFloat:
+    case kIfd:
+      return fieldBytes / 4;
+    case kRational:
+    case kSRational:
+    case kDouble:
+    case kLong8:
+    case kSLong8:
+    case kIfd8:
+      return fieldBytes / 8;
+    default:
+      return UINT64_MAX;
+  }
+}
+
+// The renderings that the field type alone decides.
+void Render(ReadFile& file, IfdEntry& entry) {
+  const std::uint64_t count = entry.Count;
+  switch (entry.FieldType) {
+    case kAscii:
+      if (count <= SizesOf(entry.layout).offset) {
+        AppendInlineText(entry.Field.data(), static_cast<std::size_t>(count), entry.ValueText);
+      } else {
+        AppendTextAt(file, static_cast<std::uint64_t>(entry.ValueOffset), count, entry.ValueText);
       }
       return;
     case kRational:
-      RenderRationals(file, offset, count, entry);
+      RenderRationals(file, ValuesAddress(entry), count, entry);
       return;
     case kSRational:
-      RenderSignedRational(file, offset, entry);
-      return;
-    case kUndefined:
-      if (entry.TagId == tag::kExifVersion || entry.TagId == tag::kFlashpixVersion) {
-        RenderVersionCharacters(field, entry.ValueText);
-      } else if (entry.TagId == tag::kUserComment) {
-        RenderComment(file, offset, count, entry);
-      }
+      RenderSignedRational(file, ValuesAddress(entry), entry);
       return;
     default:
       return;
@@ -225,26 +182,78 @@ void Render(ReadFile& file, IfdEntry& entry, const std::uint8_t* field) {
 }  // namespace
 
 bool ValueFieldHoldsOffset(const IfdEntry& entry) {
-  const std::uint64_t size = FieldTypeSize(entry.FieldType);
-  return size != 0 && static_cast<std::uint64_t>(entry.Count) > kValueFieldSize / size;
+  return entry.Count > ValuesInField(entry.FieldType, entry.layout);
 }
 
-bool ReadTag(ReadFile& file, IfdEntry& entry) {
+std::uint64_t ValuesAddress(const IfdEntry& entry) {
+  if (entry.layout == Layout::kClassic || ValueFieldHoldsOffset(entry)) {
+    return static_cast<std::uint64_t>(entry.ValueOffset);
+  }
+  return entry.FieldAddress;
+}
+
+std::uint64_t Decode64(const ReadFile& file, const std::uint8_t* bytes) {
+  const std::uint64_t first = file.Decode32(bytes);
+  const std::uint64_t second = file.Decode32(bytes + 4);
+  return file.LittleEndian() ? (second << 32 | first) : (first << 32 | second);
+}
+
+std::uint64_t ReadU64(ReadFile& file) {
+  std::uint8_t bytes[8];
+  file.ReadBytes(bytes, sizeof bytes);
+  return Decode64(file, bytes);
+}
+
+std::uint64_t ReadOffset(ReadFile& file, Layout layout) {
+  return layout == Layout::kClassic ? file.ReadU32() : ReadU64(file);
+}
+
+std::uint64_t FieldWord(const ReadFile& file, const IfdEntry& entry) {
+  return entry.layout == Layout::kClassic ? file.Decode32(entry.Field.data())
+                                          : Decode64(file, entry.Field.data());
+}
+
+bool ReadTag(ReadFile& file, IfdEntry& entry, Layout layout) {
   entry.ValueText.clear();
   entry.ValueNumber = 0;
+  entry.layout = layout;
   const std::uint64_t start = file.Position();
-  if (!file.Contains(start, kEntrySize)) return true;
+  // Each layout reads its entries at a size fixed at compile time: this is
+  // the listing's hottest path.
+  std::uint64_t word = 0;
+  std::uint64_t entrySize = 0;
+  if (layout == Layout::kClassic) {
+    constexpr std::size_t kEntrySize = 12;
+    constexpr std::size_t kFieldStart = 8;
+    if (!file.Contains(start, kEntrySize)) return true;
+    std::array<std::uint8_t, kEntrySize> raw;
+    file.ReadBytes(raw.data(), raw.size());
+    entry.TagId = file.Decode16(raw.data());
+    entry.FieldType = file.Decode16(raw.data() + 2);
+    entry.Count = file.Decode32(raw.data() + 4);
+    entry.Field = {
+        raw[kFieldStart], raw[kFieldStart + 1], raw[kFieldStart + 2], raw[kFieldStart + 3], 0, 0, 0, 0};
+    entry.FieldAddress = start + kFieldStart;
+    word = file.Decode32(raw.data() + kFieldStart);
+    entrySize = kEntrySize;
+  } else {
+    constexpr std::size_t kEntrySize = 20;
+    constexpr std::size_t kFieldStart = 12;
+    if (!file.Contains(start, kEntrySize)) return true;
+    std::array<std::uint8_t, kEntrySize> raw;
+    file.ReadBytes(raw.data(), raw.size());
+    entry.TagId = file.Decode16(raw.data());
+    entry.FieldType = file.Decode16(raw.data() + 2);
+    entry.Count = Decode64(file, raw.data() + 4);
+    std::copy_n(raw.data() + kFieldStart, entry.Field.size(), entry.Field.data());
+    entry.FieldAddress = start + kFieldStart;
+    word = Decode64(file, raw.data() + kFieldStart);
+    entrySize = kEntrySize;
+  }
+  entry.ValueOffset = ValueOffsetOf(file, entry, word);
 
-  std::array<std::uint8_t, kEntrySize> raw;
-  file.ReadBytes(raw.data(), raw.size());
-  const std::uint8_t* field = raw.data() + 8;
-  entry.TagId = file.Decode16(raw.data());
-  entry.FieldType = file.Decode16(raw.data() + 2);
-  entry.Count = file.Decode32(raw.data() + 4);
-  entry.ValueOffset = ValueOffsetOf(file, entry, field);
-
-  Render(file, entry, field);
-  file.SetPosition(start + kEntrySize);
+  Render(file, entry);
+  file.SetPosition(start + entrySize);
   return false;
 }
 

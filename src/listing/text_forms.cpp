@@ -72,7 +72,19 @@ void AppendHex8Text(std::string& out, std::uint64_t value) {
   out.append(HexDigitsBefore(end, value, 8), end);
 }
 
+void AppendHex16Text(std::string& out, std::uint64_t value) {
+  char buffer[16];
+  char* end = buffer + sizeof buffer;
+  out.append(HexDigitsBefore(end, value, 16), end);
+}
+
 void AppendDecimalText(std::string& out, std::int64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void AppendUnsignedText(std::string& out, std::uint64_t value) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);
@@ -87,8 +99,12 @@ void AppendDoubleText(std::string& out, double value) {
     out += value < 0 ? "-inf" : "inf";
     return;
   }
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // A whole value prints as its digits (15000000, not 1.5e+07): the shortest
+  // fixed form that reads back to the same double, at most 309 digits.
+  char buffer[330];
+  const auto result = value == std::trunc(value)
+                          ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                          : std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);
 }
 

@@ -20,12 +20,17 @@ std::string HexText(std::uint64_t value);
 std::string Hex8Text(std::uint64_t value);
 std::string DecimalText(std::int64_t value);
 // The shortest text that reads back to the same double, "." as decimal
-// separator; whole values without one; "inf", "-inf", "nan".
+// separator; a whole value as its integer digits, without exponent or
+// separator (15000000); "inf", "-inf", "nan".
 std::string DoubleText(double value);
 
 void AppendHexText(std::string& out, std::uint64_t value);
 void AppendHex8Text(std::string& out, std::uint64_t value);
+// HexText left-filled with "0" to sixteen characters.
+void AppendHex16Text(std::string& out, std::uint64_t value);
 void AppendDecimalText(std::string& out, std::int64_t value);
+// DecimalText of an unsigned number: counts up to 2^64 - 1.
+void AppendUnsignedText(std::string& out, std::uint64_t value);
 void AppendDoubleText(std::string& out, double value);
 
 // Length of the valid UTF-8 sequence that begins at bytes (1 for ASCII), or 0

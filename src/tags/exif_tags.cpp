@@ -1,6 +1,7 @@
 // The Exif dictionary: the 63 tags of the Exif directory.
 
-#include "tags/dictionary.h"
+#include "listing/dictionary.h"
+#include "listing/tag_numbers.h"
 #include "tags/value_tables.h"
 
 namespace quorrin::tags {
@@ -19,7 +20,7 @@ constexpr std::array<TagInfo, 63> kExifTags = {{
     {34852, "Spectral sensitivity", kRenderedText},
     {34855, "ISO speed ratings", kWholeNumber},
     {34856, "OECF"},
-    {36864, "Exif version", kRenderedText},
+    {tag::kExifVersion, "Exif version", kVersionCharacters},
     {36867, "Date time original", kRenderedText},
     {36868, "Date time digitized", kRenderedText},
     {37121, "Components configuration"},
@@ -39,25 +40,25 @@ constexpr std::array<TagInfo, 63> kExifTags = {{
     {37390, "Focal plane x resolution"},
     {37391, "Focal plane y resolution"},
     {37392, "Focal plane resolution unit"},
-    {37396, "Subject location"},
+    {tag::kSubjectArea, "Subject location", kNameWholeWord},
     {37397, "Exposure index", kNumber},
     {37500, "Manufacturer notes"},
-    {37510, "User comments", kRenderedText},
+    {tag::kUserComment, "User comments", kComment},
     {37520, "Date time subseconds", kRenderedText},
     {37521, "Date time original subseconds", kRenderedText},
     {37522, "Date time digitized subseconds", kRenderedText},
-    {40960, "Supported Flashpix version", kRenderedText},
+    {tag::kFlashpixVersion, "Supported Flashpix version", kVersionCharacters},
     {40961, "Color space", kValueTable, values::kColorSpace},
     {40962, "Valid image width", kWholeNumber},
     {40963, "Valid image height", kWholeNumber},
     {40964, "Related audio file"},
-    {40965, "Interoperability tag"},  // named only: the directory is not walked
+    {tag::kInteroperabilityIfd, "Interoperability tag", kInteroperabilityDirectory},
     {41483, "Flash energy", kRenderedText},
     {41484, "Spatial frequency response"},
     {41486, "Focal plane X resolution", kRenderedText},
     {41487, "Focal plane Y resolution", kRenderedText},
     {41488, "Focal plane resolution unit", kValueTable, values::kResolutionUnit},
-    {41492, "Subject location", kRenderedText},
+    {tag::kSubjectLocation, "Subject location", kSubjectLocation},
     {41493, "Exposure index", kRenderedText},
     {41495, "Sensing method", kValueTable, values::kSensingMethod},
     // One-byte UNDEFINED fields: looked up by the byte, so that either byte

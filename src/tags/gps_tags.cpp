@@ -1,7 +1,7 @@
 // The GPS dictionary: GPS tags 0 to 30. Values are shown as the entry reader
 // rendered them: a coordinate is its three stored numbers, not one angle.
 
-#include "tags/dictionary.h"
+#include "listing/dictionary.h"
 #include "tags/value_tables.h"
 
 namespace quorrin::tags {

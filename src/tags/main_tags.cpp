@@ -1,8 +1,8 @@
 // The main-IFD dictionary: the TIFF 6.0 baseline and extension tags, the
 // metadata-block and pointer tags, and the TIFF/EP and DNG tags.
 
+#include "listing/dictionary.h"
 #include "listing/tag_numbers.h"
-#include "tags/dictionary.h"
 #include "tags/value_tables.h"
 
 namespace quorrin::tags {
@@ -67,7 +67,7 @@ constexpr std::array<TagInfo, 145> kMainTags = {{
     {326, "Bad fax lines"},
     {327, "Clean fax data"},
     {328, "Consecutive bad fax lines"},
-    {330, "Sub IFDs"},  // named only: the sub-directories are not walked
+    {tag::kSubIfds, "Sub IFDs", kSubIfds},
     {332, "Ink set"},
     {333, "Ink names"},
     {334, "Number of inks"},
@@ -114,8 +114,8 @@ constexpr std::array<TagInfo, 145> kMainTags = {{
     {37395, "Image history", kRenderedText},
     {37398, "TIFF/EP standard ID"},
     // DNG.
-    {tag::kDngVersion, "DNG version", kRenderedText},
-    {tag::kDngBackwardVersion, "DNG backward version", kRenderedText},
+    {tag::kDngVersion, "DNG version", kFourVersionBytes},
+    {tag::kDngBackwardVersion, "DNG backward version", kTwoVersionBytes},
     {50708, "Unique camera model", kRenderedText},
     {50709, "Localized camera model"},
     {50710, "CFA plane color"},

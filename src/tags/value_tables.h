@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "tags/dictionary.h"
+#include "listing/dictionary.h"
 
 namespace quorrin::tags::values {
 

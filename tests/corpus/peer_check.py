@@ -6,8 +6,12 @@ independent readers: libtiff's tiffdump for the main IFD chain, and exiftool
 For every directory both list: the same entries in the same order, with the
 same tag, type and count; the same value for single SHORT and LONG entries;
 the same directory offsets. exiftool also gives where each value lies, so for
-every entry whose values do not fit in its 4-byte field, in main directories
-and sub-directories alike, V/Off. must show that offset. Every difference found must be listed for that
+every entry whose values do not fit in its value field, in main directories
+and sub-directories alike, V/Off. must show that offset. BigTIFF files are
+read by the same rules; for every file that libtiff's tiffcp -8 can copy, the
+BigTIFF copies in both byte orders must list the main chain as tiffdump does;
+and with --sub-ifds, every directory that tiffdump -o reads at a SubIFD, Exif
+or Interoperability offset must be one of our blocks, with the same entries. Every difference found must be listed for that
 file in peer_expectations.tsv with its reason, and every difference listed
 there must still be found, so the table cannot go stale.
 
@@ -23,14 +27,16 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 SKIPPED = 77
 EXPECTATIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peer_expectations.tsv")
 
 SHORT, LONG = 3, 4
 EXIF_POINTER, GPS_POINTER = 34665, 34853
-# For these two SHORT tags the V/Off. cell holds the whole 4-byte value word,
-# so their first value is the word's first 16 bits in file order.
+# For these two SHORT tags the V/Off. cell holds the whole value field (4
+# bytes, 8 in a BigTIFF), so their first value is its first 16 bits in file
+# order.
 WHOLE_WORD_SHORT_TAGS = {258, 37396}
 ENTRY_SIZE = 12
 
@@ -58,6 +64,17 @@ def run(command):
     return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
 
 
+HEADER_ROWS = {"Little Endian", "Big Endian", "TIFF identifier", "Offset size", "Reserved", "First IFD offset"}
+
+
+def field_size_of(path):
+    """4 for a classic file's value fields, 8 for a BigTIFF's."""
+    with open(path, "rb") as stream:
+        head = stream.read(4)
+    order = "little" if head[:2] == b"II" else "big"
+    return 8 if len(head) == 4 and int.from_bytes(head[2:4], order) == 43 else 4
+
+
 def our_listing(quorrin, path):
     """Directories of the main chain and the sub-directories, each list in
     listing order, from the JSON listing."""
@@ -68,11 +85,13 @@ def our_listing(quorrin, path):
     document = json.loads(result.stdout.decode("utf-8"))
     rows = document["rows"]
     little_endian = rows[0]["identification"] == "Little Endian"
+    word_mask = (1 << 64) - 1 if field_size_of(path) == 8 else 0xFFFFFFFF
+    header_rows = sum(1 for row in rows[:6] if row["identification"] in HEADER_ROWS)
     main, subs = [], []
     current = None        # the main directory being listed
     sub = None            # the Exif or GPS directory being listed
     last_entry_tag = None
-    for row in rows[3:]:
+    for row in rows[header_rows:]:
         ident = row["identification"]
         if ident == "Number of tags" and not row["tag"]:
             offset = int(row["address"], 16)
@@ -104,10 +123,10 @@ def our_listing(quorrin, path):
             "type": int(row["type"]),
             "count": int(row["count"]),
             "value": value,
-            "word": value & 0xFFFFFFFF,  # the V/Off. cell as written
+            "word": value & word_mask,  # the V/Off. cell as written
         }
         if entry["type"] == SHORT and entry["tag"] in WHOLE_WORD_SHORT_TAGS:
-            entry["value"] = value & 0xFFFF if little_endian else (value >> 16) & 0xFFFF
+            entry["value"] = value & 0xFFFF if little_endian else (value >> (word_mask.bit_length() - 16)) & 0xFFFF
         directory.entries.append(entry)
         last_entry_tag = entry["tag"] if sub is None else None
     return main, subs, document["stop"]
@@ -167,7 +186,7 @@ EXIFTOOL_DUMP = re.compile(r"^  ((?:\| )+)\s+([0-9a-f]+): ((?:[0-9a-f]{2} )+)")
 EXIFTOOL_KINDS = {"ExifIFD": "Exif", "GPS": "GPS"}
 
 
-def exiftool_listing(path, little_endian):
+def exiftool_listing(path, little_endian, field_size=4):
     """The main directories and the Exif and GPS directories that exiftool
     reaches from them, each list in the order exiftool lists them. Entries
     carry the data address of their value: for values of four bytes or less
@@ -218,12 +237,120 @@ def exiftool_listing(path, little_endian):
             raw = bytes.fromhex(match.group(3).replace(" ", ""))
             if entry["tag"] in (EXIF_POINTER, GPS_POINTER) and depth == 0:
                 pointer_value = int.from_bytes(raw[:4], byte_order)
-            if entry["size"] <= 4:
-                entry["address"] = entry["data_address"] - 8
+            if entry["size"] <= field_size:
+                entry["address"] = entry["data_address"] - (field_size + 4)
+            entry["field_size"] = field_size
             if entry["type"] in (SHORT, LONG) and entry["count"] == 1:
                 width = 2 if entry["type"] == SHORT else 4
                 entry["value"] = int.from_bytes(raw[:width], byte_order)
     return main, subs
+
+
+# ---------------------------------------------------------------- BigTIFF copies and sub-IFDs
+
+def tiffdump_reads_cleanly(result):
+    return result.returncode == 0 and not result.stderr.strip()
+
+
+def check_bigtiff_copies(quorrin, path, differences, tally):
+    """libtiff's tiffcp -8 writes a BigTIFF copy (-B: big-endian). Wherever
+    tiffdump reads the copy cleanly, our main chain must equal its own."""
+    with tempfile.TemporaryDirectory() as work:
+        for name, flags in (("BigTIFF-LE", ["-8", "-L"]), ("BigTIFF-BE", ["-8", "-B"])):
+            copy = os.path.join(work, name + ".tif")
+            if run(["tiffcp", *flags, path, copy]).returncode != 0 or not os.path.exists(copy):
+                continue
+            if not tiffdump_reads_cleanly(run(["tiffdump", copy])):
+                continue
+            chain, variant = tiffdump_listing(copy)
+            main, _, _ = our_listing(quorrin, copy)
+            if variant != "BigTIFF":
+                differences.append(("tiffcp", name, "not BigTIFF", f"tiffcp -8 wrote {variant}"))
+                continue
+            tally["copies"] += 1
+            found = []
+            compare_chain("tiffdump", main, chain, found, tally)
+            differences.extend((peer, f"{name}:{where}", what, detail) for peer, where, what, detail in found)
+
+
+SUB_POINTERS = {330, 34665, 40965}
+
+
+def pointer_offsets(directory_lines):
+    """Offsets that the SubIFD, Exif and Interoperability entries of a
+    tiffdump listing hold."""
+    offsets = []
+    for line in directory_lines:
+        match = TIFFDUMP_ENTRY.match(line)
+        if not match:
+            continue
+        tag = match.group("tag")
+        tag = int(tag, 16) if tag.startswith("0x") else int(tag)
+        if tag not in SUB_POINTERS:
+            continue
+        for value in match.group("values").split():
+            if re.fullmatch(r"0x[0-9a-f]+|\d+", value):
+                offsets.append(int(value, 0))
+    return offsets
+
+
+def our_blocks(quorrin, path):
+    """Every directory of our --sub-ifds listing by its offset: its entries'
+    tag, type and count in order, from where it is first listed."""
+    result = run([quorrin, "--format", "json", "--sub-ifds", path])
+    rows = json.loads(result.stdout.decode("utf-8"))["rows"]
+    blocks, open_directories = {}, []
+    for row in rows:
+        ident = row["identification"]
+        if ident == "Number of tags" and not row["tag"]:
+            entries = []
+            blocks.setdefault(int(row["address"], 16), entries)
+            open_directories.append(entries)
+        elif ident == "Next IFD offset" and not row["tag"] and open_directories:
+            open_directories.pop()
+        elif ident in ("End Exif IFD", "End GPS IFD", "End Interoperability IFD") and open_directories:
+            open_directories.pop()
+        elif row["tag"] and open_directories:
+            open_directories[-1].append((int(row["tag"]), int(row["type"]), int(row["count"])))
+    return blocks
+
+
+def check_sub_ifds(quorrin, path, differences, tally):
+    """With --sub-ifds, every directory that tiffdump -o reads at a SubIFD,
+    Exif or Interoperability offset is one of our blocks, at that offset,
+    with the same entries."""
+    listing = run(["tiffdump", path])
+    pending = pointer_offsets(listing.stdout.decode("latin-1").splitlines())
+    if not pending:
+        return
+    blocks = our_blocks(quorrin, path)
+    seen = set()
+    while pending:
+        offset = pending.pop(0)
+        if offset in seen or len(seen) > 200:
+            continue
+        seen.add(offset)
+        result = run(["tiffdump", "-o", str(offset), path])
+        lines = result.stdout.decode("latin-1").splitlines()
+        first = [i for i, line in enumerate(lines) if TIFFDUMP_DIRECTORY.match(line)]
+        if not tiffdump_reads_cleanly(result) or not first:
+            continue
+        end = first[1] if len(first) > 1 else len(lines)
+        theirs = []
+        for line in lines[first[0] + 1:end]:
+            match = TIFFDUMP_ENTRY.match(line)
+            if match:
+                tag = match.group("tag")
+                theirs.append((int(tag, 16) if tag.startswith("0x") else int(tag),
+                               int(match.group("type") or match.group("rawtype")), int(match.group("count"))))
+        pending.extend(pointer_offsets(lines[first[0] + 1:end]))
+        tally["blocks"] += 1
+        where = f"block@{offset:#x}"
+        if offset not in blocks:
+            differences.append(("tiffdump -o", where, "block missing", f"no block of ours at {offset:#x}"))
+        elif blocks[offset] != theirs:
+            differences.append(("tiffdump -o", where, "block entries",
+                                f"we list {blocks[offset][:6]}..., tiffdump -o {theirs[:6]}..."))
 
 
 # ---------------------------------------------------------------- comparison
@@ -281,7 +408,7 @@ def compare_directory(peer, name, ours, theirs, by_index, differences, tally):
 def compare_value_offset(peer, mine, other, note, tally):
     """An entry whose values do not fit in its 4-byte field holds their
     offset there, and V/Off. must show that offset."""
-    if other.get("data_address") is None or other["size"] <= 4:
+    if other.get("data_address") is None or other["size"] <= other.get("field_size", 4):
         return
     tally["offsets"] += 1
     if mine["word"] != other["data_address"]:
@@ -344,15 +471,17 @@ def check_file(quorrin, corpus, name, expected):
         little_endian = stream.read(2) == b"II"
 
     differences = []
-    tally = {"entries": 0, "values": 0, "offsets": 0}
+    tally = {"entries": 0, "values": 0, "offsets": 0, "copies": 0, "blocks": 0}
     chain, variant = tiffdump_listing(path)
     if not chain and main:
         differences.append(("tiffdump", "file", "refuses", "tiffdump lists no directory"))
-    elif variant != "ClassicTIFF":
+    elif variant not in ("ClassicTIFF", "BigTIFF"):
         differences.append(("tiffdump", "file", variant, f"tiffdump reads the file as {variant}"))
     else:
         compare_chain("tiffdump", main, chain, differences, tally)
-    exiftool_main, exiftool_subs = exiftool_listing(path, little_endian)
+    check_bigtiff_copies(quorrin, path, differences, tally)
+    check_sub_ifds(quorrin, path, differences, tally)
+    exiftool_main, exiftool_subs = exiftool_listing(path, little_endian, field_size_of(path))
     compare_main_value_offsets("exiftool", main, exiftool_main, differences, tally)
     compare_subdirectories("exiftool", subs, exiftool_subs, differences, tally)
 
@@ -372,13 +501,15 @@ def check_file(quorrin, corpus, name, expected):
         ok = False
         print(f"{name}: expected difference {key} no longer found; update {os.path.basename(EXPECTATIONS)}")
     print(f"{name}: {len(main)} main and {len(subs)} sub-directories; {tally['entries']} entries, "
-          f"{tally['values']} single SHORT/LONG values and {tally['offsets']} value offsets compared"
+          f"{tally['values']} single SHORT/LONG values and {tally['offsets']} value offsets compared; "
+          f"{tally['copies']} BigTIFF copies and {tally['blocks']} sub-IFD, Exif and Interoperability "
+          f"blocks checked against tiffdump"
           f"{'; stopped: ' + stop if stop else ''}: {'agrees' if ok else 'DIFFERS'}")
     return ok
 
 
 def missing_tool():
-    return next((tool for tool in ("tiffdump", "exiftool") if shutil.which(tool) is None), None)
+    return next((tool for tool in ("tiffdump", "tiffcp", "exiftool") if shutil.which(tool) is None), None)
 
 
 def main(argv):

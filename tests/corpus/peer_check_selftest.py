@@ -69,7 +69,8 @@ def main(argv):
     for name, spoil in FAULTS.items():
         def spoilt(quorrin_list, path, spoil=spoil):
             main_directories, subs, stop = listing(quorrin_list, path)
-            spoil(main_directories, subs)
+            if os.path.basename(path) == FILE:  # not its BigTIFF copies
+                spoil(main_directories, subs)
             return main_directories, subs, stop
         peer_check.our_listing = spoilt
         with contextlib.redirect_stdout(io.StringIO()) as report:

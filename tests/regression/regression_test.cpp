@@ -46,16 +46,20 @@ std::vector<std::uint8_t> ReadWhole(const std::filesystem::path& path) {
 
 class KeptInput : public ::testing::TestWithParam<std::filesystem::path> {};
 
+// Each input is listed as the program lists it by default and with sub-IFDs.
 TEST_P(KeptInput, ListingEndsInAnOrderlyWay) {
   const std::vector<std::uint8_t> bytes = ReadWhole(GetParam());
-  const ListingLimits limits;
-  RowStore rows;
-  ReadFile file(bytes);
-  const auto start = std::chrono::steady_clock::now();
-  const ListingOutcome outcome = ListTIFF(file, GetParam().filename().string(), rows, limits);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(checks::CheckListing(rows, outcome, limits), "");
-  EXPECT_LT(seconds, kSecondsPerFile);
+  for (const bool subIfds : {false, true}) {
+    ListingLimits limits;
+    limits.subIfds = subIfds;
+    RowStore rows;
+    ReadFile file(bytes);
+    const auto start = std::chrono::steady_clock::now();
+    const ListingOutcome outcome = ListTIFF(file, GetParam().filename().string(), rows, limits);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(checks::CheckListing(rows, outcome, limits), "") << (subIfds ? "with sub-IFDs" : "");
+    EXPECT_LT(seconds, kSecondsPerFile);
+  }
 }
 
 std::string TestName(const ::testing::TestParamInfo<std::filesystem::path>& info) {

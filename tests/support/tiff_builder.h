@@ -1,8 +1,11 @@
 #pragma once
-// Builds small TIFF files in memory for tests: either byte order, entries with
-// values inline or out of line, several directories, sub-directory pointers,
-// and deliberate faults (raw words, offsets past the end, loops).
+// Builds small TIFF files in memory for tests: either byte order, classic or
+// BigTIFF, entries with values inline or out of line, several directories,
+// sub-directory pointers, and deliberate faults (raw words, offsets past the
+// end, loops).
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -19,18 +22,33 @@ class TiffBuilder {
   struct Entry {
     std::uint16_t tag = 0;
     std::uint16_t type = 0;
-    std::uint32_t count = 0;
+    std::uint64_t count = 0;
     std::vector<std::uint8_t> value;  // encoded in the file's byte order
-    bool rawWord = false;             // value holds exactly the 4-byte field
+    bool rawWord = false;             // value holds exactly the value field
   };
 
-  explicit TiffBuilder(bool littleEndian = true) : littleEndian_(littleEndian) {
+  // A BigTIFF has 8-byte offsets, counts and value fields and 20-byte entries.
+  explicit TiffBuilder(bool littleEndian = true, bool bigTiff = false)
+      : littleEndian_(littleEndian), bigTiff_(bigTiff) {
     bytes_ = littleEndian ? std::vector<std::uint8_t>{'I', 'I'} : std::vector<std::uint8_t>{'M', 'M'};
-    Put16(42);
-    Put32(0);
+    if (bigTiff) {
+      Put16(43);
+      Put16(8);
+      Put16(0);
+      AppendOffset(bytes_, 0);
+    } else {
+      Put16(42);
+      Put32(0);
+    }
   }
 
   bool LittleEndian() const { return littleEndian_; }
+  bool BigTiff() const { return bigTiff_; }
+  std::size_t FieldSize() const { return bigTiff_ ? 8 : 4; }
+  std::size_t EntrySize() const { return bigTiff_ ? 20 : 12; }
+  std::size_t CountSize() const { return bigTiff_ ? 8 : 2; }
+  // Where the first entry of the directory at ifdOffset begins.
+  std::size_t FirstEntry(std::uint64_t ifdOffset) const { return ifdOffset + CountSize(); }
   std::vector<std::uint8_t>& Bytes() { return bytes_; }
   const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
   std::string String() const { return std::string(bytes_.begin(), bytes_.end()); }
@@ -45,6 +63,11 @@ class TiffBuilder {
   std::vector<std::uint8_t> Encode32(std::initializer_list<std::uint32_t> values) const {
     std::vector<std::uint8_t> out;
     for (std::uint32_t v : values) Append32(out, v);
+    return out;
+  }
+  std::vector<std::uint8_t> Encode64(std::initializer_list<std::uint64_t> values) const {
+    std::vector<std::uint8_t> out;
+    for (std::uint64_t v : values) Append64(out, v);
     return out;
   }
 
@@ -82,41 +105,58 @@ class TiffBuilder {
   Entry Bytes(std::uint16_t tag, std::uint16_t type, std::vector<std::uint8_t> value) const {
     return {tag, type, static_cast<std::uint32_t>(value.size()), std::move(value)};
   }
-  // An entry whose value field is exactly the given four bytes.
-  static Entry Raw(std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::vector<std::uint8_t> field) {
-    field.resize(4, 0);
-    return {tag, type, count, std::move(field), true};
+  // An entry whose value field is exactly the given bytes, zero-filled to
+  // the field's width.
+  static Entry Raw(std::uint16_t tag, std::uint16_t type, std::uint64_t count, const std::vector<std::uint8_t>& field) {
+    std::vector<std::uint8_t> padded(std::max<std::size_t>(field.size(), 4), 0);
+    std::copy(field.begin(), field.end(), padded.begin());
+    return {tag, type, count, std::move(padded), true};
   }
   // An entry whose value field is the given word in the file's byte order.
-  Entry RawWord(std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t word) const {
+  Entry RawWord(std::uint16_t tag, std::uint16_t type, std::uint64_t count, std::uint32_t word) const {
     return {tag, type, count, Encode32({word}), true};
+  }
+  // An entry whose whole value field is the given number: 4 bytes wide in a
+  // classic file, 8 in a BigTIFF.
+  Entry RawField(std::uint16_t tag, std::uint16_t type, std::uint64_t count, std::uint64_t value) const {
+    std::vector<std::uint8_t> field;
+    AppendOffset(field, value);
+    return {tag, type, count, field, true};
   }
 
   // Appends a directory (word-aligned) with its out-of-line values after it.
   // Returns its offset. The first directory added becomes the first IFD
   // unless SetFirstIfd says otherwise.
-  std::uint32_t AddIfd(const std::vector<Entry>& entries, std::uint32_t nextOffset = 0) {
+  std::uint32_t AddIfd(const std::vector<Entry>& entries, std::uint64_t nextOffset = 0) {
     Align();
     const auto ifdOffset = static_cast<std::uint32_t>(bytes_.size());
-    const std::size_t valuesStart = ifdOffset + 2 + 12 * entries.size() + 4;
+    const std::size_t valuesStart = ifdOffset + CountSize() + EntrySize() * entries.size() + FieldSize();
     std::vector<std::uint8_t> values;
     std::vector<std::uint8_t> ifd;
-    Append16(ifd, static_cast<std::uint16_t>(entries.size()));
+    if (bigTiff_) {
+      Append64(ifd, entries.size());
+    } else {
+      Append16(ifd, static_cast<std::uint16_t>(entries.size()));
+    }
     for (const Entry& entry : entries) {
       Append16(ifd, entry.tag);
       Append16(ifd, entry.type);
-      Append32(ifd, entry.count);
-      if (entry.rawWord || entry.value.size() <= 4) {
+      if (bigTiff_) {
+        Append64(ifd, entry.count);
+      } else {
+        Append32(ifd, static_cast<std::uint32_t>(entry.count));
+      }
+      if (entry.rawWord || entry.value.size() <= FieldSize()) {
         std::vector<std::uint8_t> field = entry.value;
-        field.resize(4, 0);
+        field.resize(FieldSize(), 0);
         ifd.insert(ifd.end(), field.begin(), field.end());
       } else {
         if (values.size() % 2) values.push_back(0);
-        Append32(ifd, static_cast<std::uint32_t>(valuesStart + values.size()));
+        AppendOffset(ifd, valuesStart + values.size());
         values.insert(values.end(), entry.value.begin(), entry.value.end());
       }
     }
-    Append32(ifd, nextOffset);
+    AppendOffset(ifd, nextOffset);
     bytes_.insert(bytes_.end(), ifd.begin(), ifd.end());
     bytes_.insert(bytes_.end(), values.begin(), values.end());
     if (!hasFirstIfd_) SetFirstIfd(ifdOffset);
@@ -136,14 +176,20 @@ class TiffBuilder {
     return offsets;
   }
 
-  void SetFirstIfd(std::uint32_t offset) {
-    Set32At(4, offset);
+  void SetFirstIfd(std::uint64_t offset) {
+    SetOffsetAt(bigTiff_ ? 8 : 4, offset);
     hasFirstIfd_ = true;
   }
   // Sets the next-IFD offset of the directory at ifdOffset.
-  void SetNextIfd(std::uint32_t ifdOffset, std::uint32_t nextOffset) {
-    const std::uint16_t count = Get16At(ifdOffset);
-    Set32At(ifdOffset + 2 + 12u * count, nextOffset);
+  void SetNextIfd(std::uint64_t ifdOffset, std::uint64_t nextOffset) {
+    const std::uint64_t count = bigTiff_ ? Get64At(ifdOffset) : Get16At(ifdOffset);
+    SetOffsetAt(FirstEntry(ifdOffset) + EntrySize() * count, nextOffset);
+  }
+  // Writes an offset of the layout's width at position.
+  void SetOffsetAt(std::size_t position, std::uint64_t offset) {
+    std::vector<std::uint8_t> encoded;
+    AppendOffset(encoded, offset);
+    std::copy(encoded.begin(), encoded.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(position));
   }
   // Appends raw bytes; returns their offset.
   std::uint32_t Append(const std::vector<std::uint8_t>& raw) {
@@ -159,6 +205,14 @@ class TiffBuilder {
   std::uint16_t Get16At(std::size_t offset) const {
     return littleEndian_ ? static_cast<std::uint16_t>(bytes_[offset] | bytes_[offset + 1] << 8)
                          : static_cast<std::uint16_t>(bytes_[offset] << 8 | bytes_[offset + 1]);
+  }
+  std::uint64_t Get64At(std::size_t offset) const {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      const std::uint64_t byte = bytes_[offset + (littleEndian_ ? 7 - i : i)];
+      value = value << 8 | byte;
+    }
+    return value;
   }
   void Align() {
     if (bytes_.size() % 2) bytes_.push_back(0);
@@ -184,7 +238,23 @@ class TiffBuilder {
     }
   }
 
+  void Append64(std::vector<std::uint8_t>& out, std::uint64_t v) const {
+    if (littleEndian_) {
+      for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    } else {
+      for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+  }
+  void AppendOffset(std::vector<std::uint8_t>& out, std::uint64_t v) const {
+    if (bigTiff_) {
+      Append64(out, v);
+    } else {
+      Append32(out, static_cast<std::uint32_t>(v));
+    }
+  }
+
   bool littleEndian_;
+  bool bigTiff_ = false;
   bool hasFirstIfd_ = false;
   std::vector<std::uint8_t> bytes_;
 };

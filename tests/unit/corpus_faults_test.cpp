@@ -89,10 +89,10 @@ TEST(CorpusFaults, ValuesThatFitKeepTheirFirstValue) {
     bool holdsOffset;
   };
   const std::vector<Case> cases = {
-      {kShort, 2, false},    {kShort, 3, true},  {kSShort, 2, false}, {kSShort, 3, true},
-      {kSByte, 4, false},    {kSByte, 5, true},  {kByte, 4, false},   {kByte, 5, true},
-      {kSLong, 1, false},    {kSLong, 2, true},  {kLong, 0, false},   {kRational, 1, true},
-      {kRational, 0, false}, {kDouble, 1, true}, {0, 100, false},     {13, 2, false},
+      {kShort, 2, false}, {kShort, 3, true},    {kSShort, 2, false},   {kSShort, 3, true}, {kSByte, 4, false},
+      {kSByte, 5, true},  {kByte, 4, false},    {kByte, 5, true},      {kSLong, 1, false}, {kSLong, 2, true},
+      {kLong, 0, false},  {kRational, 1, true}, {kRational, 0, false}, {kDouble, 1, true}, {0, 100, false},
+      {kIfd, 1, false},   {kIfd, 2, true},      {kLong8, 1, true},     {99, 2, false},
   };
   for (const Case& c : cases) {
     IfdEntry entry;

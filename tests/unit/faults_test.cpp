@@ -90,7 +90,7 @@ TEST(Faults, DamagedChainsStopAtTheRowThatGaveTheBadOffset) {
       b.AddIfd({b.Long(kImageWidth, {1})});
       b.SetFirstIfd(kFarPastTheEnd);
       const auto listing = ListBytes(b.Bytes());
-      EXPECT_EQ(listing.outcome.stop, Stop::kOffsetPastEnd);
+      EXPECT_EQ(listing.outcome.stop, Stop::kFirstOffsetPastEnd);
       EXPECT_EQ(listing.rows.RowCount(), kHeaderRows);
       EXPECT_EQ(LastLine(listing), "4\t\t\t\t\tFirst IFD offset\t" + Hex(kFarPastTheEnd));
     }
@@ -121,7 +121,7 @@ TEST(Faults, FilesTooShortForAHeaderListTheHeaderRows) {
        {"0\t4900\t\t\t\tBig Endian\t", "2\t00\t\t\t\tTIFF identifier\t", "4\t\t\t\t\tFirst IFD offset\t0"}},
       {"II*\\0 only", {'I', 'I', '*', 0}, Stop::kNone,
        {"0\t4949\t\t\t\tLittle Endian\t", "2\t2A0\t\t\t\tTIFF identifier\t", "4\t\t\t\t\tFirst IFD offset\t0"}},
-      {"seven bytes", {'I', 'I', '*', 0, 8, 0, 0}, Stop::kOffsetPastEnd,
+      {"seven bytes", {'I', 'I', '*', 0, 8, 0, 0}, Stop::kFirstOffsetPastEnd,
        {"0\t4949\t\t\t\tLittle Endian\t", "2\t2A0\t\t\t\tTIFF identifier\t", "4\t\t\t\t\tFirst IFD offset\t8"}},
   };
   for (const Case& c : cases) {

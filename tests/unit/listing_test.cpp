@@ -184,7 +184,7 @@ TEST(ListTIFF, EndsInAnOrderlyWayOnEveryDamagedChain) {
   {
     TiffBuilder b;
     b.SetFirstIfd(0x10000);
-    cases.push_back({"first offset past the end", b.Bytes(), Stop::kOffsetPastEnd, 3});
+    cases.push_back({"first offset past the end", b.Bytes(), Stop::kFirstOffsetPastEnd, 3});
   }
   {
     TiffBuilder b;
@@ -209,7 +209,12 @@ TEST(ListTIFF, EndsInAnOrderlyWayOnEveryDamagedChain) {
   cases.push_back({"empty file", {}, Stop::kNone, 3});
   cases.push_back({"one byte", {'I'}, Stop::kNone, 3});
   cases.push_back({"II*\\0 only", {'I', 'I', 42, 0}, Stop::kNone, 3});
-  cases.push_back({"seven bytes", {'I', 'I', 42, 0, 8, 0, 0}, Stop::kOffsetPastEnd, 3});
+  cases.push_back({"seven bytes", {'I', 'I', 42, 0, 8, 0, 0}, Stop::kFirstOffsetPastEnd, 3});
+  {
+    // Not a TIFF file: the first offset is the fault, not a next one.
+    const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+    cases.push_back({"a PNG", png, Stop::kFirstOffsetPastEnd, 3});
+  }
 
   for (const Case& c : cases) {
     const auto listing = ListBytes(c.bytes);
@@ -233,11 +238,14 @@ TEST(ListTIFF, StopMessagesAreTheFixedTexts) {
             "A really bad error occurred reading a tag. Processing has stopped.");
   EXPECT_EQ(StopMessage(Stop::kTooManyBadTags),
             "The number of bad tags has exceeded 100. Processing has stopped.");
+  EXPECT_EQ(StopMessage(Stop::kFirstOffsetPastEnd),
+            "The first IFD offset points past the end of the file. Processing has stopped.");
   EXPECT_EQ(StopMessage(Stop::kOffsetPastEnd),
             "The next IFD offset points past the end of the file. Processing has stopped.");
   EXPECT_EQ(StopMessage(Stop::kChainLoop),
             "The IFD chain returns to a directory already listed. Processing has stopped.");
   EXPECT_EQ(StopMessage(Stop::kSizeLimit), "The listing has reached its size limit. Processing has stopped.");
+  EXPECT_EQ(StopMessage(Stop::kBadBigTiffHeader), "The BigTIFF header is not valid. Processing has stopped.");
 }
 
 TEST(ListTIFF, StopsAtItsSizeLimit) {

@@ -80,13 +80,16 @@ TEST_P(BothByteOrders, RawFieldsAndValueOffsetByFieldType) {
   EXPECT_EQ(sshort.entry.ValueOffset, -2);
 }
 
-TEST(ReadTag, BitsPerSampleAndSubjectAreaTakeTheWholeWord) {
-  // SHORT 6 with the rest of the field zero: 393216 big-endian, 6 little-endian.
-  for (const std::int64_t tag : {258, 37396}) {
-    TiffBuilder big(false), little(true);
-    EXPECT_EQ(ReadOne(big, big.Short(static_cast<std::uint16_t>(tag), {6})).entry.ValueOffset, 393216);
-    EXPECT_EQ(ReadOne(little, little.Short(static_cast<std::uint16_t>(tag), {6})).entry.ValueOffset, 6);
-  }
+TEST(ReadTag, KeepsTheValueFieldBytesAndWhereTheyStand) {
+  TiffBuilder b(false);
+  const ReadResult r = ReadOne(b, TiffBuilder::Raw(50706, 1, 4, {1, 4, 0, 0}));
+  EXPECT_EQ(r.entry.FieldAddress, r.entryStart + 8);
+  EXPECT_EQ(r.entry.Field[0], 1);
+  EXPECT_EQ(r.entry.Field[1], 4);
+  EXPECT_EQ(r.entry.ValueOffset, 0x01040000);
+  // No tag decides how the reader reads a field: Bits per sample's whole
+  // word is the rule of its dictionary row.
+  EXPECT_EQ(ReadOne(false, b.Short(258, {6})).entry.ValueOffset, 6);
 }
 
 TEST_P(BothByteOrders, TextRenderings) {
@@ -111,20 +114,12 @@ TEST_P(BothByteOrders, TextRenderings) {
       {b.Rational(37377, {{0xFFFFFFFF, 2}}, 10), "-0.5"},               // SRATIONAL -1/2
       {b.Rational(37377, {{0xFFFFFFFF, 2}, {5, 1}}, 10), "-0.5"},       // only the first pair
       {b.Rational(37377, {{0xFFFFFFFF, 0}}, 10), "-inf"},
-      {TiffBuilder::Raw(50706, 1, 4, {1, 4, 0, 0}), "1.4.0.0"},
-      {TiffBuilder::Raw(50706, 1, 4, {1, 3, 2, 0}), "1.3.2.0"},
-      {TiffBuilder::Raw(50707, 1, 4, {1, 1, 0, 0}), "1.1"},
-      {TiffBuilder::Raw(36864, 7, 4, {'0', '2', '3', '0'}), "02.3.0"},
-      {TiffBuilder::Raw(40960, 7, 4, {'0', '1', '0', '0'}), "01.0.0"},
-      {TiffBuilder::Raw(40960, 7, 4, {'0', 9, '0', 0}), "0\\t.0.\\x00"},
-      {b.Short(41492, {1000, 750}), "X: 1000,  Y: 750"},
-      {b.Bytes(37510, 7, {'A', 'S', 'C', 'I', 'I', 0, 0, 0, 'H', 'e', 'l', 'l', 'o', 0, 0, 0}), "ASCII: Hello"},
-      {b.Bytes(37510, 7, {0, 0, 0, 0, 0, 0, 0, 0, 'H', 'i', 0, 0}), "Undefined"},
-      {b.Bytes(37510, 7, {'U', 'N', 'I', 'C', 'O', 'D', 'E', 0}), "UNICODE: "},
-      // Types and tags that no rule names get no text.
+      // Types that no rule names get no text; a tag's own forms belong to
+      // its dictionary row, not to the reader.
       {b.RawWord(300, 12, 1, 0x40), ""},
       {b.Short(256, {6}), ""},
-      {TiffBuilder::Raw(50706, 7, 4, {1, 4, 0, 0}), ""},
+      {TiffBuilder::Raw(50706, 1, 4, {1, 4, 0, 0}), ""},
+      {b.Bytes(37510, 7, {'A', 'S', 'C', 'I', 'I', 0, 0, 0, 'H', 'e', 'l', 'l', 'o', 0, 0, 0}), ""},
   };
   for (const Case& c : cases) {
     TiffBuilder builder(GetParam());
@@ -163,8 +158,6 @@ TEST(ReadTag, HugeCountsCostNoMoreThanTheFileHolds) {
       {270, 2, {}, true, cut},
       {282, 5, {3, 0, 0, 0, 2, 0, 0, 0, 1, 0}, false, "1.5,inf" + cut},  // the second pair straddles the end: its denominator reads 0
       {282, 5, {}, true, cut},
-      {37510, 7, {'A', 'S', 'C', 'I', 'I', 0, 0, 0, 'H', 'i'}, false, "ASCII: Hi" + cut},
-      {37510, 7, {}, true, "Undefined"},
       {37377, 10, {}, true, "nan"},  // one pair only, read as zeros
   };
   for (const Case& c : cases) {
@@ -204,8 +197,8 @@ TEST(ReadTag, CellTextIsCappedWithAnEllipsis) {
 TEST(ReadTag, AnEntryRunningPastTheEndCannotBeRead) {
   TiffBuilder b;
   const std::uint32_t ifd = b.AddIfd({b.Long(256, {1})});
-  std::vector<std::uint8_t> bytes = b.Bytes();
-  bytes.resize(ifd + 2 + 11);  // one byte short of the entry
+  const auto cut = static_cast<std::ptrdiff_t>(ifd + 2 + 11);  // one byte short of the entry
+  const std::vector<std::uint8_t> bytes(b.Bytes().begin(), b.Bytes().begin() + cut);
   ReadFile file(bytes);
   file.SetLittleEndian(true);
   file.SetPosition(ifd + 2);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "listing/dictionary.h"
 #include "listing/text_forms.h"
-#include "tags/dictionary.h"
 #include "tags_test_support.h"
 
 namespace quorrin::testing {
@@ -223,6 +223,43 @@ TEST_P(TagRendering, ApexValues) {
        },
        "Exposure index", "1.5"},
   });
+}
+
+// A tag's own form is its row: it applies to the field type it is for, and
+// any other type shows what the entry reader rendered.
+TEST_P(TagRendering, TagsWithAFormOfTheirOwn) {
+  const auto raw = [](std::uint16_t tag, std::uint16_t type, std::vector<std::uint8_t> field) -> MakeEntry {
+    return [=](TiffBuilder&) { return TiffBuilder::Raw(tag, type, 4, field); };
+  };
+  const auto comment = [](std::vector<std::uint8_t> bytes) { return Undefined(37510, bytes); };
+  Check({
+      {Directory::kMain, raw(50706, 1, {1, 3, 2, 0}), "DNG version", "1.3.2.0"},
+      {Directory::kMain, raw(50707, 1, {1, 1, 0, 0}), "DNG backward version", "1.1"},
+      {Directory::kMain, raw(50706, 7, {1, 4, 0, 0}), "DNG version", ""},
+      {Directory::kMain, Ascii(50706, "1.4"), "DNG version", "1.4"},
+      {Directory::kExif, raw(36864, 7, {'0', '2', '3', '0'}), "Exif version", "02.3.0"},
+      {Directory::kExif, raw(40960, 7, {'0', '1', '0', '0'}), "Supported Flashpix version", "01.0.0"},
+      {Directory::kExif, raw(40960, 7, {'0', 9, '0', 0}), "Supported Flashpix version", "0\\t.0.\\x00"},
+      {Directory::kExif, Ascii(36864, "0230"), "Exif version", "0230"},
+      {Directory::kExif, Short(41492, {1000, 750}), "Subject location", "X: 1000,  Y: 750"},
+      {Directory::kExif, Long(41492, 7), "Subject location", ""},
+      {Directory::kExif, comment({'A', 'S', 'C', 'I', 'I', 0, 0, 0, 'H', 'e', 'l', 'l', 'o', 0, 0, 0}),
+       "User comments", "ASCII: Hello"},
+      {Directory::kExif, comment({0, 0, 0, 0, 0, 0, 0, 0, 'H', 'i', 0, 0}), "User comments", "Undefined"},
+      {Directory::kExif, comment({'U', 'N', 'I', 'C', 'O', 'D', 'E', 0}), "User comments", "UNICODE: "},
+      {Directory::kExif, PastEnd(37510, 7, 4294967295), "User comments", "Undefined"},
+      {Directory::kExif, Ascii(37510, "plain"), "User comments", "plain"},
+  });
+}
+
+// SHORT 6 with the rest of the field zero: Bits per sample and Subject area
+// show the whole word in V/Off., 393216 big-endian and 6 little-endian;
+// another tag shows its first value.
+TEST_P(TagRendering, BitsPerSampleAndSubjectAreaShowTheWholeWord) {
+  const std::string whole = GetParam() ? "00000006" : "00060000";
+  EXPECT_EQ(DescribeOne(GetParam(), Directory::kMain, Short(258, {6})).valueOffset, whole);
+  EXPECT_EQ(DescribeOne(GetParam(), Directory::kExif, Short(37396, {6})).valueOffset, whole);
+  EXPECT_EQ(DescribeOne(GetParam(), Directory::kMain, Short(259, {6})).valueOffset, "00000006");
 }
 
 TEST_P(TagRendering, BitsPerSample) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "listing/dictionary.h"
 #include "listing/row_store.h"
 #include "listing/text_forms.h"
-#include "tags/main_dictionary.h"
 #include "tags_test_support.h"
 
 namespace quorrin::testing {
@@ -265,7 +265,7 @@ TEST_P(SubDirectoryWalk, ReadingCasesLeaveTheStreamWhereTheyFoundIt) {
     entry.FieldType = c.type;
     entry.Count = c.count;
     entry.ValueOffset = c.valueOffset;
-    EXPECT_EQ(tags::DescribeMainEntry(listing, entry), Stop::kNone) << c.tag;
+    tags::DescribeEntry(listing, entry, tags::kMainDictionary);
     EXPECT_EQ(file.Position(), start) << c.tag << " count " << c.count;
     EXPECT_EQ(listing.Positions().Depth(), 0u) << c.tag;
   }

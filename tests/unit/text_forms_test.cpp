@@ -25,9 +25,16 @@ TEST(TextForms, NumbersInTheirForms) {
   EXPECT_EQ(DecimalText(4294967295), "4294967295");
 }
 
-TEST(TextForms, DoubleTextIsShortestRoundTrip) {
+TEST(TextForms, DoubleTextIsShortestRoundTripAndWholeValuesAreDigits) {
   const std::vector<std::pair<double, std::string>> cases = {
       {72.0, "72"},
+      {15000000.0 / 1.0, "15000000"},  // not 1.5e+07
+      {1e7, "10000000"},
+      {9007199254740992.0, "9007199254740992"},  // 2^53
+      {-1e16, "-10000000000000000"},
+      {1e-7, "1e-07"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {2.5, "2.5"},
       {0.5, "0.5"},
       {12.34, "12.34"},
       {-0.5, "-0.5"},
@@ -39,6 +46,20 @@ TEST(TextForms, DoubleTextIsShortestRoundTrip) {
       {-std::numeric_limits<double>::quiet_NaN(), "nan"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(DoubleText(value), text) << value;
+  for (const auto& [value, text] : cases) {
+    if (std::isfinite(value)) {
+      EXPECT_EQ(std::stod(DoubleText(value)), value) << text;  // reads back
+    }
+  }
+  // Every double past 2^53 is whole: it shows as the digits of its exact value.
+  for (const double huge : {1e300, 1.5e300 / 7, -1e300, std::numeric_limits<double>::max()}) {
+    const std::string text = DoubleText(huge);
+    EXPECT_EQ(text.find_first_not_of("-0123456789"), std::string::npos) << text;
+    EXPECT_EQ(text.size(), static_cast<std::size_t>(std::floor(std::log10(std::fabs(huge)))) + 1 + (huge < 0))
+        << text;
+    EXPECT_EQ(std::stod(text), huge);
+  }
+  EXPECT_TRUE(DoubleText(1e300).starts_with("10000000000000000525047602552044202487"));
 }
 
 std::string Shown(const std::string& raw, std::size_t maxSize = kMaxCellText) {

@@ -1,16 +1,19 @@
-#include "tags/readers.h"
+#include "listing/readers.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "listing/read_tag.h"
 #include "listing/text_forms.h"
 
 namespace quorrin::tags {
 
 namespace {
 
-constexpr int kHalfWordBits = 16;
-constexpr std::uint32_t kHalfWordMask = 0xFFFF;
+constexpr std::size_t kCommentCodeSize = 8;
+constexpr std::size_t kShortSize = 2;
 
 // Appends value texts joined by a separator, bounded by the cell limit.
 class BoundedList {
@@ -63,41 +66,54 @@ double ReadSignedRational(ReadFile& file) {
 }  // namespace
 
 void AppendSampleList(ReadFile& file, PositionStack& positions, const IfdEntry& entry, std::string& out) {
-  if (entry.Count <= 0) return;
-  if (entry.Count <= 2) {
-    // The value field as one 32-bit word: its first value is the low half in
-    // a little-endian file and the high half in a big-endian one.
-    const auto word = static_cast<std::uint32_t>(entry.ValueOffset);
-    const std::uint32_t low = word & kHalfWordMask;
-    const std::uint32_t high = word >> kHalfWordBits;
-    AppendDecimalText(out, file.LittleEndian() ? low : high);
-    if (entry.Count == 2) {
-      out += ',';
-      AppendDecimalText(out, file.LittleEndian() ? high : low);
+  if (entry.Count == 0) return;
+  const std::size_t inField = entry.Field.size() / kShortSize / (entry.layout == Layout::kClassic ? 2 : 1);
+  if (entry.Count <= inField) {
+    // Values that fit are taken from the field itself, whatever the type.
+    for (std::size_t i = 0; i < entry.Count; ++i) {
+      if (i > 0) out += ',';
+      AppendDecimalText(out, file.Decode16(entry.Field.data() + kShortSize * i));
     }
     return;
   }
-  SavedPosition saved(positions, file, static_cast<std::uint64_t>(entry.ValueOffset));
+  SavedPosition saved(positions, file, ValuesAddress(entry));
   BoundedList list(out, ",");
-  AppendValuesAt(file, static_cast<std::uint64_t>(entry.Count), list,
+  AppendValuesAt(file, entry.Count, list,
                  [&file](std::string& value) { AppendDecimalText(value, file.ReadS16()); });
 }
 
 void AppendRationalList(ReadFile& file, PositionStack& positions, const IfdEntry& entry, std::string& out) {
-  if (entry.Count <= 0) return;
-  SavedPosition saved(positions, file, static_cast<std::uint64_t>(entry.ValueOffset));
+  if (entry.Count == 0) return;
+  SavedPosition saved(positions, file, ValuesAddress(entry));
   BoundedList list(out, ", ");
-  AppendValuesAt(file, static_cast<std::uint64_t>(entry.Count), list,
+  AppendValuesAt(file, entry.Count, list,
                  [&file](std::string& value) { AppendDoubleText(value, ReadSignedRational(file)); });
 }
 
 void AppendSingleRational(ReadFile& file, PositionStack& positions, const IfdEntry& entry, std::string& out) {
-  SavedPosition saved(positions, file, static_cast<std::uint64_t>(entry.ValueOffset));
+  SavedPosition saved(positions, file, ValuesAddress(entry));
   if (file.Position() >= file.Length()) {
     out += kEllipsis;  // no value begins inside the file
     return;
   }
   AppendDoubleText(out, ReadSignedRational(file));
+}
+
+void AppendComment(ReadFile& file, PositionStack& positions, const IfdEntry& entry, std::string& out) {
+  const std::uint64_t offset = ValuesAddress(entry);
+  SavedPosition saved(positions, file, offset);
+  std::array<std::uint8_t, kCommentCodeSize> code;
+  file.ReadBytes(code.data(), code.size());
+  if (std::all_of(code.begin(), code.end(), [](std::uint8_t byte) { return byte == 0; })) {
+    out += "Undefined";
+    return;
+  }
+  // A code that was read holds a byte of the file, so offset + 8 cannot wrap.
+  AppendInlineText(code.data(), code.size(), out);
+  out += ": ";
+  if (entry.Count > kCommentCodeSize) {
+    AppendTextAt(file, offset + kCommentCodeSize, entry.Count - kCommentCodeSize, out);
+  }
 }
 
 }  // namespace quorrin::tags

@@ -16,9 +16,9 @@
 
 namespace quorrin::tags {
 
-// Bits per sample: Count 16-bit values joined by ",". One or two values are
-// taken from the value field itself; three or more are read at ValueOffset
-// as signed numbers.
+// Bits per sample: Count 16-bit values joined by ",". Values that fit in the
+// value field (two in a classic file, four in a BigTIFF) are taken from the
+// field itself; more are read where the field points, as signed numbers.
 void AppendSampleList(ReadFile& file, PositionStack& positions, const IfdEntry& entry, std::string& out);
 
 // The Count signed rationals at ValueOffset, each as its quotient, joined by
@@ -28,5 +28,10 @@ void AppendRationalList(ReadFile& file, PositionStack& positions, const IfdEntry
 // The first signed rational at ValueOffset as its quotient; Count is not
 // consulted.
 void AppendSingleRational(ReadFile& file, PositionStack& positions, const IfdEntry& entry, std::string& out);
+
+// A user comment: the text of its 8-byte character code, ": ", and the text
+// of the Count - 8 bytes that follow; a code of eight zero bytes shows
+// "Undefined".
+void AppendComment(ReadFile& file, PositionStack& positions, const IfdEntry& entry, std::string& out);
 
 }  // namespace quorrin::tags

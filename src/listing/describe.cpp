@@ -1,0 +1,169 @@
+// The one look-up and rendering that every dictionary shares.
+
+#include <algorithm>
+#include <cmath>
+
+#include "listing/dictionary.h"
+#include "listing/read_tag.h"
+#include "listing/readers.h"
+#include "listing/text_forms.h"
+
+namespace quorrin::tags {
+
+namespace {
+
+constexpr int kDigitsPerGroup = 3;
+constexpr std::uint64_t kDecimalBase = 10;
+
+// Exif and Flashpix versions: "0230" shows "02.3.0".
+void AppendVersionCharacters(const std::uint8_t* field, std::string& out) {
+  AppendFileText(out, field, 2);
+  out += '.';
+  AppendFileText(out, field + 2, 1);
+  out += '.';
+  AppendFileText(out, field + 3, 1);
+}
+
+void AppendVersionBytes(const std::uint8_t* field, std::size_t count, std::string& out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out += '.';
+    AppendDecimalText(out, field[i]);
+  }
+}
+
+// Fills the Value cell of a rendering that writes one; a pointer rendering
+// names the directory for the walk to list instead.
+Descent RenderValue(Listing& listing, const IfdEntry& entry, const TagInfo& info) {
+  std::string& text = listing.Scratch();
+  // A tag's own form applies to the field type it is for; any other type
+  // shows what the entry reader rendered.
+  const auto ownForm = [&](std::int64_t fieldType) {
+    if (entry.FieldType == fieldType) return true;
+    listing.SetCell(kValue, entry.ValueText);
+    return false;
+  };
+  const std::uint8_t* field = entry.Field.data();
+  switch (info.rendering) {
+    case Rendering::kNameOnly:
+    case Rendering::kNameWholeWord:
+      return Descent::kNone;
+    case Rendering::kRenderedText:
+      listing.SetCell(kValue, entry.ValueText);
+      return Descent::kNone;
+    case Rendering::kWholeNumber:
+      AppendDecimalText(text, entry.ValueOffset);
+      break;
+    case Rendering::kHexadecimal:
+      AppendHexText(text, static_cast<std::uint64_t>(entry.ValueOffset));
+      break;
+    case Rendering::kGroupedNumber:
+      AppendGroupedNumber(text, entry.ValueOffset);
+      break;
+    case Rendering::kValueTable:
+      listing.SetCell(kValue, LookUpValue(info.table, entry.ValueOffset));
+      return Descent::kNone;
+    case Rendering::kFirstByteValueTable:
+      listing.SetCell(kValue, LookUpValue(info.table, field[0]));
+      return Descent::kNone;
+    case Rendering::kSampleList:
+      AppendSampleList(listing.File(), listing.Positions(), entry, text);
+      break;
+    case Rendering::kApexTime:
+      AppendDoubleText(text, std::exp2(-entry.ValueNumber));
+      break;
+    case Rendering::kApexAperture:
+      AppendDoubleText(text, std::exp2(entry.ValueNumber / 2));
+      break;
+    case Rendering::kNumber:
+      AppendDoubleText(text, entry.ValueNumber);
+      break;
+    case Rendering::kRationalList:
+      AppendRationalList(listing.File(), listing.Positions(), entry, text);
+      break;
+    case Rendering::kSingleRational:
+      AppendSingleRational(listing.File(), listing.Positions(), entry, text);
+      break;
+    case Rendering::kFourVersionBytes:
+      if (!ownForm(kByte)) return Descent::kNone;
+      AppendVersionBytes(field, 4, text);
+      break;
+    case Rendering::kTwoVersionBytes:
+      if (!ownForm(kByte)) return Descent::kNone;
+      AppendVersionBytes(field, 2, text);
+      break;
+    case Rendering::kVersionCharacters:
+      if (!ownForm(kUndefined)) return Descent::kNone;
+      AppendVersionCharacters(field, text);
+      break;
+    case Rendering::kComment:
+      if (!ownForm(kUndefined)) return Descent::kNone;
+      AppendComment(listing.File(), listing.Positions(), entry, text);
+      break;
+    case Rendering::kSubjectLocation:
+      if (!ownForm(kShort)) return Descent::kNone;
+      text += "X: ";
+      AppendDecimalText(text, listing.File().Decode16(field));
+      text += ",  Y: ";
+      AppendDecimalText(text, listing.File().Decode16(field + 2));
+      break;
+    case Rendering::kExifDirectory:
+      return Descent::kExif;
+    case Rendering::kGpsDirectory:
+      return Descent::kGps;
+    case Rendering::kSubIfds:
+      return Descent::kSubIfds;
+    case Rendering::kInteroperabilityDirectory:
+      return Descent::kInteroperability;
+  }
+  listing.SetCell(kValue, text);
+  return Descent::kNone;
+}
+
+}  // namespace
+
+std::string_view LookUpValue(ValueTable table, std::int64_t value) {
+  const auto found = std::ranges::find(table, value, &ValueLabel::value);
+  return found == table.end() ? kUnknownValue : found->label;
+}
+
+void ApplyFieldRule(const ReadFile& file, const TagInfo* info, IfdEntry& entry) {
+  if (ShowsWholeWord(info) && entry.FieldType == kShort && !ValueFieldHoldsOffset(entry)) {
+    entry.ValueOffset = static_cast<std::int64_t>(FieldWord(file, entry));
+  }
+}
+
+Descent DescribeEntry(Listing& listing, const IfdEntry& entry, const TagInfo* info,
+                      const Dictionary& dictionary) {
+  if (info == nullptr) {
+    listing.SetCell(kIdentification, dictionary.unknownTag);
+    return Descent::kNone;
+  }
+  listing.SetCell(kIdentification, info->name);
+  return RenderValue(listing, entry, *info);
+}
+
+Descent DescribeEntry(Listing& listing, const IfdEntry& entry, const Dictionary& dictionary) {
+  return DescribeEntry(listing, entry, FindTag(dictionary, entry.TagId), dictionary);
+}
+
+void AppendGroupedNumber(std::string& out, std::int64_t value) {
+  if (value < 0) out += '-';
+  // The magnitude as unsigned, so that the lowest int64 has one too.
+  auto magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) magnitude = 0 - magnitude;
+  // Written from the last digit on, then turned round.
+  const auto firstDigit = static_cast<std::ptrdiff_t>(out.size());
+  int digitsInGroup = 0;
+  do {
+    if (digitsInGroup == kDigitsPerGroup) {
+      out += ',';
+      digitsInGroup = 0;
+    }
+    out += static_cast<char>('0' + magnitude % kDecimalBase);
+    magnitude /= kDecimalBase;
+    ++digitsInGroup;
+  } while (magnitude != 0);
+  std::reverse(out.begin() + firstDigit, out.end());
+}
+
+}  // namespace quorrin::tags

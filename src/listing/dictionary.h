@@ -1,0 +1,118 @@
+#pragma once
+// What a tag dictionary is: one sorted table per kind of directory (main,
+// Exif, GPS, Interoperability), each row a tag number, its name and how its
+// value is shown, and one generic look-up that names an entry and renders its
+// Value cell. The tables themselves are data in src/tags; a tag's whole rule
+// is its row.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "listing/ifd_entry.h"
+#include "listing/listing.h"
+
+namespace quorrin::tags {
+
+// How a dictionary row fills the Value cell.
+enum class Rendering {
+  kNameOnly,             // the Value cell stays empty
+  kRenderedText,         // the entry reader's ValueText
+  kWholeNumber,          // DecimalText of ValueOffset
+  kHexadecimal,          // HexText of ValueOffset
+  kGroupedNumber,        // ValueOffset with "," between groups of three digits
+  kValueTable,           // the label the value table gives for ValueOffset
+  kFirstByteValueTable,  // the label for the first byte of the value field
+  kSampleList,           // Bits per sample: the 16-bit values joined by ","
+  kApexTime,             // exposure time from an APEX value: 2^-ValueNumber
+  kApexAperture,         // F number from an APEX value: 2^(ValueNumber / 2)
+  kNumber,               // ValueNumber itself
+  kRationalList,         // the signed rationals at ValueOffset, joined by ", "
+  kSingleRational,       // the first signed rational at ValueOffset
+  // Renderings of one tag's own form. Where the field type is not the one
+  // the form is for, the entry reader's ValueText shows instead.
+  kFourVersionBytes,   // BYTE: the field's four bytes in decimal, joined by "."
+  kTwoVersionBytes,    // BYTE: the field's first two bytes, the same way
+  kVersionCharacters,  // UNDEFINED: "0230" shows "02.3.0"
+  kComment,            // UNDEFINED: character code, ": ", the text after it
+  kSubjectLocation,    // SHORT: "X: x,  Y: y" from the field's two values
+  kNameWholeWord,      // name only; a SHORT value field shows whole in V/Off.
+  // Pointers: name only; the walk then lists the directory below the entry.
+  kExifDirectory,
+  kGpsDirectory,
+  kSubIfds,                    // one sub-IFD per offset, when sub-IFDs are walked
+  kInteroperabilityDirectory,  // when sub-IFDs are walked
+};
+
+// The directory an entry asks the walk to list below it.
+enum class Descent { kNone, kExif, kGps, kSubIfds, kInteroperability };
+
+struct ValueLabel {
+  std::int64_t value;
+  std::string_view label;
+};
+using ValueTable = std::span<const ValueLabel>;
+
+inline constexpr std::string_view kUnknownValue = "Unknown value";
+
+// The label of value in table, or "Unknown value".
+std::string_view LookUpValue(ValueTable table, std::int64_t value);
+
+struct TagInfo {
+  std::int64_t tag;
+  std::string_view name;
+  Rendering rendering = Rendering::kNameOnly;
+  ValueTable table = {};
+};
+
+struct Dictionary {
+  std::span<const TagInfo> tags;  // ascending by tag number
+  std::string_view unknownTag;    // the name of every tag the table lacks
+};
+
+extern const Dictionary kMainDictionary;
+extern const Dictionary kExifDictionary;
+extern const Dictionary kGpsDictionary;
+extern const Dictionary kInteroperabilityDictionary;
+
+// The row of tagId, or nullptr when the dictionary does not know it.
+inline const TagInfo* FindTag(const Dictionary& dictionary, std::int64_t tagId) {
+  const auto found = std::ranges::lower_bound(dictionary.tags, tagId, {}, &TagInfo::tag);
+  return found != dictionary.tags.end() && found->tag == tagId ? &*found : nullptr;
+}
+
+// True for the rows whose SHORT value field shows whole in V/Off.
+constexpr bool ShowsWholeWord(const TagInfo* info) {
+  return info != nullptr &&
+         (info->rendering == Rendering::kSampleList || info->rendering == Rendering::kNameWholeWord);
+}
+
+// Applies the row's rule for the value field to an entry just read: a SHORT
+// field of a row that ShowsWholeWord is shown as its whole word.
+void ApplyFieldRule(const ReadFile& file, const TagInfo* info, IfdEntry& entry);
+
+// Writes the Identification and Value cells of the row just added, for an
+// entry whose row is info (nullptr: a tag the dictionary lacks). Returns the
+// directory the entry points to, for the walk to list below it.
+Descent DescribeEntry(Listing& listing, const IfdEntry& entry, const TagInfo* info,
+                      const Dictionary& dictionary);
+// The same, looking the row up first.
+Descent DescribeEntry(Listing& listing, const IfdEntry& entry, const Dictionary& dictionary);
+
+// The mask "#,###,###,###": digits grouped by three with ",", 0 shows "0".
+void AppendGroupedNumber(std::string& out, std::int64_t value);
+
+// True when the rows' tag numbers strictly ascend, as the look-up needs.
+template <std::size_t N>
+constexpr bool StrictlyAscending(const std::array<TagInfo, N>& tags) {
+  for (std::size_t i = 1; i < N; ++i) {
+    if (tags[i - 1].tag >= tags[i].tag) return false;
+  }
+  return true;
+}
+
+}  // namespace quorrin::tags
