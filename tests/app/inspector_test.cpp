@@ -343,6 +343,34 @@ class InspectorTest : public QObject {
     QCOMPARE(dialogs_.messages.size(), std::size_t{1});
   }
 
+  void bytesOfAListedBigTiffInEitherByteOrder() {
+    for (const bool littleEndian : {true, false}) {
+      TiffBuilder tiff(littleEndian, /*bigTiff=*/true);
+      const std::uint64_t ifd = tiff.AddIfd({tiff.Short(256, {10}), tiff.Ascii(271, "Big camera")});
+      const TestListing listing = ListBytes(tiff.Bytes());
+      QVERIFY(listing.outcome.Complete());
+      const FileLayout layout = FileLayout::Of(listing.rows);
+      QVERIFY(layout.bigTiff);
+      ReadFile file(tiff.Bytes());
+      file.SetLittleEndian(littleEndian);
+      const std::size_t makeRow = listing.Find("Make");
+      QVERIFY(makeRow != std::string::npos);
+      const RowBytes make = DescribeRow(listing.rows, makeRow, layout, file);
+      QCOMPARE(make.address, ifd + 8 + 20);
+      QVERIFY(make.target.has_value());
+      const QString text = QString::fromStdString(RowBytesText(make, layout, file));
+      QVERIFY2(text.startsWith(QString("Entry at %1, 20 bytes:").arg(HexText(make.address).c_str())),
+               qPrintable(text));
+      QVERIFY2(text.contains("|Big camera.|"), qPrintable(text));
+      const std::size_t countRow = listing.Find("Number of tags");
+      QCOMPARE(QString::fromStdString(
+                   RowBytesText(DescribeRow(listing.rows, countRow, layout, file), layout, file)),
+               QString("Bytes at %1: %2\n")
+                   .arg(HexText(ifd).c_str(),
+                        littleEndian ? "02 00 00 00 00 00 00 00" : "00 00 00 00 00 00 00 02"));
+    }
+  }
+
   void bytesFollowTheBigTiffLayout() {
     // BigTIFF: 8-byte header fields, counts and offsets, 20-byte entries.
     // The rows are written here as the listing writes a BigTIFF file.
