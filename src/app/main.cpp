@@ -3,9 +3,25 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QIcon>
 
 #include "app/app.h"
 #include "app/app_dialogs.h"
+
+namespace {
+
+// The windows' icon, in the sizes rendered from dist/quorrin.svg at build time.
+QIcon WindowIcon() {
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const QString file = QStringLiteral(":/icons/hicolor/%1x%1/apps/quorrin.png").arg(size);
+    if (QFile::exists(file)) icon.addFile(file, QSize(size, size));
+  }
+  return icon;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   // Qt 6 scales for high-resolution displays by itself.
@@ -13,6 +29,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Quorrin"));
   QApplication::setApplicationVersion(QString::fromLatin1(quorrin::App::kShortVersion));
   QGuiApplication::setDesktopFileName(QStringLiteral("quorrin"));
+  QApplication::setWindowIcon(WindowIcon());
 
   QCommandLineParser arguments;
   arguments.setApplicationDescription(QStringLiteral("Lists the structure of TIFF and DNG files."));

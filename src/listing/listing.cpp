@@ -102,7 +102,7 @@ Stop WalkFile(Listing& listing) {
 }
 
 std::string_view FileNameOf(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
+  const std::size_t slash = path.find_last_of(kPathSeparators);
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 

@@ -3,7 +3,9 @@
 // and reads past the end of the file yield zero bytes for the missing part.
 //
 // A file is read through a small cache of blocks, so that a listing reads only
-// the directories and values it shows, however large the file.
+// the directories and values it shows, however large the file. Opening,
+// reading at an offset and closing are the platform's part, one file per
+// platform: read_file_posix.cpp and read_file_windows.cpp.
 
 #include <array>
 #include <cstddef>
@@ -12,14 +14,16 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorrin {
 
 class ReadFile {
  public:
-  // Opens a regular file read-only. On failure returns nullptr and sets
-  // error to the reason ("No such file or directory", "not a regular file").
+  // Opens a regular file read-only; path is UTF-8 on Windows. On failure
+  // returns nullptr and sets error to the reason ("No such file or
+  // directory", "not a regular file"), the same texts on every platform.
   static std::unique_ptr<ReadFile> Open(const std::string& path, std::string& error);
 
   // A stream over bytes in memory, which must outlive the stream.
@@ -93,7 +97,16 @@ class ReadFile {
   void Close();
 
  private:
-  ReadFile(int descriptor, std::uint64_t length);
+  // A file descriptor, or a Windows HANDLE.
+  using NativeFile = std::intptr_t;
+  static constexpr NativeFile kNoFile = -1;
+
+  ReadFile(NativeFile file, std::uint64_t length);
+
+  // The platform's part. ReadAt reads up to size bytes at offset and returns
+  // how many it got: fewer only at the end of the file (or on a read error).
+  static std::size_t ReadAt(NativeFile file, std::uint64_t offset, std::uint8_t* out, std::size_t size);
+  static void CloseFile(NativeFile file);
 
   // Makes the block holding offset the current one; false past the end.
   bool LoadBlock(std::uint64_t offset);
@@ -112,7 +125,7 @@ class ReadFile {
     std::vector<std::uint8_t> bytes;
   };
 
-  int descriptor_ = -1;
+  NativeFile file_ = kNoFile;
   std::uint64_t length_ = 0;
   std::uint64_t position_ = 0;
   std::uint64_t readCost_ = 0;
@@ -127,5 +140,12 @@ class ReadFile {
   std::array<Block, kCachedBlocks> blocks_;
   std::size_t nextVictim_ = 0;
 };
+
+// What separates a file's name from its folder in a path.
+#ifdef _WIN32
+inline constexpr std::string_view kPathSeparators = "\\/";
+#else
+inline constexpr std::string_view kPathSeparators = "/";
+#endif
 
 }  // namespace quorrin

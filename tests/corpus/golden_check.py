@@ -3,7 +3,11 @@
 with its golden listing in tests/golden/corpus/: FILE.FORMAT holds standard
 output, FILE.FORMAT.outcome the exit status and standard error.
 
-Usage: golden_check.py QUORRIN_LIST CORPUS_DIR GOLDEN_DIR FILE FORMAT
+Usage: golden_check.py [--crlf] [--emulator PROGRAM] QUORRIN_LIST CORPUS_DIR GOLDEN_DIR FILE FORMAT
+
+--emulator runs the lister through PROGRAM (the Windows build under Wine);
+--crlf expects every line to end in CR LF instead of LF, as the Windows build
+writes them, and nothing else to differ.
 
 To regenerate after a deliberate change of the listing, run the golden tests
 with QUORRIN_UPDATE_GOLDEN=1 (for example
@@ -24,8 +28,8 @@ SKIPPED = 77
 MAX_DIFF_LINES = 80
 
 
-def outcome_text(status, stderr):
-    return f"exit status: {status}\n".encode() + stderr
+def outcome_text(status, stderr, line_end=b"\n"):
+    return f"exit status: {status}".encode() + line_end + stderr
 
 
 def show_diff(name, expected, actual):
@@ -39,7 +43,20 @@ def show_diff(name, expected, actual):
         sys.stdout.write(line if line.endswith("\n") else line + "\n")
 
 
+def with_crlf(text):
+    return text.replace(b"\n", b"\r\n")
+
+
 def main(argv):
+    argv = list(argv)
+    crlf = "--crlf" in argv
+    if crlf:
+        argv.remove("--crlf")
+    runner = []
+    if "--emulator" in argv:
+        at = argv.index("--emulator")
+        runner = [argv[at + 1]]
+        del argv[at:at + 2]
     if len(argv) != 6:
         print(__doc__)
         return 2
@@ -49,11 +66,11 @@ def main(argv):
         return SKIPPED
 
     # Run beside the file, so that messages name it as the golden files do.
-    result = subprocess.run([quorrin, "--format", output_format, name], cwd=corpus,
+    result = subprocess.run(runner + [quorrin, "--format", output_format, name], cwd=corpus,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
     actual = {
         f"{name}.{output_format}": result.stdout,
-        f"{name}.{output_format}.outcome": outcome_text(result.returncode, result.stderr),
+        f"{name}.{output_format}.outcome": outcome_text(result.returncode, result.stderr, b"\r\n" if crlf else b"\n"),
     }
 
     update = os.environ.get("QUORRIN_UPDATE_GOLDEN") == "1"
@@ -64,9 +81,11 @@ def main(argv):
         if os.path.exists(path):
             with open(path, "rb") as golden:
                 expected = golden.read()
+            if crlf:
+                expected = with_crlf(expected)
         if expected == output:
             continue
-        if update:
+        if update and not crlf:
             with open(path, "wb") as golden:
                 golden.write(output)
             print(f"rewrote {path}; review it with git diff before committing")

@@ -2,13 +2,17 @@
 // Runs quorrin-list as a whole process and collects what it writes and its
 // exit status.
 
+#include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,32 +27,49 @@ struct ListerRun {
   std::string err;
   int status = -1;
   bool timedOut = false;
+  // Why the lister did not start ("exec ...: Permission denied"); empty when
+  // it ran. A caller tells this apart from the lister's own failures.
+  std::string startError;
 };
 
-// Runs quorrin-list with the given arguments, as the unprivileged user "nobody"
-// when asked (root reads every file whatever its permissions), and kills it
-// if it has not ended by the deadline.
-inline ListerRun RunLister(const std::vector<std::string>& arguments, bool unprivileged = false) {
-  int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+// Runs quorrin-list (binary) with the given arguments, as the unprivileged
+// user "nobody" when asked (root reads every file whatever its permissions),
+// and kills it if it has not ended by the deadline. Run as "nobody", the
+// binary must lie where "nobody" may execute it: see the callers.
+inline ListerRun RunLister(const std::vector<std::string>& arguments, bool unprivileged = false,
+                           const std::string& binary = QUORRIN_LIST_BINARY) {
+  int outPipe[2], errPipe[2], startPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe2(startPipe, O_CLOEXEC) != 0) return {};
+  std::vector<std::string> argvText = {binary};
+  argvText.insert(argvText.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& text : argvText) argv.push_back(text.data());
+  argv.push_back(nullptr);
+
   const pid_t child = fork();
   if (child == 0) {
     dup2(outPipe[1], STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
     close(outPipe[0]);
     close(errPipe[0]);
-    if (unprivileged && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(127);
-    std::vector<char*> argv;
-    std::string binary = QUORRIN_LIST_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& file : copies) argv.push_back(file.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
+    close(startPipe[0]);
+    // Written to the start pipe, which closes unread when exec succeeds.
+    const auto failStart = [&](const char* step) {
+      const std::string reason = std::string(step) + ": " + std::strerror(errno);
+      (void)!write(startPipe[1], reason.data(), reason.size());
+      _exit(127);
+    };
+    if (unprivileged) {
+      if (setgroups(0, nullptr) != 0) failStart("setgroups");
+      if (setgid(kNobody) != 0) failStart("setgid");
+      if (setuid(kNobody) != 0) failStart("setuid");
+    }
+    execv(argv[0], argv.data());
+    failStart(("exec " + binary).c_str());
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  close(startPipe[1]);
 
   ListerRun run;
   const auto deadline = std::chrono::steady_clock::now() + kRunDeadline;
@@ -82,6 +103,11 @@ inline ListerRun RunLister(const std::vector<std::string>& arguments, bool unpri
   int status = 0;
   waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  char reason[512];
+  for (ssize_t got; (got = read(startPipe[0], reason, sizeof reason)) > 0;) {
+    run.startError.append(reason, static_cast<std::size_t>(got));
+  }
+  close(startPipe[0]);
   return run;
 }
 

@@ -63,7 +63,8 @@ class BadInputTest : public ::testing::Test {
   // The name shows in the error line as given unless shownName says otherwise.
   void ExpectRefused(const std::string& bad, const std::string& reason, bool unprivileged = false,
                      const std::string& shownName = "") {
-    const ListerRun run = RunLister({good_, bad, good_}, unprivileged);
+    const ListerRun run = RunLister({good_, bad, good_}, unprivileged, lister_);
+    ASSERT_EQ(run.startError, "") << "quorrin-list did not start";
     ASSERT_FALSE(run.timedOut) << bad << ": quorrin-list did not end";
     EXPECT_EQ(run.status, kExitStopped) << bad;
     EXPECT_EQ(run.err, "quorrin-list: " + (shownName.empty() ? bad : shownName) + ": " + reason + "\n");
@@ -77,6 +78,7 @@ class BadInputTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::string good_;
+  std::string lister_ = QUORRIN_LIST_BINARY;
 };
 
 TEST_F(BadInputTest, MissingFileAndDirectory) {
@@ -102,13 +104,22 @@ TEST_F(BadInputTest, FifoAndDeviceAreRefusedWithoutBlocking) {
 TEST_F(BadInputTest, UnreadableFile) {
   const std::string file = Write("secret.tif", {'I', 'I', 42, 0, 0, 0, 0, 0});
   std::filesystem::permissions(file, std::filesystem::perms::none);
-  if (geteuid() == 0) {
-    // Root reads any file; run the lister as "nobody" instead, which the
-    // permissions do stop.
-    ExpectRefused(file, "Permission denied", true);
-  } else {
+  if (geteuid() != 0) {
+    if (std::ifstream(file).is_open()) GTEST_SKIP() << "this file system lets us read a file without permissions";
     ExpectRefused(file, "Permission denied");
+    return;
   }
+  // Root reads any file: run the lister as "nobody" instead, which the
+  // permissions do stop. "nobody" may not enter the checkout (a 0700 home or
+  // temporary folder), so it runs a copy of the lister from the test's folder.
+  lister_ = (dir_ / "quorrin-list").string();
+  std::filesystem::copy_file(QUORRIN_LIST_BINARY, lister_);
+  const ListerRun probe = RunLister({"--version"}, true, lister_);
+  if (!probe.startError.empty() || probe.status != 0) {
+    GTEST_SKIP() << "cannot run quorrin-list as \"nobody\" from " << dir_ << ": "
+                 << (probe.startError.empty() ? probe.err : probe.startError);
+  }
+  ExpectRefused(file, "Permission denied", true);
 }
 
 // A sink that truncates the listed file once a given row (not 0) is added,

@@ -36,20 +36,54 @@ void Replay(ListingSink& sink, const std::vector<RowWrites>& rows, void (*betwee
   sink.Finish();
 }
 
+// What is written to a C stream, collected: in memory where the C library
+// can (POSIX), through a temporary binary file where it cannot (Windows).
+class CapturedStream {
+ public:
+#ifdef _WIN32
+  CapturedStream() : stream_(std::tmpfile()) {}
+#else
+  CapturedStream() : stream_(open_memstream(&buffer_, &size_)) {}
+#endif
+  ~CapturedStream() {
+    if (stream_ != nullptr) std::fclose(stream_);
+    std::free(buffer_);
+  }
+  CapturedStream(const CapturedStream&) = delete;
+  CapturedStream& operator=(const CapturedStream&) = delete;
+
+  std::FILE* File() const { return stream_; }
+  // Everything written; the stream is closed.
+  std::string Text() {
+    std::string text;
+#ifdef _WIN32
+    std::rewind(stream_);
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, stream_)) > 0;) text.append(chunk, got);
+    std::fclose(stream_);
+#else
+    std::fclose(stream_);
+    text.assign(buffer_, size_);
+#endif
+    stream_ = nullptr;
+    return text;
+  }
+
+ private:
+  std::FILE* stream_;
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 std::string WrittenText(const std::vector<RowWrites>& rows, bool flushBetweenWrites = false) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* stream = open_memstream(&buffer, &size);
+  CapturedStream stream;
   {
-    TextListingWriter writer(stream, TextFormat::kTsv);
+    TextListingWriter writer(stream.File(), TextFormat::kTsv);
     void (*flush)(ListingSink&) = [](ListingSink& sink) { static_cast<TextListingWriter&>(sink).Flush(); };
     Replay(writer, rows, flushBetweenWrites ? flush : nullptr);
     writer.EndDocument({});
   }
-  std::fclose(stream);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
+  return stream.Text();
 }
 
 std::string SavedText(const std::vector<RowWrites>& rows) {
@@ -110,11 +144,9 @@ TEST(SavedRow, EveryByteOutsidePrintableAsciiIsShownAsFileText) {
 }
 
 TEST(TextListingWriter, ARowNeverFinishedIsNotWritten) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* stream = open_memstream(&buffer, &size);
+  CapturedStream stream;
   {
-    TextListingWriter writer(stream, TextFormat::kTsv);
+    TextListingWriter writer(stream.File(), TextFormat::kTsv);
     writer.SetTitle("open.tif");
     writer.AddRow("0");
     writer.SetCell(0, kTag, "4949");
@@ -122,9 +154,7 @@ TEST(TextListingWriter, ARowNeverFinishedIsNotWritten) {
     writer.SetCell(1, kTag, "2A0");
     writer.Flush();
   }
-  std::fclose(stream);
-  const std::string text(buffer, size);
-  std::free(buffer);
+  const std::string text = stream.Text();
   std::string expected;
   AppendSavedHeader(expected, "open.tif", "\n");
   AppendSavedRow(expected, {"0", "4949", "", "", "", "", ""}, "\n");
