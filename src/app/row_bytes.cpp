@@ -13,12 +13,6 @@ namespace quorrin {
 
 namespace {
 
-// Field types beyond the classic twelve.
-constexpr std::uint64_t kIfdType = 13;
-constexpr std::uint64_t kLong8Type = 16;
-constexpr std::uint64_t kSLong8Type = 17;
-constexpr std::uint64_t kIfd8Type = 18;
-
 // Pointer tags whose value field, held in the entry, is a directory offset.
 constexpr std::int64_t kSubIfds = 330;
 constexpr std::int64_t kInteroperabilityIfd = 40965;
@@ -118,33 +112,6 @@ FileLayout FileLayout::Of(const RowStore& rows) {
   return FromIdentifier(rows.Cell(kIdentifierRow, kTag));
 }
 
-int FieldTypeSize(std::uint64_t fieldType) {
-  switch (fieldType) {
-    case kByte:
-    case kAscii:
-    case kSByte:
-    case kUndefined:
-      return 1;
-    case kShort:
-    case kSShort:
-      return 2;
-    case kLong:
-    case kSLong:
-    case kFloat:
-    case kIfdType:
-      return 4;
-    case kRational:
-    case kSRational:
-    case kDouble:
-    case kLong8Type:
-    case kSLong8Type:
-    case kIfd8Type:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 RowBytes DescribeRow(const RowStore& rows, std::size_t row, const FileLayout& layout, ReadFile& file) {
   RowBytes described;
   const std::optional<std::uint64_t> address = ParseHex(rows.Cell(row, kAddress));
@@ -176,7 +143,7 @@ RowBytes DescribeRow(const RowStore& rows, std::size_t row, const FileLayout& la
     const std::uint64_t fieldType = Decode(bytes.data() + 2, 2, little);
     const std::uint64_t count = Decode(bytes.data() + 4, layout.entryCountSize, little);
     const std::uint8_t* valueField = bytes.data() + 4 + layout.entryCountSize;
-    const int typeSize = FieldTypeSize(fieldType);
+    const int typeSize = static_cast<int>(FieldTypeSize(static_cast<std::int64_t>(fieldType)));
     const std::uint64_t valuesSize = SaturatingProduct(count, static_cast<std::uint64_t>(typeSize));
     if (valuesSize > static_cast<std::uint64_t>(layout.valueFieldSize)) {
       described.valuesOffset = Decode(valueField, layout.valueFieldSize, little);

@@ -48,9 +48,6 @@ struct RowBytes {
   std::optional<std::uint64_t> target;
 };
 
-// The size of one value of a field type; 0 for a type the program does not know.
-int FieldTypeSize(std::uint64_t fieldType);
-
 // Reads what a row's bytes hold, through file, whose position is kept.
 RowBytes DescribeRow(const RowStore& rows, std::size_t row, const FileLayout& layout, ReadFile& file);
 

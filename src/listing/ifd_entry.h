@@ -28,6 +28,34 @@ enum FieldTypeCode : std::int64_t {
   kIfd8 = 18,
 };
 
+// The size of one value of a field type; 0 for a code that names no type.
+constexpr std::uint64_t FieldTypeSize(std::int64_t fieldType) {
+  switch (fieldType) {
+    case kByte:
+    case kAscii:
+    case kSByte:
+    case kUndefined:
+      return 1;
+    case kShort:
+    case kSShort:
+      return 2;
+    case kLong:
+    case kSLong:
+    case kFloat:
+    case kIfd:
+      return 4;
+    case kRational:
+    case kSRational:
+    case kDouble:
+    case kLong8:
+    case kSLong8:
+    case kIfd8:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
 // Where the sizes of a file's directories differ: its offsets, entry counts,
 // value counts and value fields are 4 bytes wide in a classic file (counts of
 // entries 2) and 8 bytes wide in a BigTIFF.

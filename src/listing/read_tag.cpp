@@ -126,35 +126,26 @@ std::int64_t ValueOffsetOf(const ReadFile& file, const IfdEntry& entry, std::uin
   }
 }
 
-// How many values of a field type its value field holds: 4 bytes, or 8 in a
-// BigTIFF. UINT64_MAX for codes that name no known type, whose field is
-// never taken for an offset. One switch, as this runs for every entry.
-std::uint64_t ValuesInField(std::int64_t fieldType, Layout layout) {
-  const std::uint64_t fieldBytes = layout == Layout::kClassic ? 4 : 8;
-  switch (fieldType) {
-    case kByte:
-    case kAscii:
-    case kSByte:
-    case kUndefined:
-      return fieldBytes;
-    case kShort:
-    case kSShort:
-      return fieldBytes / 2;
-    case kLong:
-    case kSLong:
-    case kFloat:
-    case kIfd:
-      return fieldBytes / 4;
-    case kRational:
-    case kSRational:
-    case kDouble:
-    case kLong8:
-    case kSLong8:
-    case kIfd8:
-      return fieldBytes / 8;
-    default:
-      return UINT64_MAX;
+// How many values of each field type a value field of fieldBytes holds;
+// UINT64_MAX for codes that name no known type, whose field is never taken
+// for an offset.
+template <std::uint64_t kFieldBytes>
+constexpr std::array<std::uint64_t, kIfd8 + 1> ValuesInFieldTable() {
+  std::array<std::uint64_t, kIfd8 + 1> table{};
+  for (std::int64_t type = 0; type <= kIfd8; ++type) {
+    const std::uint64_t size = FieldTypeSize(type);
+    table[static_cast<std::size_t>(type)] = size == 0 ? UINT64_MAX : kFieldBytes / size;
   }
+  return table;
+}
+
+// A look-up, as this runs for every entry.
+std::uint64_t ValuesInField(std::int64_t fieldType, Layout layout) {
+  static constexpr auto kClassicField = ValuesInFieldTable<4>();
+  static constexpr auto kBigTiffField = ValuesInFieldTable<8>();
+  if (fieldType < 0 || fieldType > kIfd8) return UINT64_MAX;
+  const auto& table = layout == Layout::kClassic ? kClassicField : kBigTiffField;
+  return table[static_cast<std::size_t>(fieldType)];
 }
 
 // The renderings that the field type alone decides.
