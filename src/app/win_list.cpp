@@ -93,14 +93,33 @@ bool WriteOut(QSaveFile& file, std::string& text) {
 
 }  // namespace
 
-int WinList::InitialColumnWidth(int column, const QFont& font) {
+namespace {
+
+// The width of a cell that holds the given raw text in the given font.
+int RawTextWidth(const RawColumnText& text, const QFont& font) {
   const QFontMetrics metrics(font);
-  const RawColumnText& usual = kUsualRawText[column];
   int widestCharacter = 0;
-  for (const char* character = usual.alphabet; *character != '\0'; ++character) {
+  for (const char* character = text.alphabet; *character != '\0'; ++character) {
     widestCharacter = std::max(widestCharacter, metrics.horizontalAdvance(QLatin1Char(*character)));
   }
-  return std::max(kColumnWidths[column], usual.characters * widestCharacter + kCellTextMargins);
+  return text.characters * widestCharacter + kCellTextMargins;
+}
+
+}  // namespace
+
+int WinList::InitialColumnWidth(int column, const QFont& font) {
+  return std::max(kColumnWidths[column], RawTextWidth(kUsualRawText[column], font));
+}
+
+void WinList::FitColumnsToLayout() {
+  if (layoutFitted_ || model_.Store().RowCount() < 2) return;
+  layoutFitted_ = true;
+  if (!FileLayout::Of(model_.Store()).bigTiff) return;
+  // A BigTIFF's value fields are 8 bytes: sixteen digits in V/Off.
+  constexpr RawColumnText kBigTiffValueOffset = {16, kHexDigits};
+  QHeaderView* header = lstTags_->horizontalHeader();
+  const int width = RawTextWidth(kBigTiffValueOffset, header->font());
+  if (header->sectionSize(kValueOffset) < width) header->resizeSection(kValueOffset, width);
 }
 
 // Receives the rows of the listing: into the model's store, with the window's
@@ -392,6 +411,7 @@ ListingOutcome WinList::ListOnce(QString& failure, bool& cancelled) {
   file_.reset();
   detailsOffset_.reset();
   model_.Clear();
+  layoutFitted_ = false;
   file_ = ReadFile::Open(QFile::encodeName(wlistfile_).toStdString(), outcome.openError);
   if (!file_) {
     outcome.opened = false;
@@ -412,6 +432,7 @@ ListingOutcome WinList::ListOnce(QString& failure, bool& cancelled) {
     model_.Store().Finish();
   }
   model_.ShowNewRows();
+  FitColumnsToLayout();
   listing_ = false;
   SetBusy(false);
   RefreshDetails();
@@ -431,6 +452,7 @@ void WinList::Relist() {
 void WinList::RedrawNow() {
   if (sinceRedraw_.isValid() && sinceRedraw_.elapsed() < redrawIntervalMs_) return;
   model_.ShowNewRows();
+  FitColumnsToLayout();
   rowCountLabel_->setText(QStringLiteral("Listing: %L1 rows").arg(model_.rowCount()));
   // Paint what has been listed so far and answer the user: a close or a quit
   // stops the listing here, and what could disturb it (Save As) waits.

@@ -155,6 +155,8 @@ class WinList : public QMainWindow {
 
   ListingOutcome ListOnce(QString& failure, bool& cancelled);
   void RedrawNow();
+  // Widens V/Off. once the identifier row shows a BigTIFF.
+  void FitColumnsToLayout();
   void SetBusy(bool busy);
   void BuildFindBar(QWidget* parent);
   void BuildDetailsPane(QWidget* parent);
@@ -197,6 +199,7 @@ class WinList : public QMainWindow {
   bool closed_ = false;
   bool deleteAfterListing_ = false;
   bool fittingColumns_ = false;
+  bool layoutFitted_ = false;  // the columns suit the listing's layout
   int redrawIntervalMs_ = kDefaultRedrawIntervalMs;
   QElapsedTimer sinceRedraw_;
 };

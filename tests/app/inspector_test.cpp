@@ -371,6 +371,21 @@ class InspectorTest : public QObject {
     }
   }
 
+  void aBigTiffWidensValueOffsetToItsSixteenDigits() {
+    const auto widthFor = [&](bool bigTiff) {
+      TiffBuilder tiff(/*littleEndian=*/true, bigTiff);
+      tiff.AddIfd({tiff.Short(256, {10}), tiff.Ascii(271, "Big camera")});
+      auto window = ListedWindow(tiff.Bytes());
+      return window->LstTags()->horizontalHeader()->sectionSize(kValueOffset);
+    };
+    const int classic = widthFor(false);
+    QCOMPARE(classic,
+             WinList::InitialColumnWidth(kValueOffset, ListedWindow(InspectedFile())->LstTags()->font()));
+    const QFontMetrics metrics(ListedWindow(InspectedFile())->LstTags()->horizontalHeader()->font());
+    QVERIFY(widthFor(true) >= 16 * metrics.horizontalAdvance(QLatin1Char('0')));
+    QCOMPARE(widthFor(false), classic);  // the next classic listing starts as ever
+  }
+
   void bytesFollowTheBigTiffLayout() {
     // BigTIFF: 8-byte header fields, counts and offsets, 20-byte entries.
     // The rows are written here as the listing writes a BigTIFF file.
