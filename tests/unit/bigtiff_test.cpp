@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "listing/listing.h"
@@ -81,6 +82,12 @@ TEST_P(BigTiff, EntriesOfEveryTypeInlineUpTo8Bytes) {
     std::string valueOffset;  // empty: an offset, checked to lie in the file
     std::string value;
   };
+  // Entries of any count and bytes; made by a call, not in place in the table,
+  // which GCC 12 at -O3 takes for a vector that may be used uninitialized.
+  const auto entry = [](std::uint16_t tag, std::uint16_t type, std::uint64_t count,
+                        std::vector<std::uint8_t> value) {
+    return TiffBuilder::Entry{tag, type, count, std::move(value)};
+  };
   const std::vector<Case> cases = {
       {b.Bytes(50706, kByte, {1, 4, 0, 0}), "", "1.4.0.0"},
       {b.Bytes(1000, kByte, {1, 2, 3, 4, 5, 6, 7, 8}), "", ""},
@@ -95,14 +102,14 @@ TEST_P(BigTiff, EntriesOfEveryTypeInlineUpTo8Bytes) {
       {b.Rational(282, {{300, 1}}), "", "300"},  // one pair fits the field
       {b.Rational(282, {{1, 2}, {3, 4}}), "", "0.5,0.75"},
       {b.SRational(1000, {{-1, 2}}), "", ""},
-      {{1000, kSByte, 1, {0xFF}}, "FFFFFFFFFFFFFFFF", ""},
-      {{1000, kSShort, 1, b.Encode16({0xFFFE})}, "FFFFFFFFFFFFFFFE", ""},
-      {{1000, kSLong, 2, b.Encode32({0xFFFFFFFD, 1})}, "FFFFFFFFFFFFFFFD", ""},
-      {{1000, kLong8, 1, b.Encode64({0x123456789ABCDEF0})}, "123456789ABCDEF0", ""},
-      {{1000, kSLong8, 1, b.Encode64({0xFFFFFFFFFFFFFFFE})}, "FFFFFFFFFFFFFFFE", ""},
-      {{1000, kIfd8, 1, b.Encode64({0x8000000000000000})}, "8000000000000000", ""},
-      {{1000, kLong8, 2, b.Encode64({1, 2})}, "", ""},
-      {{1000, kDouble, 1, b.Encode64({0x4000000000000000})}, "", ""},
+      {entry(1000, kSByte, 1, {0xFF}), "FFFFFFFFFFFFFFFF", ""},
+      {entry(1000, kSShort, 1, b.Encode16({0xFFFE})), "FFFFFFFFFFFFFFFE", ""},
+      {entry(1000, kSLong, 2, b.Encode32({0xFFFFFFFD, 1})), "FFFFFFFFFFFFFFFD", ""},
+      {entry(1000, kLong8, 1, b.Encode64({0x123456789ABCDEF0})), "123456789ABCDEF0", ""},
+      {entry(1000, kSLong8, 1, b.Encode64({0xFFFFFFFFFFFFFFFE})), "FFFFFFFFFFFFFFFE", ""},
+      {entry(1000, kIfd8, 1, b.Encode64({0x8000000000000000})), "8000000000000000", ""},
+      {entry(1000, kLong8, 2, b.Encode64({1, 2})), "", ""},
+      {entry(1000, kDouble, 1, b.Encode64({0x4000000000000000})), "", ""},
   };
   std::vector<TiffBuilder::Entry> entries;
   for (const Case& c : cases) entries.push_back(c.entry);

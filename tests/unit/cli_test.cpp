@@ -28,8 +28,8 @@ class ListerTest : public ::testing::Test {
 
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::filesystem::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path.string();
   }
 
@@ -63,7 +63,8 @@ TEST_F(ListerTest, JsonHasTheRowsAndTheStop) {
   const std::string file = Write("loop.tif", b.Bytes());
   const ListerRun run = RunLister({"--format", "json", file});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("{\"file\":\"loop.tif\",\"rows\":[\n{\"address\":\"0\",\"tag\":\"4949\""), std::string::npos);
+  EXPECT_NE(run.out.find("{\"file\":\"loop.tif\",\"rows\":[\n{\"address\":\"0\",\"tag\":\"4949\""),
+            std::string::npos);
   EXPECT_NE(run.out.find("\"tag\":\"1000\",\"type\":\"2\",\"count\":\"10\",\"valueOffset\":\"0000001A\","
                          "\"identification\":\"Unknown tag\",\"value\":\"\",\"bad\":false}"),
             std::string::npos);
@@ -82,7 +83,8 @@ TEST_F(ListerTest, ReportsEachFailureAndListsTheOtherFiles) {
 
   const ListerRun run = RunLister({missing, loopFile, goodFile});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "quorrin-list: " + missing + ": No such file or directory\n" + "quorrin-list: " + loopFile +
+  EXPECT_EQ(run.err, "quorrin-list: " + missing + ": No such file or directory\n" +
+                         "quorrin-list: " + loopFile +
                          ": The IFD chain returns to a directory already listed. Processing has stopped.\n");
   EXPECT_NE(run.out.find("File: loop.tif\n"), std::string::npos);
   EXPECT_NE(run.out.find("File: good.tif\n"), std::string::npos);
@@ -98,6 +100,21 @@ TEST_F(ListerTest, UsageVersionAndHelp) {
   const ListerRun help = RunLister({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: quorrin-list [--format tsv|json] [--sub-ifds] FILE..."), std::string::npos);
+}
+
+TEST_F(ListerTest, ListsSubIfdsOnRequestInEitherFormat) {
+  TiffBuilder b;
+  constexpr std::uint16_t kSubIfds = 330;
+  const std::uint32_t sub = b.AddIfd({b.Long(256, {1})});
+  b.SetFirstIfd(b.AddIfd({b.Long(kSubIfds, {sub})}));
+  const std::string path = Write("sub-ifds.tif", b.Bytes());
+  const ListerRun tsv = RunLister({"--sub-ifds", path});
+  EXPECT_EQ(tsv.status, 0);
+  EXPECT_NE(tsv.out.find("\tEnd Sub IFD\t"), std::string::npos);
+  const ListerRun json = RunLister({"--format", "json", "--sub-ifds", path});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_NE(json.out.find("\"End Sub IFD\""), std::string::npos);
+  EXPECT_EQ(RunLister({path}).out.find("End Sub IFD"), std::string::npos);
 }
 
 }  // namespace

@@ -2,11 +2,8 @@
 // Exif and GPS inside sub-IFDs, directories listed once, and the depth cap.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +11,6 @@
 #include "listing/row_store.h"
 #include "listing/text_forms.h"
 #include "support/listing_helpers.h"
-#include "support/run_lister.h"
 #include "support/tiff_builder.h"
 
 namespace quorrin {
@@ -238,23 +234,6 @@ TEST_P(SubIfds, BigTiffSubIfdsOfEveryOffsetWidth) {
   }
   EXPECT_EQ(counts, (std::vector<std::string>{HexText(main), HexText(one), HexText(two), HexText(three),
                                               "=" + HexText(three), "=" + HexText(one)}));
-}
-
-TEST(SubIfdsLister, TheOptionWorksWithEitherFormat) {
-  TiffBuilder b;
-  const std::uint32_t sub = b.AddIfd({b.Long(256, {1})});
-  b.SetFirstIfd(b.AddIfd({b.Long(kSubIfds, {sub})}));
-  const std::string path = ::testing::TempDir() + "quorrin-sub-ifds-" + std::to_string(::getpid()) + ".tif";
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(b.Bytes().data()), static_cast<std::streamsize>(b.Size()));
-  const testing::ListerRun tsv = testing::RunLister({"--sub-ifds", path});
-  EXPECT_EQ(tsv.status, 0);
-  EXPECT_NE(tsv.out.find("\tEnd Sub IFD\t"), std::string::npos);
-  const testing::ListerRun json = testing::RunLister({"--format", "json", "--sub-ifds", path});
-  EXPECT_EQ(json.status, 0);
-  EXPECT_NE(json.out.find("\"End Sub IFD\""), std::string::npos);
-  EXPECT_EQ(testing::RunLister({path}).out.find("End Sub IFD"), std::string::npos);
-  std::remove(path.c_str());
 }
 
 }  // namespace
