@@ -73,6 +73,7 @@ def main(argv):
         runs = [(f"{name} ({output_format})", corpus, ["--format", output_format, name])
                 for name in names for output_format in ("tsv", "json")]
         if names:
+            runs.append(("every file with --sub-ifds", corpus, ["--sub-ifds"] + names))
             shutil.copyfile(os.path.join(corpus, names[0]), os.path.join(scratch, NON_ASCII_NAME))
             runs.append((NON_ASCII_NAME, scratch, [NON_ASCII_NAME]))
             os.mkdir(os.path.join(scratch, "folder"))
