@@ -59,7 +59,7 @@ std::vector<std::uint8_t> InspectedFile() {
 
 }  // namespace
 
-class InspectorTest : public QObject {
+class WindowToolsTest : public QObject {
   Q_OBJECT
 
  private:
@@ -458,5 +458,5 @@ class InspectorTest : public QObject {
   }
 };
 
-QTEST_MAIN(InspectorTest)
-#include "inspector_test.moc"
+QTEST_MAIN(WindowToolsTest)
+#include "window_tools_test.moc"
