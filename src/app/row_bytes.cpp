@@ -14,9 +14,8 @@ namespace quorrin {
 namespace {
 
 // Pointer tags whose value field, held in the entry, is a directory offset.
-constexpr std::int64_t kSubIfds = 330;
-constexpr std::int64_t kInteroperabilityIfd = 40965;
-constexpr std::int64_t kPointerTags[] = {kSubIfds, tag::kExifIfd, tag::kGpsInfoIfd, kInteroperabilityIfd};
+constexpr std::int64_t kPointerTags[] = {tag::kSubIfds, tag::kExifIfd, tag::kGpsInfoIfd,
+                                         tag::kInteroperabilityIfd};
 
 constexpr int kBytesPerDumpLine = 16;
 constexpr int kLargestField = 8;
@@ -40,8 +39,7 @@ std::vector<std::uint8_t> ReadAt(ReadFile& file, std::uint64_t offset, std::size
 
 // How many of size bytes at offset lie within the file.
 std::uint64_t PresentBytes(const ReadFile& file, std::uint64_t offset, std::uint64_t size) {
-  if (offset >= file.Length()) return 0;
-  return std::min(size, file.Length() - offset);
+  return std::min(size, file.BytesFrom(offset));
 }
 
 std::uint64_t Decode(const std::uint8_t* bytes, int size, bool littleEndian) {
@@ -208,10 +206,12 @@ std::string DumpText(std::uint64_t offset, std::uint64_t size, ReadFile& file) {
   const bool wide = offset > std::numeric_limits<std::uint32_t>::max() - size;
   for (std::uint64_t line = 0; line < present; line += kBytesPerDumpLine) {
     const std::uint64_t lineBytes = std::min<std::uint64_t>(kBytesPerDumpLine, present - line);
-    std::string address = HexText(offset + line);
-    const std::size_t width = wide ? 16 : 8;
-    if (address.size() < width) address.insert(0, width - address.size(), '0');
-    text += address + "  ";
+    if (wide) {
+      AppendHex16Text(text, offset + line);
+    } else {
+      AppendHex8Text(text, offset + line);
+    }
+    text += "  ";
     for (std::uint64_t i = 0; i < kBytesPerDumpLine; ++i) {
       if (i == kBytesPerDumpLine / 2) text += ' ';
       if (i < lineBytes) {

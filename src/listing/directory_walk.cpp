@@ -89,7 +89,7 @@ Stop ListSubIfds(Listing& listing, const IfdEntry& entry, std::size_t depth) {
   ReadFile& file = listing.File();
   const bool inField = !ValueFieldHoldsOffset(entry);
   const auto offsets = static_cast<std::uint64_t>(entry.ValueOffset);
-  const std::uint64_t inFile = offsets < file.Length() ? (file.Length() - offsets - 1) / size + 1 : 0;
+  const std::uint64_t inFile = file.ValuesBeginningInFile(offsets, size);
   for (std::uint64_t i = 0; i < entry.Count; ++i) {
     std::uint64_t subIfd = 0;
     if (inField) {

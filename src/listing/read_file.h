@@ -34,6 +34,14 @@ class ReadFile {
 
   // Length of the file when it was opened.
   std::uint64_t Length() const { return length_; }
+  // How many bytes of the file lie at or after offset.
+  std::uint64_t BytesFrom(std::uint64_t offset) const { return offset < length_ ? length_ - offset : 0; }
+  // How many values of size bytes, laid end to end from offset, begin
+  // inside the file; nothing wraps, however large offset is.
+  std::uint64_t ValuesBeginningInFile(std::uint64_t offset, std::uint64_t size) const {
+    const std::uint64_t bytes = BytesFrom(offset);
+    return bytes == 0 ? 0 : (bytes - 1) / size + 1;
+  }
   // True when the size bytes at offset lie wholly within the file.
   bool Contains(std::uint64_t offset, std::uint64_t size) const {
     return offset <= length_ && size <= length_ - offset;

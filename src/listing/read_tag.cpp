@@ -31,7 +31,7 @@ std::size_t IncompleteCharacterAtEnd(const std::uint8_t* bytes, std::size_t size
 
 void AppendTextAt(ReadFile& file, std::uint64_t offset, std::uint64_t count, std::string& out) {
   file.SetPosition(offset);
-  const std::uint64_t available = offset < file.Length() ? file.Length() - offset : 0;
+  const std::uint64_t available = file.BytesFrom(offset);
   const bool cutByEnd = count > available;
   std::uint64_t remaining = std::min(count, available);
   // Read in chunks; a character cut by a chunk's end is held back and shown
@@ -72,7 +72,7 @@ namespace {
 void RenderRationals(ReadFile& file, std::uint64_t offset, std::uint64_t count, IfdEntry& entry) {
   constexpr std::uint64_t kPairSize = 8;
   // The pairs that begin inside the file; counted so that nothing wraps.
-  const std::uint64_t pairsInFile = offset < file.Length() ? (file.Length() - offset - 1) / kPairSize + 1 : 0;
+  const std::uint64_t pairsInFile = file.ValuesBeginningInFile(offset, kPairSize);
   std::string value;
   for (std::uint64_t i = 0; i < count; ++i) {
     if (i >= pairsInFile) {

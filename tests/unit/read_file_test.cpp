@@ -49,6 +49,27 @@ class ReadFileTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
+TEST(ReadFileBounds, CountsWhatLiesInTheFileWithoutWrapping) {
+  const std::vector<std::uint8_t> bytes(20);
+  const ReadFile file(bytes);
+  struct Case {
+    std::uint64_t offset, size, bytesFrom, values;
+  };
+  const Case cases[] = {
+      {0, 8, 20, 3},
+      {12, 8, 8, 1},
+      {13, 8, 7, 1},
+      {19, 4, 1, 1},
+      {20, 8, 0, 0},
+      {21, 8, 0, 0},
+      {UINT64_MAX - 3, 8, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(file.BytesFrom(c.offset), c.bytesFrom) << c.offset;
+    EXPECT_EQ(file.ValuesBeginningInFile(c.offset, c.size), c.values) << c.offset;
+  }
+}
+
 TEST_F(ReadFileTest, ANameOutsideAsciiOpensAndIsTheTitle) {
   const std::filesystem::path path = Write(std::filesystem::path(u8"Ωmega-δοκιμή.tif"));
   std::filesystem::create_directories(dir_ / u8"папка");
