@@ -93,15 +93,16 @@ std::uint64_t SaturatingProduct(std::uint64_t count, std::uint64_t size) {
 }  // namespace
 
 FileLayout FileLayout::FromIdentifier(std::string_view identifierTag) {
+  const bool bigTiff = identifierTag == "2B0" || identifierTag == "02B";
+  const LayoutSizes sizes = SizesOf(bigTiff ? Layout::kBigTiff : Layout::kClassic);
   FileLayout layout;
-  if (identifierTag == "2B0" || identifierTag == "02B") {
-    layout.bigTiff = true;
-    layout.directoryCountSize = 8;
-    layout.entrySize = 20;
-    layout.entryCountSize = 8;
-    layout.valueFieldSize = 8;
-    layout.offsetSize = 8;
-  }
+  layout.bigTiff = bigTiff;
+  layout.directoryCountSize = static_cast<int>(sizes.entryCount);
+  layout.entrySize = static_cast<int>(sizes.entry);
+  // Offsets, value fields and an entry's Count share the layout's offset width.
+  layout.entryCountSize = static_cast<int>(sizes.offset);
+  layout.valueFieldSize = static_cast<int>(sizes.offset);
+  layout.offsetSize = static_cast<int>(sizes.offset);
   return layout;
 }
 
