@@ -146,7 +146,14 @@ class WinList::Sink : public ListingSink {
   }
   void SetBadCell(std::size_t row, bool bad) override { Store().SetBadCell(row, bad); }
   void NoteBadTag(std::size_t row, const BadTagNote& note) override { window_.model_.NoteBadTag(row, note); }
-  void RedrawNow() override { window_.RedrawNow(); }
+  bool RedrawNow() override {
+    window_.RedrawNow();
+    return true;
+  }
+  bool WantsFacts() const override { return true; }
+  void SetFileFacts(const FileFacts& file) override { Store().SetFileFacts(file); }
+  void AddDirectory(const DirectoryFacts& directory) override { Store().AddDirectory(directory); }
+  void SetFacts(std::size_t row, const RowFacts& facts) override { Store().SetFacts(row, facts); }
   void Finish() override {
     Store().Finish();
     window_.model_.ShowNewRows();

@@ -33,7 +33,7 @@ void AppendVersionBytes(const std::uint8_t* field, std::size_t count, std::strin
 
 // Fills the Value cell of a rendering that writes one; a pointer rendering
 // names the directory for the walk to list instead.
-Descent RenderValue(Listing& listing, const IfdEntry& entry, const TagInfo& info) {
+const DirectoryKind* RenderValue(Listing& listing, const IfdEntry& entry, const TagInfo& info) {
   std::string& text = listing.Scratch();
   // A tag's own form applies to the field type it is for; any other type
   // shows what the entry reader rendered.
@@ -45,11 +45,10 @@ Descent RenderValue(Listing& listing, const IfdEntry& entry, const TagInfo& info
   const std::uint8_t* field = entry.Field.data();
   switch (info.rendering) {
     case Rendering::kNameOnly:
-    case Rendering::kNameWholeWord:
-      return Descent::kNone;
+      return nullptr;
     case Rendering::kRenderedText:
       listing.SetCell(kValue, entry.ValueText);
-      return Descent::kNone;
+      return nullptr;
     case Rendering::kWholeNumber:
       AppendDecimalText(text, entry.ValueOffset);
       break;
@@ -61,10 +60,10 @@ Descent RenderValue(Listing& listing, const IfdEntry& entry, const TagInfo& info
       break;
     case Rendering::kValueTable:
       listing.SetCell(kValue, LookUpValue(info.table, entry.ValueOffset));
-      return Descent::kNone;
+      return nullptr;
     case Rendering::kFirstByteValueTable:
       listing.SetCell(kValue, LookUpValue(info.table, field[0]));
-      return Descent::kNone;
+      return nullptr;
     case Rendering::kSampleList:
       AppendSampleList(listing.File(), listing.Positions(), entry, text);
       break;
@@ -84,39 +83,33 @@ Descent RenderValue(Listing& listing, const IfdEntry& entry, const TagInfo& info
       AppendSingleRational(listing.File(), listing.Positions(), entry, text);
       break;
     case Rendering::kFourVersionBytes:
-      if (!ownForm(kByte)) return Descent::kNone;
+      if (!ownForm(kByte)) return nullptr;
       AppendVersionBytes(field, 4, text);
       break;
     case Rendering::kTwoVersionBytes:
-      if (!ownForm(kByte)) return Descent::kNone;
+      if (!ownForm(kByte)) return nullptr;
       AppendVersionBytes(field, 2, text);
       break;
     case Rendering::kVersionCharacters:
-      if (!ownForm(kUndefined)) return Descent::kNone;
+      if (!ownForm(kUndefined)) return nullptr;
       AppendVersionCharacters(field, text);
       break;
     case Rendering::kComment:
-      if (!ownForm(kUndefined)) return Descent::kNone;
+      if (!ownForm(kUndefined)) return nullptr;
       AppendComment(listing.File(), listing.Positions(), entry, text);
       break;
     case Rendering::kSubjectLocation:
-      if (!ownForm(kShort)) return Descent::kNone;
+      if (!ownForm(kShort)) return nullptr;
       text += "X: ";
       AppendDecimalText(text, listing.File().Decode16(field));
       text += ",  Y: ";
       AppendDecimalText(text, listing.File().Decode16(field + 2));
       break;
-    case Rendering::kExifDirectory:
-      return Descent::kExif;
-    case Rendering::kGpsDirectory:
-      return Descent::kGps;
-    case Rendering::kSubIfds:
-      return Descent::kSubIfds;
-    case Rendering::kInteroperabilityDirectory:
-      return Descent::kInteroperability;
+    case Rendering::kPointer:
+      return &KindOf(info.pointsTo);
   }
   listing.SetCell(kValue, text);
-  return Descent::kNone;
+  return nullptr;
 }
 
 }  // namespace
@@ -126,23 +119,17 @@ std::string_view LookUpValue(ValueTable table, std::int64_t value) {
   return found == table.end() ? kUnknownValue : found->label;
 }
 
-void ApplyFieldRule(const ReadFile& file, const TagInfo* info, IfdEntry& entry) {
-  if (ShowsWholeWord(info) && entry.FieldType == kShort && !ValueFieldHoldsOffset(entry)) {
-    entry.ValueOffset = static_cast<std::int64_t>(FieldWord(file, entry));
-  }
-}
-
-Descent DescribeEntry(Listing& listing, const IfdEntry& entry, const TagInfo* info,
+const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, const TagInfo* info,
                       const Dictionary& dictionary) {
   if (info == nullptr) {
     listing.SetCell(kIdentification, dictionary.unknownTag);
-    return Descent::kNone;
+    return nullptr;
   }
   listing.SetCell(kIdentification, info->name);
   return RenderValue(listing, entry, *info);
 }
 
-Descent DescribeEntry(Listing& listing, const IfdEntry& entry, const Dictionary& dictionary) {
+const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, const Dictionary& dictionary) {
   return DescribeEntry(listing, entry, FindTag(dictionary, entry.TagId), dictionary);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "listing/directory_kind.h"
 #include "listing/ifd_entry.h"
 #include "listing/listing.h"
 
@@ -40,16 +41,10 @@ enum class Rendering {
   kVersionCharacters,  // UNDEFINED: "0230" shows "02.3.0"
   kComment,            // UNDEFINED: character code, ": ", the text after it
   kSubjectLocation,    // SHORT: "X: x,  Y: y" from the field's two values
-  kNameWholeWord,      // name only; a SHORT value field shows whole in V/Off.
-  // Pointers: name only; the walk then lists the directory below the entry.
-  kExifDirectory,
-  kGpsDirectory,
-  kSubIfds,                    // one sub-IFD per offset, when sub-IFDs are walked
-  kInteroperabilityDirectory,  // when sub-IFDs are walked
+  // A pointer: name only; the walk then lists the directory of the row's
+  // kind below the entry (a kind listed on request only when asked for).
+  kPointer,
 };
-
-// The directory an entry asks the walk to list below it.
-enum class Descent { kNone, kExif, kGps, kSubIfds, kInteroperability };
 
 struct ValueLabel {
   std::int64_t value;
@@ -67,7 +62,13 @@ struct TagInfo {
   std::string_view name;
   Rendering rendering = Rendering::kNameOnly;
   ValueTable table = {};
+  DirectoryKindId pointsTo = DirectoryKindId::kMain;  // pointers: the kind of directory
 };
+
+// A pointer's row.
+constexpr TagInfo Pointer(std::int64_t tag, std::string_view name, DirectoryKindId kind) {
+  return {tag, name, Rendering::kPointer, {}, kind};
+}
 
 struct Dictionary {
   std::span<const TagInfo> tags;  // ascending by tag number
@@ -85,23 +86,14 @@ inline const TagInfo* FindTag(const Dictionary& dictionary, std::int64_t tagId) 
   return found != dictionary.tags.end() && found->tag == tagId ? &*found : nullptr;
 }
 
-// True for the rows whose SHORT value field shows whole in V/Off.
-constexpr bool ShowsWholeWord(const TagInfo* info) {
-  return info != nullptr &&
-         (info->rendering == Rendering::kSampleList || info->rendering == Rendering::kNameWholeWord);
-}
-
-// Applies the row's rule for the value field to an entry just read: a SHORT
-// field of a row that ShowsWholeWord is shown as its whole word.
-void ApplyFieldRule(const ReadFile& file, const TagInfo* info, IfdEntry& entry);
-
 // Writes the Identification and Value cells of the row just added, for an
 // entry whose row is info (nullptr: a tag the dictionary lacks). Returns the
-// directory the entry points to, for the walk to list below it.
-Descent DescribeEntry(Listing& listing, const IfdEntry& entry, const TagInfo* info,
-                      const Dictionary& dictionary);
+// kind of directory the entry points to, for the walk to list below it, or
+// nullptr.
+const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, const TagInfo* info,
+                                   const Dictionary& dictionary);
 // The same, looking the row up first.
-Descent DescribeEntry(Listing& listing, const IfdEntry& entry, const Dictionary& dictionary);
+const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, const Dictionary& dictionary);
 
 // The mask "#,###,###,###": digits grouped by three with ",", 0 shows "0".
 void AppendGroupedNumber(std::string& out, std::int64_t value);

@@ -1,6 +1,7 @@
 #include "listing/directory_walk.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -13,21 +14,15 @@ namespace quorrin {
 
 namespace {
 
-// What sets one kind of directory apart from another.
-struct DirectoryKind {
-  const tags::Dictionary* dictionary;
-  bool checksOrder;         // entries out of order are flagged and counted
-  bool hasNextOffset;       // a next-offset row ends each directory; a block follows its chain
-  std::string_view endRow;  // the row that closes a block
-  bool paddedValueOffset;   // V/Off. as wide as the value field
-};
-
-constexpr DirectoryKind kMainKind = {&tags::kMainDictionary, true, true, "", true};
-constexpr DirectoryKind kExifKind = {&tags::kExifDictionary, false, false, "End Exif IFD", true};
-constexpr DirectoryKind kGpsKind = {&tags::kGpsDictionary, false, false, "End GPS IFD", false};
-constexpr DirectoryKind kSubIfdKind = {&tags::kMainDictionary, true, true, "End Sub IFD", true};
-constexpr DirectoryKind kInteroperabilityKind = {&tags::kInteroperabilityDictionary, false, false,
-                                                 "End Interoperability IFD", true};
+// The kinds, in the order of DirectoryKindId.
+constexpr std::array<DirectoryKind, 5> kDirectoryKinds = {{
+    {"IFD", true, &tags::kMainDictionary, true, true, "", true, false, false},
+    {"/Exif", false, &tags::kExifDictionary, false, false, "End Exif IFD", true, false, false},
+    {"/GPS", false, &tags::kGpsDictionary, false, false, "End GPS IFD", false, false, false},
+    {"/SubIFD", true, &tags::kMainDictionary, true, true, "End Sub IFD", true, true, true},
+    {"/Interop", false, &tags::kInteroperabilityDictionary, false, false, "End Interoperability IFD", true, true,
+     false},
+}};
 
 // The tags before it are those of the directory's earlier entries, in order.
 BadTagNote ExplainBadTag(const std::vector<std::uint16_t>& tagsBefore, std::uint16_t tag,
@@ -44,97 +39,169 @@ BadTagNote ExplainBadTag(const std::vector<std::uint16_t>& tagsBefore, std::uint
   return note;
 }
 
-Stop ListDirectory(Listing& listing, std::uint64_t offset, const DirectoryKind& kind, std::size_t depth,
+Layout LayoutOf(const Listing& listing, const DirectoryKind& kind) {
+  return kind.layout == LayoutRule::kClassic ? Layout::kClassic : listing.FileLayout();
+}
+
+bool LittleEndianOf(const ReadFile& file, const DirectoryKind& kind) {
+  switch (kind.byteOrder) {
+    case ByteOrderRule::kFile:
+      return file.LittleEndian();
+    case ByteOrderRule::kLittle:
+      return true;
+    case ByteOrderRule::kBig:
+      return false;
+  }
+  return file.LittleEndian();
+}
+
+// Where an entry's values lie when its value field holds their offset.
+ValueBytes ValuesOf(const ReadFile& file, const IfdEntry& entry) {
+  ValueBytes values;
+  values.start = ValuesAddress(entry);
+  const std::uint64_t size = FieldTypeSize(entry.FieldType);
+  values.length = entry.Count > UINT64_MAX / size ? UINT64_MAX : entry.Count * size;
+  values.pastEnd = values.length - std::min(values.length, file.BytesFrom(values.start));
+  return values;
+}
+
+// A row that says why a directory an entry points to is not listed, with
+// the directory's offset as its Value.
+Stop AddNotListedRow(Listing& listing, RowKind kind, std::string_view reason, std::uint64_t offset) {
+  if (!listing.AddUnaddressedRow(kind, offset)) return listing.Refusal();
+  listing.SetCell(kIdentification, reason);
+  std::string& text = listing.Scratch();
+  AppendHexText(text, offset);
+  listing.SetCell(kValue, text);
+  return Stop::kNone;
+}
+
+Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryCursor& cursor, std::size_t depth,
                    std::uint64_t& nextOffset);
 
 // Lists a directory that an entry points to, and its chain where the kind
 // has one, as a block of rows that ends in the kind's end row; returns with
-// the stream where it found it. When sub-IFDs are walked, a directory listed
-// before is one row instead, and blocks nest no deeper than kMaxDepth.
-Stop ListBlock(Listing& listing, std::uint64_t offset, const DirectoryKind& kind, std::size_t depth) {
-  const bool walksSubIfds = listing.Limits().subIfds;
-  if (walksSubIfds) {
-    if (depth > Listing::kMaxDepth) return Stop::kNone;
+// the stream where it found it, in its byte order. When sub-IFDs are walked,
+// a directory listed before is one row instead, blocks nest no deeper than
+// kMaxDepth, and a kind listed on request says so when its offset lies past
+// the end of the file.
+Stop ListBlock(Listing& listing, std::uint64_t offset, const DirectoryKind& kind, std::size_t depth,
+               std::int64_t number) {
+  ReadFile& file = listing.File();
+  if (listing.Limits().subIfds) {
+    if (depth > Listing::kMaxDepth) {
+      return AddNotListedRow(listing, RowKind::kNestedTooDeep, "Directory nested too deep; not listed", offset);
+    }
+    if (kind.onRequest && !file.Contains(offset, SizesOf(LayoutOf(listing, kind)).entryCount)) {
+      return AddNotListedRow(listing, RowKind::kOffsetPastEnd, "Directory offset points past the end of the file",
+                             offset);
+    }
     if (listing.ListedBefore(offset)) {
-      return AddAlreadyListedRow(listing, offset) ? Stop::kNone : Stop::kSizeLimit;
+      return AddAlreadyListedRow(listing, offset) ? Stop::kNone : listing.Refusal();
     }
   }
-  ReadFile& file = listing.File();
   SavedPosition saved(listing.Positions(), file, offset);
-  std::uint64_t directory = offset;
-  while (true) {
+  DirectoryCursor cursor;
+  cursor.offset = offset;
+  cursor.base = kind.base == OffsetBase::kBlock ? offset : 0;
+  cursor.littleEndian = LittleEndianOf(file, kind);
+  cursor.layout = LayoutOf(listing, kind);
+  file.SetLittleEndian(cursor.littleEndian);
+  const Listing::DirectoryScope block =
+      listing.EnterDirectory(kind.pathElement, kind.numbered ? number : -1, 0, cursor);
+  if (kind.prologue != nullptr) {
+    const Stop stop = kind.prologue(listing, cursor);
+    if (stop != Stop::kNone) return stop;
+    file.SetLittleEndian(cursor.littleEndian);
+    listing.UpdateDirectory(cursor);
+  }
+  for (std::int64_t chainIndex = 0;; ++chainIndex) {
     std::uint64_t next = 0;
-    const Stop stop = ListDirectory(listing, directory, kind, depth, next);
+    Listing::DirectoryScope link = block;
+    if (chainIndex > 0) link = listing.EnterDirectory({}, -1, chainIndex, cursor);
+    const Stop stop = ListDirectory(listing, kind, cursor, depth, next);
+    if (chainIndex > 0) listing.LeaveDirectory(link);
     if (stop != Stop::kNone) return stop;
     if (!kind.hasNextOffset || next == 0) break;
-    if (listing.ListedBefore(next)) {
-      if (!AddAlreadyListedRow(listing, next)) return Stop::kSizeLimit;
+    const std::uint64_t nextDirectory = cursor.base + next;
+    if (kind.onRequest && !file.Contains(nextDirectory, SizesOf(LayoutOf(listing, kind)).entryCount)) {
+      const Stop pastEnd = AddNotListedRow(listing, RowKind::kOffsetPastEnd,
+                                           "Directory offset points past the end of the file", nextDirectory);
+      if (pastEnd != Stop::kNone) return pastEnd;
       break;
     }
-    directory = next;
+    if (listing.ListedBefore(nextDirectory)) {
+      if (!AddAlreadyListedRow(listing, nextDirectory)) return listing.Refusal();
+      break;
+    }
+    cursor.offset = nextDirectory;
   }
-  if (!listing.AddRow("")) return Stop::kSizeLimit;
+  if (!listing.AddUnaddressedRow(RowKind::kEnd, offset)) return listing.Refusal();
   listing.SetCell(kIdentification, kind.endRow);
+  listing.LeaveDirectory(block);
   return Stop::kNone;
 }
 
-// One block per offset of a Sub IFDs entry, in order. Offsets that the
-// file does not hold end the list, so a Count of 2^64 - 1 costs no more
-// than the file.
-Stop ListSubIfds(Listing& listing, const IfdEntry& entry, std::size_t depth) {
+// The offsets of a pointer whose values are a list of offsets, each as the
+// file holds it: from the value field where they fit, else where it points.
+// Offsets that the file does not hold end the list, so a Count of 2^64 - 1
+// costs no more than the file, and the listing's row limit bounds them too.
+std::vector<std::uint64_t> OffsetList(Listing& listing, const IfdEntry& entry) {
+  std::vector<std::uint64_t> offsets;
   std::uint64_t size = 0;
   if (entry.FieldType == kLong || entry.FieldType == kIfd) size = 4;
   if (entry.FieldType == kLong8 || entry.FieldType == kIfd8) size = 8;
-  if (size == 0) return Stop::kNone;
+  if (size == 0) return offsets;
   ReadFile& file = listing.File();
   const bool inField = !ValueFieldHoldsOffset(entry);
-  const auto offsets = static_cast<std::uint64_t>(entry.ValueOffset);
-  const std::uint64_t inFile = file.ValuesBeginningInFile(offsets, size);
-  for (std::uint64_t i = 0; i < entry.Count; ++i) {
-    std::uint64_t subIfd = 0;
+  const std::uint64_t stored = ValuesAddress(entry);
+  const std::uint64_t inFile = std::min<std::uint64_t>(
+      inField ? entry.Count : file.ValuesBeginningInFile(stored, size), listing.Limits().maxRows);
+  const std::uint64_t count = std::min(entry.Count, inFile);
+  offsets.reserve(static_cast<std::size_t>(count));
+  SavedPosition saved(listing.Positions(), file, stored);
+  for (std::uint64_t i = 0; i < count; ++i) {
     if (inField) {
       const std::uint8_t* bytes = entry.Field.data() + size * i;
-      subIfd = size == 4 ? file.Decode32(bytes) : Decode64(file, bytes);
+      offsets.push_back(size == 4 ? file.Decode32(bytes) : Decode64(file, bytes));
     } else {
-      if (i >= inFile) break;
-      SavedPosition saved(listing.Positions(), file, offsets + size * i);
-      subIfd = size == 4 ? file.ReadU32() : ReadU64(file);
+      offsets.push_back(size == 4 ? file.ReadU32() : ReadU64(file));
     }
-    const Stop stop = ListBlock(listing, subIfd, kSubIfdKind, depth);
-    if (stop != Stop::kNone) return stop;
   }
-  return Stop::kNone;
+  return offsets;
 }
 
-// Lists what a pointer entry asks for, below it. Exif and GPS are always
-// walked; sub-IFDs and Interoperability on request.
-Stop Descend(Listing& listing, const IfdEntry& entry, tags::Descent descent, std::size_t depth) {
-  const bool walksSubIfds = listing.Limits().subIfds;
-  const auto offset = static_cast<std::uint64_t>(entry.ValueOffset);
-  switch (descent) {
-    case tags::Descent::kNone:
-      return Stop::kNone;
-    case tags::Descent::kExif:
-      return ListBlock(listing, offset, kExifKind, depth + 1);
-    case tags::Descent::kGps:
-      return ListBlock(listing, offset, kGpsKind, depth + 1);
-    case tags::Descent::kSubIfds:
-      return walksSubIfds ? ListSubIfds(listing, entry, depth + 1) : Stop::kNone;
-    case tags::Descent::kInteroperability:
-      return walksSubIfds ? ListBlock(listing, offset, kInteroperabilityKind, depth + 1) : Stop::kNone;
+// Lists, below a pointer entry, the directories of the kind it points to:
+// its one offset, or each of its list. A kind listed on request is listed
+// only when sub-IFDs are walked.
+Stop Descend(Listing& listing, const IfdEntry& entry, const DirectoryKind& kind, std::size_t depth) {
+  if (kind.onRequest && !listing.Limits().subIfds) return Stop::kNone;
+  if (!kind.offsetList) {
+    const std::uint64_t offset = entry.Base + static_cast<std::uint64_t>(entry.ValueOffset);
+    if (listing.WantsFacts()) listing.AddTarget(offset);
+    return ListBlock(listing, offset, kind, depth + 1, 0);
+  }
+  std::vector<std::uint64_t> offsets = OffsetList(listing, entry);
+  for (std::uint64_t& offset : offsets) offset += entry.Base;
+  if (listing.WantsFacts()) {
+    for (const std::uint64_t offset : offsets) listing.AddTarget(offset);
+  }
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    const Stop stop = ListBlock(listing, offsets[i], kind, depth + 1, static_cast<std::int64_t>(i));
+    if (stop != Stop::kNone) return stop;
   }
   return Stop::kNone;
 }
 
 // Lists one directory: count row, entries (each with any block it points
 // to), and the next-offset row where the kind has one.
-Stop ListDirectory(Listing& listing, std::uint64_t offset, const DirectoryKind& kind, std::size_t depth,
+Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryCursor& cursor, std::size_t depth,
                    std::uint64_t& nextOffset) {
   ReadFile& file = listing.File();
-  const Layout layout = listing.FileLayout();
+  const Layout layout = LayoutOf(listing, kind);
   const LayoutSizes sizes = SizesOf(layout);
-  file.SetPosition(offset);
-  if (!listing.AddRow(file.Position())) return Stop::kSizeLimit;
+  file.SetPosition(cursor.offset);
+  if (!listing.AddRow(file.Position(), RowKind::kEntryCount, sizes.entryCount)) return listing.Refusal();
   const std::uint64_t entryCount = layout == Layout::kClassic ? file.ReadU16() : ReadU64(file);
   listing.SetCell(kIdentification, "Number of tags");
   std::string& countText = listing.Scratch();
@@ -143,15 +210,14 @@ Stop ListDirectory(Listing& listing, std::uint64_t offset, const DirectoryKind& 
   if (kind.checksOrder) listing.Redraw();
 
   IfdEntry entry;
+  entry.Base = cursor.base;
   std::int64_t previousTag = -1;
   std::vector<std::uint16_t>& tags = listing.DirectoryTags(depth);
   tags.clear();
   const std::uint64_t firstEntryAddress = file.Position();
   for (std::uint64_t counter = 0; counter < entryCount; ++counter) {
-    if (!listing.AddRow(file.Position())) return Stop::kSizeLimit;
+    if (!listing.AddRow(file.Position(), RowKind::kEntry, sizes.entry)) return listing.Refusal();
     if (ReadTag(file, entry, layout)) return Stop::kUnreadableEntry;
-    const tags::TagInfo* info = tags::FindTag(*kind.dictionary, entry.TagId);
-    if (tags::ShowsWholeWord(info)) tags::ApplyFieldRule(file, info, entry);
     if (kind.checksOrder) {
       const bool outOfOrder = previousTag >= entry.TagId;
       listing.SetBadCell(outOfOrder);
@@ -163,39 +229,51 @@ Stop ListDirectory(Listing& listing, std::uint64_t offset, const DirectoryKind& 
       tags.push_back(static_cast<std::uint16_t>(entry.TagId));
       previousTag = entry.TagId;
     }
+    if (listing.WantsFacts() && ValueFieldHoldsOffset(entry)) listing.SetValues(ValuesOf(file, entry));
     WriteRawCells(listing, entry, kind.paddedValueOffset);
-    const tags::Descent descent = tags::DescribeEntry(listing, entry, info, *kind.dictionary);
-    if (descent != tags::Descent::kNone) {
-      const Stop stop = Descend(listing, entry, descent, depth);
+    const DirectoryKind* pointsTo = tags::DescribeEntry(listing, entry, *kind.dictionary);
+    if (pointsTo != nullptr) {
+      const Stop stop = Descend(listing, entry, *pointsTo, depth);
       if (stop != Stop::kNone) return stop;
     }
     listing.Redraw();
   }
 
   if (!kind.hasNextOffset) return Stop::kNone;
-  if (!listing.AddRow(file.Position())) return Stop::kSizeLimit;
+  if (!listing.AddRow(file.Position(), RowKind::kNextIfdOffset, sizes.offset)) return listing.Refusal();
   nextOffset = ReadOffset(file, layout);
   listing.SetCell(kIdentification, "Next IFD offset");
   std::string& nextText = listing.Scratch();
   AppendHexText(nextText, nextOffset);
   listing.SetCell(kValue, nextText);
+  if (listing.WantsFacts() && nextOffset != 0) listing.AddTarget(cursor.base + nextOffset);
   listing.Redraw();
   return Stop::kNone;
 }
 
 }  // namespace
 
-Stop ListMainDirectory(Listing& listing, std::uint64_t offset, std::uint64_t& nextOffset) {
-  return ListDirectory(listing, offset, kMainKind, 0, nextOffset);
+const DirectoryKind& KindOf(DirectoryKindId id) { return kDirectoryKinds[static_cast<std::size_t>(id)]; }
+
+Stop ListMainDirectory(Listing& listing, std::uint64_t offset, std::int64_t index, std::uint64_t& nextOffset) {
+  const DirectoryKind& kind = KindOf(DirectoryKindId::kMain);
+  DirectoryCursor cursor;
+  cursor.offset = offset;
+  cursor.littleEndian = listing.File().LittleEndian();
+  cursor.layout = listing.FileLayout();
+  const Listing::DirectoryScope scope = listing.EnterDirectory(kind.pathElement, index, 0, cursor);
+  const Stop stop = ListDirectory(listing, kind, cursor, 0, nextOffset);
+  listing.LeaveDirectory(scope);
+  return stop;
+}
+
+Stop ListDirectoryBlock(Listing& listing, std::uint64_t offset, const DirectoryKind& kind, std::int64_t number) {
+  return ListBlock(listing, offset, kind, 1, number);
 }
 
 bool AddAlreadyListedRow(Listing& listing, std::uint64_t directoryOffset) {
-  if (!listing.AddRow("")) return false;
-  listing.SetCell(kIdentification, "Directory already listed");
-  std::string& text = listing.Scratch();
-  AppendHexText(text, directoryOffset);
-  listing.SetCell(kValue, text);
-  return true;
+  return AddNotListedRow(listing, RowKind::kAlreadyListed, "Directory already listed", directoryOffset) ==
+         Stop::kNone;
 }
 
 }  // namespace quorrin

@@ -85,6 +85,9 @@ struct IfdEntry {
   std::array<std::uint8_t, 8> Field{};
   std::uint64_t FieldAddress = 0;
   Layout layout = Layout::kClassic;
+  // What the value field's offsets count from: 0, but for a directory with
+  // an offset base of its own.
+  std::uint64_t Base = 0;
 };
 
 }  // namespace quorrin

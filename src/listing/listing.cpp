@@ -29,20 +29,25 @@ Header ListOffsetRows(Listing& listing, bool bigTiff) {
   bool validBigTiff = true;
   if (bigTiff) {
     listing.SetLayout(Layout::kBigTiff);
-    if (!listing.AddRow(file.Position())) return {0, Stop::kSizeLimit};
+    if (!listing.AddRow(file.Position(), RowKind::kOffsetSize, 2)) return {0, listing.Refusal()};
     const std::uint16_t offsetSize = file.ReadU16();
     listing.SetCell(kIdentification, "Offset size");
     listing.SetCell(kValue, DecimalText(offsetSize));
-    if (!listing.AddRow(file.Position())) return {0, Stop::kSizeLimit};
+    if (!listing.AddRow(file.Position(), RowKind::kReserved, 2)) return {0, listing.Refusal()};
     const std::uint16_t reserved = file.ReadU16();
     listing.SetCell(kIdentification, "Reserved");
     listing.SetCell(kValue, DecimalText(reserved));
     validBigTiff = offsetSize == kBigTiffOffsetSize && reserved == 0;
   }
-  if (!listing.AddRow(file.Position())) return {0, Stop::kSizeLimit};
+  const std::uint64_t offsetSize = SizesOf(listing.FileLayout()).offset;
+  if (!listing.AddRow(file.Position(), RowKind::kFirstIfdOffset, offsetSize)) return {0, listing.Refusal()};
   header.firstOffset = ReadOffset(file, listing.FileLayout());
   listing.SetCell(kIdentification, "First IFD offset");
   listing.SetCell(kValue, HexText(header.firstOffset));
+  if (listing.WantsFacts()) {
+    if (header.firstOffset != 0) listing.AddTarget(header.firstOffset);
+    listing.SetFileFacts({file.Length(), file.LittleEndian(), bigTiff});
+  }
   listing.Redraw();
   if (!validBigTiff) header.stop = Stop::kBadBigTiffHeader;
   return header;
@@ -53,7 +58,7 @@ Header ListHeader(Listing& listing) {
   ReadFile& file = listing.File();
   file.SetPosition(0);
 
-  if (!listing.AddRow(file.Position())) return {0, Stop::kSizeLimit};
+  if (!listing.AddRow(file.Position(), RowKind::kByteOrder, 2)) return {0, listing.Refusal()};
   // Read first byte high: "II" and "MM" read the same either way, and any
   // other word shows as its bytes in file order.
   file.SetLittleEndian(false);
@@ -63,7 +68,7 @@ Header ListHeader(Listing& listing) {
   file.SetLittleEndian(littleEndian);
   listing.SetCell(kIdentification, littleEndian ? "Little Endian" : "Big Endian");
 
-  if (!listing.AddRow(file.Position())) return {0, Stop::kSizeLimit};
+  if (!listing.AddRow(file.Position(), RowKind::kIdentifier, 2)) return {0, listing.Refusal()};
   std::uint8_t identifierBytes[2];
   file.ReadBytes(identifierBytes, sizeof identifierBytes);
   std::string& identifier = listing.Scratch();
@@ -86,16 +91,16 @@ Stop WalkFile(Listing& listing) {
   const std::uint64_t countSize = SizesOf(listing.FileLayout()).entryCount;
   std::unordered_set<std::uint64_t> chain;
   std::uint64_t ifdOffset = header.firstOffset;
-  while (ifdOffset != 0) {
+  for (std::int64_t index = 0; ifdOffset != 0; ++index) {
     if (!listing.File().Contains(ifdOffset, countSize)) {
       return chain.empty() ? Stop::kFirstOffsetPastEnd : Stop::kOffsetPastEnd;
     }
     if (!chain.insert(ifdOffset).second) return Stop::kChainLoop;
     // A directory that a sub-IFD block listed, with the chain that follows it.
     if (walksSubIfds && listing.ListedBefore(ifdOffset)) {
-      return AddAlreadyListedRow(listing, ifdOffset) ? Stop::kNone : Stop::kSizeLimit;
+      return AddAlreadyListedRow(listing, ifdOffset) ? Stop::kNone : listing.Refusal();
     }
-    const Stop stop = ListMainDirectory(listing, ifdOffset, ifdOffset);
+    const Stop stop = ListMainDirectory(listing, ifdOffset, index, ifdOffset);
     if (stop != Stop::kNone) return stop;
   }
   return Stop::kNone;
@@ -107,6 +112,14 @@ std::string_view FileNameOf(std::string_view path) {
 }
 
 }  // namespace
+
+std::string_view RowKindName(RowKind kind) {
+  static constexpr std::array<std::string_view, kRowKindCount> kNames = {
+      "",           "byte-order",      "identifier", "offset-size", "reserved",      "first-ifd-offset",
+      "entry-count", "entry",          "next-ifd-offset", "end",    "already-listed", "offset-past-end",
+      "nested-too-deep"};
+  return kNames[static_cast<std::size_t>(kind)];
+}
 
 std::string_view StopMessage(Stop stop) {
   switch (stop) {
@@ -126,18 +139,21 @@ std::string_view StopMessage(Stop stop) {
       return "The listing has reached its size limit. Processing has stopped.";
     case Stop::kBadBigTiffHeader:
       return "The BigTIFF header is not valid. Processing has stopped.";
+    case Stop::kCancelled:
+      return "The listing was stopped.";
   }
   return {};
 }
 
 Listing::Listing(ReadFile& file, ListingSink& sink, const ListingLimits& limits)
-    : file_(file), sink_(sink), limits_(limits) {}
+    : file_(file), sink_(sink), limits_(limits), wantsFacts_(sink.WantsFacts()) {}
 
-bool Listing::AddRow(std::string_view address) {
+bool Listing::AddRowText(std::string_view address) {
   if (rows_ >= limits_.maxRows || cellBytes_ > limits_.maxCellBytes ||
-      file_.ReadCost() > limits_.maxReadCost) {
+      file_.ReadCost() > limits_.maxReadCost || cancelled_) {
     return false;
   }
+  if (wantsFacts_) FlushFacts();
   ++rows_;
   cellBytes_ += address.size();
   sink_.AddRow(address);
@@ -145,10 +161,68 @@ bool Listing::AddRow(std::string_view address) {
   return true;
 }
 
-bool Listing::AddRow(std::uint64_t position) {
+void Listing::BeginFacts(RowKind kind, std::uint64_t start, std::uint64_t length) {
+  pending_ = RowFacts{};
+  pending_.kind = kind;
+  pending_.start = start;
+  pending_.length = length;
+  pending_.directory = directory_;
+  factsRow_ = lastIndex_;
+  hasPending_ = true;
+}
+
+bool Listing::AddRow(std::uint64_t position, RowKind kind, std::uint64_t length) {
   std::string& address = Scratch();
   AppendHexText(address, position);
-  return AddRow(std::string_view(address));
+  if (!AddRowText(address)) return false;
+  if (wantsFacts_) BeginFacts(kind, position, length);
+  return true;
+}
+
+bool Listing::AddUnaddressedRow(RowKind kind, std::uint64_t offset) {
+  if (!AddRowText({})) return false;
+  if (wantsFacts_) BeginFacts(kind, offset, 0);
+  return true;
+}
+
+void Listing::FlushFacts() {
+  if (!hasPending_) return;
+  pending_.targets = targets_;
+  sink_.SetFacts(factsRow_, pending_);
+  targets_.clear();
+  hasPending_ = false;
+}
+
+Listing::DirectoryScope Listing::EnterDirectory(std::string_view pathElement, std::int64_t number,
+                                                std::int64_t chainIndex, const DirectoryCursor& cursor) {
+  const DirectoryScope scope{directory_, path_.size()};
+  if (!wantsFacts_) return scope;
+  path_ += pathElement;
+  if (number >= 0) AppendDecimalText(path_, number);
+  if (chainIndex > 0) {
+    path_ += '.';
+    AppendDecimalText(path_, chainIndex);
+  }
+  directory_ = directories_++;
+  UpdateDirectory(cursor);
+  return scope;
+}
+
+void Listing::UpdateDirectory(const DirectoryCursor& cursor) {
+  if (!wantsFacts_) return;
+  DirectoryFacts facts;
+  facts.id = directory_;
+  facts.path = path_;
+  facts.offset = cursor.offset;
+  facts.base = cursor.base;
+  facts.littleEndian = cursor.littleEndian;
+  facts.bigTiff = cursor.layout == Layout::kBigTiff;
+  sink_.AddDirectory(facts);
+}
+
+void Listing::LeaveDirectory(const DirectoryScope& scope) {
+  directory_ = scope.previous;
+  path_.resize(scope.pathSize);
 }
 
 void Listing::SetCell(Column column, std::string_view text) {
@@ -183,6 +257,7 @@ ListingOutcome ListTIFF(ReadFile& file, std::string_view title, ListingSink& sin
   Listing listing(file, sink, limits);
   ListingOutcome outcome;
   outcome.stop = WalkFile(listing);
+  listing.FlushFacts();
   sink.Finish();
   return outcome;
 }

@@ -29,6 +29,7 @@ enum class Stop {
   kChainLoop,
   kSizeLimit,
   kBadBigTiffHeader,
+  kCancelled,  // the sink asked to stop
 };
 
 std::string_view StopMessage(Stop stop);
@@ -48,6 +49,16 @@ struct ListingLimits {
   bool subIfds = false;
 };
 
+// Where a directory is being read: its offsets count from base and its
+// numbers are in its own byte order. The stream carries the byte order while
+// the directory is listed; SavedPosition restores it on the way out.
+struct DirectoryCursor {
+  std::uint64_t offset = 0;  // where the entry count lies
+  std::uint64_t base = 0;
+  bool littleEndian = false;
+  Layout layout = Layout::kClassic;
+};
+
 // What the walks and dictionaries share while one listing runs: the stream,
 // the saved positions and the rows. Writers write only the row added last.
 class Listing {
@@ -62,16 +73,50 @@ class Listing {
   Layout FileLayout() const { return layout_; }
   void SetLayout(Layout layout) { layout_ = layout; }
 
-  // Adds a row with its Address; false (and nothing added) once the listing
-  // has reached its size limit.
-  [[nodiscard]] bool AddRow(std::string_view address);
-  [[nodiscard]] bool AddRow(std::uint64_t position);
+  // Adds a row with its Address and what it stands for: the length bytes at
+  // position (a row without an Address: none, length 0, and position the
+  // offset it names). False, with nothing added, once the listing has
+  // reached its size limit or the sink has asked to stop; Refusal says which.
+  [[nodiscard]] bool AddRow(std::uint64_t position, RowKind kind, std::uint64_t length);
+  [[nodiscard]] bool AddUnaddressedRow(RowKind kind, std::uint64_t offset);
+  Stop Refusal() const { return cancelled_ ? Stop::kCancelled : Stop::kSizeLimit; }
   std::size_t LastIndex() const { return lastIndex_; }
   void SetCell(Column column, std::string_view text);
   void SetBadCell(bool bad) { sink_.SetBadCell(lastIndex_, bad); }
   void NoteBadTag(const BadTagNote& note) { sink_.NoteBadTag(lastIndex_, note); }
-  void Redraw() { sink_.RedrawNow(); }
+  void Redraw() {
+    if (!sink_.RedrawNow()) cancelled_ = true;
+  }
   void Clear() { sink_.Clear(); }
+
+  // Facts, for sinks that keep them; the rest of the listing does not pay
+  // for them. Values and targets belong to the row added last.
+  bool WantsFacts() const { return wantsFacts_; }
+  void SetValues(const ValueBytes& values) {
+    pending_.hasValues = true;
+    pending_.values = values;
+  }
+  void AddTarget(std::uint64_t offset) { targets_.push_back(offset); }
+  void SetFileFacts(const FileFacts& facts) { sink_.SetFileFacts(facts); }
+  // Hands the facts of the row added last to the sink.
+  void FlushFacts();
+
+  // The directory whose rows are being listed, as the facts name it. A walk
+  // enters a directory before its rows and leaves it after them; the path
+  // grows by one element a level ("IFD0", then "/Exif").
+  struct DirectoryScope {
+    std::uint32_t previous;
+    std::size_t pathSize;
+  };
+  // number: appended to the element where it is not negative; chainIndex:
+  // ".1", ".2", ... for the directories a block's chain leads to.
+  DirectoryScope EnterDirectory(std::string_view pathElement, std::int64_t number, std::int64_t chainIndex,
+                                const DirectoryCursor& cursor);
+  // Tells the sink again of the directory being listed, once a prologue has
+  // found where its count lies, its base or its byte order.
+  void UpdateDirectory(const DirectoryCursor& cursor);
+  void LeaveDirectory(const DirectoryScope& scope);
+  const std::string& DirectoryPath() const { return path_; }
 
   // Counts an entry out of order; true once more than the limit allow.
   bool CountBadEntry() { return ++badEntries_ > limits_.maxBadEntries; }
@@ -96,11 +141,23 @@ class Listing {
   }
 
  private:
+  bool AddRowText(std::string_view address);
+  void BeginFacts(RowKind kind, std::uint64_t start, std::uint64_t length);
+
   ReadFile& file_;
   ListingSink& sink_;
   ListingLimits limits_;
   PositionStack positions_;
   std::size_t rows_ = 0;
+  bool cancelled_ = false;
+  bool wantsFacts_ = false;
+  RowFacts pending_;
+  bool hasPending_ = false;
+  std::size_t factsRow_ = 0;
+  std::vector<std::uint64_t> targets_;
+  std::uint32_t directory_ = kNoDirectory;
+  std::uint32_t directories_ = 0;
+  std::string path_;
   std::size_t lastIndex_ = 0;  // the sink's LastIndex, asked once per row
   std::uint64_t cellBytes_ = 0;
   int badEntries_ = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,66 @@ struct BadTagNote {
   std::uint64_t repeatedEntryAddress = 0;  // the first entry of the directory with the same tag
 };
 
+// What a row stands for in the file, from what the walk read.
+enum class RowKind : std::uint8_t {
+  kNone,  // a row the walk did not describe
+  kByteOrder,
+  kIdentifier,
+  kOffsetSize,
+  kReserved,
+  kFirstIfdOffset,
+  kEntryCount,
+  kEntry,
+  kNextIfdOffset,
+  kEnd,              // the end row of a block
+  kAlreadyListed,    // a directory listed earlier, not listed again
+  kOffsetPastEnd,    // a directory offset that lies past the end of the file
+  kNestedTooDeep,    // a directory nested too deep to be listed
+};
+inline constexpr std::size_t kRowKindCount = static_cast<std::size_t>(RowKind::kNestedTooDeep) + 1;
+
+// The kind's name in the JSON listing: "entry", "next-ifd-offset", ...
+std::string_view RowKindName(RowKind kind);
+
+// Where an entry's values lie when the value field holds their offset.
+struct ValueBytes {
+  std::uint64_t start = 0;
+  std::uint64_t length = 0;   // count x the size of one value
+  std::uint64_t pastEnd = 0;  // bytes of them beyond the end of the file
+};
+
+// The facts of one row: the bytes it stands for and the directory it
+// belongs to. Rows of the header belong to no directory.
+inline constexpr std::uint32_t kNoDirectory = UINT32_MAX;
+struct RowFacts {
+  RowKind kind = RowKind::kNone;
+  std::uint64_t start = 0;
+  std::uint64_t length = 0;
+  std::uint32_t directory = kNoDirectory;  // the id of a DirectoryFacts the sink was given
+  bool hasValues = false;
+  ValueBytes values;
+  // Offsets the row points to; valid only during the call that hands it over.
+  std::span<const std::uint64_t> targets;
+};
+
+// A directory as the walk found it. Offsets inside it count from base, and
+// its numbers are in its own byte order, which may differ from the file's.
+struct DirectoryFacts {
+  std::uint32_t id = 0;  // 0, 1, 2, ... in the order the walk meets them
+  std::string path;      // "IFD0", "IFD0/Exif", "IFD0/SubIFD0.1", ...
+  std::uint64_t offset = 0;  // where its entry count lies
+  std::uint64_t base = 0;
+  bool littleEndian = true;
+  bool bigTiff = false;
+};
+
+// The file as its header describes it.
+struct FileFacts {
+  std::uint64_t size = 0;
+  bool littleEndian = false;
+  bool bigTiff = false;
+};
+
 // Receives a listing as it is produced. Rows are only appended, and only the
 // row added last is ever written to, so a sink may hand a row on as soon as
 // the next one is added (or the listing finishes).
@@ -58,7 +119,16 @@ class ListingSink {
   // Follows SetBadCell(row, true) with the reason; most sinks need not keep it.
   virtual void NoteBadTag(std::size_t /*row*/, const BadTagNote& /*note*/) {}
   // The rows written so far may be shown now; the listing is still running.
-  virtual void RedrawNow() {}
+  // Returning false stops the listing (Stop::kCancelled).
+  virtual bool RedrawNow() { return true; }
+  // Sinks that keep the rows' facts say so; the walk then hands each
+  // directory over before its rows, and each row's facts once the row is
+  // complete. Others cost the walk nothing for them.
+  virtual bool WantsFacts() const { return false; }
+  virtual void SetFileFacts(const FileFacts& /*file*/) {}
+  // A directory with an id given before replaces what was said of it.
+  virtual void AddDirectory(const DirectoryFacts& /*directory*/) {}
+  virtual void SetFacts(std::size_t /*row*/, const RowFacts& /*facts*/) {}
   // The listing has ended; no more rows come.
   virtual void Finish() {}
 };

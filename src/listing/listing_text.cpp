@@ -246,7 +246,10 @@ void TextListingWriter::WriteOpenRow() {
       AppendJsonString(scratch_, open_.cells[column]);
       scratch_ += ',';
     }
-    scratch_ += open_.badcell ? "\"bad\":true}" : "\"bad\":false}";
+    scratch_ += open_.badcell ? "\"bad\":true" : "\"bad\":false";
+    if (hasOpenFacts_) AppendFacts(scratch_);
+    scratch_ += '}';
+    hasOpenFacts_ = false;
     Put(scratch_);
     for (std::string& cell : open_.cells) cell.clear();
   }
@@ -257,6 +260,85 @@ void TextListingWriter::WriteOpenRow() {
 
 void TextListingWriter::Finish() { WriteOpenRow(); }
 
+void TextListingWriter::SetFileFacts(const FileFacts& file) {
+  file_ = file;
+  hasFileFacts_ = true;
+}
+
+void TextListingWriter::AddDirectory(const DirectoryFacts& directory) {
+  if (directory.id >= directories_.size()) directories_.resize(directory.id + 1);
+  directories_[directory.id] = directory;
+}
+
+void TextListingWriter::SetFacts(std::size_t row, const RowFacts& facts) {
+  if (!hasOpenRow_ || row != rowCount_ - 1) return;
+  openFacts_ = facts;
+  openTargets_.assign(facts.targets.begin(), facts.targets.end());
+  openFacts_.targets = {};
+  hasOpenFacts_ = true;
+}
+
+namespace {
+
+void AppendJsonNumber(std::string& out, std::string_view key, std::uint64_t value) {
+  out += '"';
+  out += key;
+  out += "\":";
+  AppendUnsignedText(out, value);
+}
+
+std::string_view ByteOrderName(bool littleEndian) { return littleEndian ? "II" : "MM"; }
+std::string_view LayoutName(bool bigTiff) { return bigTiff ? "bigtiff" : "classic"; }
+
+}  // namespace
+
+void TextListingWriter::AppendFacts(std::string& out) const {
+  out += ",\"at\":{\"kind\":\"";
+  out += RowKindName(openFacts_.kind);
+  out += "\",";
+  AppendJsonNumber(out, "start", openFacts_.start);
+  out += ',';
+  AppendJsonNumber(out, "length", openFacts_.length);
+  out += ",\"directory\":";
+  const DirectoryFacts* directory =
+      openFacts_.directory < directories_.size() ? &directories_[openFacts_.directory] : nullptr;
+  AppendJsonString(out, directory != nullptr ? std::string_view(directory->path) : std::string_view());
+  if (directory != nullptr && hasFileFacts_) {
+    if (directory->littleEndian != file_.littleEndian) {
+      out += ",\"byteOrder\":\"";
+      out += ByteOrderName(directory->littleEndian);
+      out += '"';
+    }
+    if (directory->bigTiff != file_.bigTiff) {
+      out += ",\"layout\":\"";
+      out += LayoutName(directory->bigTiff);
+      out += '"';
+    }
+    if (directory->base != 0) {
+      out += ',';
+      AppendJsonNumber(out, "base", directory->base);
+    }
+  }
+  if (openFacts_.hasValues) {
+    out += ",\"values\":{";
+    AppendJsonNumber(out, "start", openFacts_.values.start);
+    out += ',';
+    AppendJsonNumber(out, "length", openFacts_.values.length);
+    out += ',';
+    AppendJsonNumber(out, "pastEnd", openFacts_.values.pastEnd);
+    out += '}';
+  }
+  if (!openTargets_.empty()) {
+    out += ",\"targets\":[";
+    for (std::size_t i = 0; i < openTargets_.size(); ++i) {
+      if (i > 0) out += ',';
+      AppendUnsignedText(out, openTargets_[i]);
+    }
+    out += ']';
+  }
+  out += '}';
+}
+
 void TextListingWriter::EndDocument(std::string_view stopMessage) {
   WriteOpenRow();
   if (format_ == TextFormat::kJson) {
@@ -265,6 +347,15 @@ void TextListingWriter::EndDocument(std::string_view stopMessage) {
       scratch_ += "null";
     } else {
       AppendJsonString(scratch_, stopMessage);
+    }
+    if (hasFileFacts_) {
+      scratch_ += ',';
+      AppendJsonNumber(scratch_, "size", file_.size);
+      scratch_ += ",\"layout\":\"";
+      scratch_ += LayoutName(file_.bigTiff);
+      scratch_ += "\",\"byteOrder\":\"";
+      scratch_ += ByteOrderName(file_.littleEndian);
+      scratch_ += '"';
     }
     scratch_ += "}\n";
     Put(scratch_);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/listing_row.h"
 
@@ -39,6 +40,11 @@ class TextListingWriter : public ListingSink {
   void SetCell(std::size_t row, Column column, std::string_view text) override;
   void SetBadCell(std::size_t row, bool bad) override;
   void Finish() override;
+  // The JSON form gives each row its facts; the tab-separated form has none.
+  bool WantsFacts() const override { return format_ == TextFormat::kJson; }
+  void SetFileFacts(const FileFacts& file) override;
+  void AddDirectory(const DirectoryFacts& directory) override;
+  void SetFacts(std::size_t row, const RowFacts& facts) override;
 
   // Ends a JSON document with the stop message (empty: none). TSV writes nothing.
   void EndDocument(std::string_view stopMessage);
@@ -54,6 +60,7 @@ class TextListingWriter : public ListingSink {
   void Put(std::string_view text);
   void Put(char character) { *Reserve(1) = character; ++used_; }
   void WriteOpenRow();
+  void AppendFacts(std::string& out) const;
   // Tab-separated rows: appends the cell of column, which lies past every
   // cell written so far, to the open row.
   void AppendTsvCell(int column, std::string_view text);
@@ -70,6 +77,13 @@ class TextListingWriter : public ListingSink {
   std::string scratch_;  // composes the title and JSON rows
   ListingRow open_;
   bool hasOpenRow_ = false;
+  // JSON: the file, its directories, and the open row's facts.
+  FileFacts file_;
+  bool hasFileFacts_ = false;
+  std::vector<DirectoryFacts> directories_;
+  RowFacts openFacts_;
+  bool hasOpenFacts_ = false;
+  std::vector<std::uint64_t> openTargets_;
   std::size_t rowCount_ = 0;
   std::size_t written_ = 0;
   // Where the open tab-separated row and each of its cells lie in buffer_;

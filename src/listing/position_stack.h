@@ -24,20 +24,26 @@ class PositionStack {
 };
 
 // Pushes the stream's position and moves it to offset; on leaving the scope,
-// pops the position and sets the stream back to it.
+// pops the position and sets the stream back to it, in the byte order it had:
+// a directory with a byte order of its own changes the stream's for its rows.
 class SavedPosition {
  public:
-  SavedPosition(PositionStack& stack, ReadFile& file, std::uint64_t offset) : stack_(stack), file_(file) {
+  SavedPosition(PositionStack& stack, ReadFile& file, std::uint64_t offset)
+      : stack_(stack), file_(file), littleEndian_(file.LittleEndian()) {
     stack_.Push(file_.Position());
     file_.SetPosition(offset);
   }
-  ~SavedPosition() { file_.SetPosition(stack_.Pop()); }
+  ~SavedPosition() {
+    file_.SetPosition(stack_.Pop());
+    file_.SetLittleEndian(littleEndian_);
+  }
   SavedPosition(const SavedPosition&) = delete;
   SavedPosition& operator=(const SavedPosition&) = delete;
 
  private:
   PositionStack& stack_;
   ReadFile& file_;
+  bool littleEndian_;
 };
 
 }  // namespace quorrin

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "listing/tag_numbers.h"
 #include "listing/text_forms.h"
 
 namespace quorrin {
@@ -111,7 +112,9 @@ std::int64_t ValueOffsetOf(const ReadFile& file, const IfdEntry& entry, std::uin
   if (ValueFieldHoldsOffset(entry)) return static_cast<std::int64_t>(word);
   switch (entry.FieldType) {
     case kShort:
-      return file.Decode16(field);
+      // Bits per sample and Subject area show their whole value field, in
+      // whatever directory they stand.
+      return tag::ShowsWholeWord(entry.TagId) ? static_cast<std::int64_t>(word) : file.Decode16(field);
     case kSByte:
       return static_cast<std::int8_t>(field[0]);
     case kSShort:
@@ -156,7 +159,7 @@ void Render(ReadFile& file, IfdEntry& entry) {
       if (count <= SizesOf(entry.layout).offset) {
         AppendInlineText(entry.Field.data(), static_cast<std::size_t>(count), entry.ValueText);
       } else {
-        AppendTextAt(file, static_cast<std::uint64_t>(entry.ValueOffset), count, entry.ValueText);
+        AppendTextAt(file, ValuesAddress(entry), count, entry.ValueText);
       }
       return;
     case kRational:
@@ -178,7 +181,7 @@ bool ValueFieldHoldsOffset(const IfdEntry& entry) {
 
 std::uint64_t ValuesAddress(const IfdEntry& entry) {
   if (entry.layout == Layout::kClassic || ValueFieldHoldsOffset(entry)) {
-    return static_cast<std::uint64_t>(entry.ValueOffset);
+    return entry.Base + static_cast<std::uint64_t>(entry.ValueOffset);
   }
   return entry.FieldAddress;
 }

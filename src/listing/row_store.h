@@ -6,11 +6,17 @@
 // chunks of text; the row index holds one 32-bit offset per row. A row of the
 // million-row file thus costs its text plus about 11 bytes, and growing the
 // store never copies what it already holds.
+//
+// Each row's facts take 16 bytes more (kind, length, directory, start); the
+// few rows with values outside their entry or with targets keep those apart,
+// in row order.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,12 +34,34 @@ class RowStore : public ListingSink {
   void SetCell(std::size_t row, Column column, std::string_view text) override;
   void SetBadCell(std::size_t row, bool bad) override;
   void Finish() override { CommitOpenRow(); }
+  bool WantsFacts() const override { return true; }
+  void SetFileFacts(const FileFacts& file) override { file_ = file; }
+  void AddDirectory(const DirectoryFacts& directory) override;
+  void SetFacts(std::size_t row, const RowFacts& facts) override;
 
   const std::string& Title() const { return title_; }
   std::size_t RowCount() const { return rowCount_; }
   std::string_view Cell(std::size_t row, int column) const;
   bool BadCell(std::size_t row) const { return row < bad_.size() && bad_[row]; }
   ListingRow Row(std::size_t row) const;
+
+  // The facts of a row (kind kNone for a row given none); targets stay
+  // valid until the store changes.
+  RowFacts Facts(std::size_t row) const;
+  // The file as the header described it (all zero before the header is listed).
+  const FileFacts& File() const { return file_; }
+  // A directory by its id; nullptr for kNoDirectory or an id never given.
+  const DirectoryFacts* Directory(std::uint32_t id) const;
+  std::size_t DirectoryCount() const { return directories_.size(); }
+
+  // Look-ups by address, through an index sorted by start that is built on
+  // first use and again after rows are added. The row that stands for the
+  // bytes at address: of the rows whose bytes hold it, the one listed first;
+  // of none, the row with the greatest start before it.
+  std::optional<std::size_t> RowAtAddress(std::uint64_t address) const;
+  // The row listed first whose start is offset: a directory's count row, or
+  // the row that stands for a directory not listed there.
+  std::optional<std::size_t> RowStartingAt(std::uint64_t offset) const;
   // Bytes held for the rows (text, index and flags), for measuring.
   std::size_t MemoryBytes() const;
 
@@ -66,6 +94,34 @@ class RowStore : public ListingSink {
   // Offset of each committed row's text within its chunk.
   std::vector<std::vector<std::uint32_t>> index_;
   std::vector<bool> bad_;
+  struct PackedFacts {
+    std::uint64_t start;
+    std::uint32_t directory;
+    RowKind kind;
+    std::uint8_t length;  // at most an entry's 20 bytes
+  };
+  struct RowValues {
+    std::size_t row;
+    ValueBytes values;
+  };
+  struct RowTargets {
+    std::size_t row;
+    std::size_t first;  // in targetOffsets_
+    std::size_t count;
+  };
+  void BuildStartIndex() const;
+
+  std::vector<std::vector<PackedFacts>> facts_;  // in blocks of kIndexBlockRows
+  std::vector<RowValues> values_;
+  std::vector<RowTargets> targets_;
+  std::vector<std::uint64_t> targetOffsets_;
+  std::vector<DirectoryFacts> directories_;
+  FileFacts file_;
+  // Rows with bytes of their own (or naming an offset), sorted by start,
+  // then by row; built for the rows there were when it was built.
+  mutable std::vector<std::uint32_t> byStart_;
+  mutable std::size_t byStartRows_ = 0;
+
   // The row added last, still open for writing.
   std::array<std::string, kColumnCount> open_;
   bool hasOpenRow_ = false;

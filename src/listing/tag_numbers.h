@@ -18,4 +18,8 @@ inline constexpr std::int64_t kSubjectLocation = 41492;
 inline constexpr std::int64_t kDngVersion = 50706;
 inline constexpr std::int64_t kDngBackwardVersion = 50707;
 
+// A SHORT value field of these tags is taken whole as ValueOffset, in every
+// directory.
+constexpr bool ShowsWholeWord(std::int64_t tagId) { return tagId == kBitsPerSample || tagId == kSubjectArea; }
+
 }  // namespace quorrin::tag

@@ -66,10 +66,13 @@ TEST_F(ListerTest, JsonHasTheRowsAndTheStop) {
   EXPECT_NE(run.out.find("{\"file\":\"loop.tif\",\"rows\":[\n{\"address\":\"0\",\"tag\":\"4949\""),
             std::string::npos);
   EXPECT_NE(run.out.find("\"tag\":\"1000\",\"type\":\"2\",\"count\":\"10\",\"valueOffset\":\"0000001A\","
-                         "\"identification\":\"Unknown tag\",\"value\":\"\",\"bad\":false}"),
+                         "\"identification\":\"Unknown tag\",\"value\":\"\",\"bad\":false,"
+                         "\"at\":{\"kind\":\"entry\",\"start\":10,\"length\":12,\"directory\":\"IFD0\","
+                         "\"values\":{\"start\":26,\"length\":10,\"pastEnd\":0}}}"),
             std::string::npos);
   EXPECT_TRUE(run.out.ends_with(
-      "\n],\"stop\":\"The IFD chain returns to a directory already listed. Processing has stopped.\"}\n"));
+      "\n],\"stop\":\"The IFD chain returns to a directory already listed. Processing has stopped.\","
+      "\"size\":36,\"layout\":\"classic\",\"byteOrder\":\"II\"}\n"));
 }
 
 TEST_F(ListerTest, ReportsEachFailureAndListsTheOtherFiles) {

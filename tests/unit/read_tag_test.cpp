@@ -2,6 +2,7 @@
 // standing at the entry's start + 12 afterwards.
 
 #include "listing/read_tag.h"
+#include "listing/tag_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +88,12 @@ TEST(ReadTag, KeepsTheValueFieldBytesAndWhereTheyStand) {
   EXPECT_EQ(r.entry.Field[0], 1);
   EXPECT_EQ(r.entry.Field[1], 4);
   EXPECT_EQ(r.entry.ValueOffset, 0x01040000);
-  // No tag decides how the reader reads a field: Bits per sample's whole
-  // word is the rule of its dictionary row.
-  EXPECT_EQ(ReadOne(false, b.Short(258, {6})).entry.ValueOffset, 6);
+  // Bits per sample and Subject area take the whole word of a SHORT field
+  // in any directory; other SHORTs their first value.
+  EXPECT_EQ(ReadOne(false, b.Short(tag::kBitsPerSample, {6})).entry.ValueOffset, 393216);
+  EXPECT_EQ(ReadOne(false, b.Short(tag::kSubjectArea, {6})).entry.ValueOffset, 393216);
+  EXPECT_EQ(ReadOne(true, TiffBuilder(true).Short(tag::kBitsPerSample, {6})).entry.ValueOffset, 6);
+  EXPECT_EQ(ReadOne(false, b.Short(tag::kBitsPerSample + 1, {6})).entry.ValueOffset, 6);
 }
 
 TEST_P(BothByteOrders, TextRenderings) {

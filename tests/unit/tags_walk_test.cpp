@@ -81,7 +81,10 @@ TEST_P(SubDirectoryWalk, BlocksStandBelowTheirPointers) {
 // Remembers the row added last at every redraw.
 class RedrawRecorder : public RowStore {
  public:
-  void RedrawNow() override { redraws.push_back(LastIndex()); }
+  bool RedrawNow() override {
+    redraws.push_back(LastIndex());
+    return true;
+  }
   std::vector<std::size_t> redraws;
 };
 
@@ -258,7 +261,7 @@ TEST_P(SubDirectoryWalk, ReadingCasesLeaveTheStreamWhereTheyFoundIt) {
     file.SetLittleEndian(GetParam());
     RowStore rows;
     Listing listing(file, rows, {});
-    ASSERT_TRUE(listing.AddRow("entry"));
+    ASSERT_TRUE(listing.AddRow(0, RowKind::kEntry, 12));
     file.SetPosition(start);
     IfdEntry entry;
     entry.TagId = c.tag;
