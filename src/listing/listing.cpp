@@ -146,19 +146,25 @@ std::string_view StopMessage(Stop stop) {
 }
 
 Listing::Listing(ReadFile& file, ListingSink& sink, const ListingLimits& limits)
-    : file_(file), sink_(sink), limits_(limits), wantsFacts_(sink.WantsFacts()) {}
+    : file_(file),
+      sink_(sink),
+      limits_(limits),
+      rowLimit_(limits.maxRows),
+      wantsFacts_(sink.WantsFacts()) {}
 
 bool Listing::AddRowText(std::string_view address) {
-  if (rows_ >= limits_.maxRows || cellBytes_ > limits_.maxCellBytes ||
-      file_.ReadCost() > limits_.maxReadCost || cancelled_) {
-    return false;
-  }
-  if (wantsFacts_) FlushFacts();
+  if (!Admits()) return false;
   ++rows_;
   cellBytes_ += address.size();
   sink_.AddRow(address);
   lastIndex_ = sink_.LastIndex();
   return true;
+}
+
+bool Listing::AddRow(std::uint64_t position) {
+  std::string& address = Scratch();
+  AppendHexText(address, position);
+  return AddRowText(address);
 }
 
 void Listing::BeginFacts(RowKind kind, std::uint64_t start, std::uint64_t length) {
@@ -171,15 +177,17 @@ void Listing::BeginFacts(RowKind kind, std::uint64_t start, std::uint64_t length
   hasPending_ = true;
 }
 
-bool Listing::AddRow(std::uint64_t position, RowKind kind, std::uint64_t length) {
-  std::string& address = Scratch();
-  AppendHexText(address, position);
-  if (!AddRowText(address)) return false;
-  if (wantsFacts_) BeginFacts(kind, position, length);
+bool Listing::AddRowWithFacts(std::uint64_t position, RowKind kind, std::uint64_t length) {
+  if (!Admits()) return false;
+  FlushFacts();
+  if (!AddRow(position)) return false;
+  BeginFacts(kind, position, length);
   return true;
 }
 
 bool Listing::AddUnaddressedRow(RowKind kind, std::uint64_t offset) {
+  if (!Admits()) return false;
+  if (wantsFacts_) FlushFacts();
   if (!AddRowText({})) return false;
   if (wantsFacts_) BeginFacts(kind, offset, 0);
   return true;

@@ -77,7 +77,10 @@ class Listing {
   // position (a row without an Address: none, length 0, and position the
   // offset it names). False, with nothing added, once the listing has
   // reached its size limit or the sink has asked to stop; Refusal says which.
-  [[nodiscard]] bool AddRow(std::uint64_t position, RowKind kind, std::uint64_t length);
+  [[nodiscard]] bool AddRow(std::uint64_t position, RowKind kind, std::uint64_t length) {
+    // Inline, so that a listing without facts pays one test for them.
+    return wantsFacts_ ? AddRowWithFacts(position, kind, length) : AddRow(position);
+  }
   [[nodiscard]] bool AddUnaddressedRow(RowKind kind, std::uint64_t offset);
   Stop Refusal() const { return cancelled_ ? Stop::kCancelled : Stop::kSizeLimit; }
   std::size_t LastIndex() const { return lastIndex_; }
@@ -85,7 +88,10 @@ class Listing {
   void SetBadCell(bool bad) { sink_.SetBadCell(lastIndex_, bad); }
   void NoteBadTag(const BadTagNote& note) { sink_.NoteBadTag(lastIndex_, note); }
   void Redraw() {
-    if (!sink_.RedrawNow()) cancelled_ = true;
+    if (!sink_.RedrawNow()) {
+      cancelled_ = true;
+      rowLimit_ = 0;  // refuses every further row
+    }
   }
   void Clear() { sink_.Clear(); }
 
@@ -141,6 +147,11 @@ class Listing {
   }
 
  private:
+  bool Admits() const {
+    return rows_ < rowLimit_ && cellBytes_ <= limits_.maxCellBytes && file_.ReadCost() <= limits_.maxReadCost;
+  }
+  bool AddRow(std::uint64_t position);
+  bool AddRowWithFacts(std::uint64_t position, RowKind kind, std::uint64_t length);
   bool AddRowText(std::string_view address);
   void BeginFacts(RowKind kind, std::uint64_t start, std::uint64_t length);
 
@@ -150,6 +161,7 @@ class Listing {
   PositionStack positions_;
   std::size_t rows_ = 0;
   bool cancelled_ = false;
+  std::size_t rowLimit_;  // the limit's row count, 0 once the sink asks to stop
   bool wantsFacts_ = false;
   RowFacts pending_;
   bool hasPending_ = false;
