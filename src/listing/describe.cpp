@@ -120,7 +120,7 @@ std::string_view LookUpValue(ValueTable table, std::int64_t value) {
 }
 
 const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, const TagInfo* info,
-                      const Dictionary& dictionary) {
+                                   const Dictionary& dictionary) {
   if (info == nullptr) {
     listing.SetCell(kIdentification, dictionary.unknownTag);
     return nullptr;

@@ -20,8 +20,8 @@ constexpr std::array<DirectoryKind, 5> kDirectoryKinds = {{
     {"/Exif", false, &tags::kExifDictionary, false, false, "End Exif IFD", true, false, false},
     {"/GPS", false, &tags::kGpsDictionary, false, false, "End GPS IFD", false, false, false},
     {"/SubIFD", true, &tags::kMainDictionary, true, true, "End Sub IFD", true, true, true},
-    {"/Interop", false, &tags::kInteroperabilityDictionary, false, false, "End Interoperability IFD", true, true,
-     false},
+    {"/Interop", false, &tags::kInteroperabilityDictionary, false, false, "End Interoperability IFD", true,
+     true, false},
 }};
 
 // The tags before it are those of the directory's earlier entries, in order.
@@ -76,8 +76,8 @@ Stop AddNotListedRow(Listing& listing, RowKind kind, std::string_view reason, st
   return Stop::kNone;
 }
 
-Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryCursor& cursor, std::size_t depth,
-                   std::uint64_t& nextOffset);
+Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryCursor& cursor,
+                   std::size_t depth, std::uint64_t& nextOffset);
 
 // Lists a directory that an entry points to, and its chain where the kind
 // has one, as a block of rows that ends in the kind's end row; returns with
@@ -90,11 +90,12 @@ Stop ListBlock(Listing& listing, std::uint64_t offset, const DirectoryKind& kind
   ReadFile& file = listing.File();
   if (listing.Limits().subIfds) {
     if (depth > Listing::kMaxDepth) {
-      return AddNotListedRow(listing, RowKind::kNestedTooDeep, "Directory nested too deep; not listed", offset);
+      return AddNotListedRow(listing, RowKind::kNestedTooDeep, "Directory nested too deep; not listed",
+                             offset);
     }
     if (kind.onRequest && !file.Contains(offset, SizesOf(LayoutOf(listing, kind)).entryCount)) {
-      return AddNotListedRow(listing, RowKind::kOffsetPastEnd, "Directory offset points past the end of the file",
-                             offset);
+      return AddNotListedRow(listing, RowKind::kOffsetPastEnd,
+                             "Directory offset points past the end of the file", offset);
     }
     if (listing.ListedBefore(offset)) {
       return AddAlreadyListedRow(listing, offset) ? Stop::kNone : listing.Refusal();
@@ -195,8 +196,8 @@ Stop Descend(Listing& listing, const IfdEntry& entry, const DirectoryKind& kind,
 
 // Lists one directory: count row, entries (each with any block it points
 // to), and the next-offset row where the kind has one.
-Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryCursor& cursor, std::size_t depth,
-                   std::uint64_t& nextOffset) {
+Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryCursor& cursor,
+                   std::size_t depth, std::uint64_t& nextOffset) {
   ReadFile& file = listing.File();
   const Layout layout = LayoutOf(listing, kind);
   const LayoutSizes sizes = SizesOf(layout);
@@ -255,7 +256,8 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
 
 const DirectoryKind& KindOf(DirectoryKindId id) { return kDirectoryKinds[static_cast<std::size_t>(id)]; }
 
-Stop ListMainDirectory(Listing& listing, std::uint64_t offset, std::int64_t index, std::uint64_t& nextOffset) {
+Stop ListMainDirectory(Listing& listing, std::uint64_t offset, std::int64_t index,
+                       std::uint64_t& nextOffset) {
   const DirectoryKind& kind = KindOf(DirectoryKindId::kMain);
   DirectoryCursor cursor;
   cursor.offset = offset;
@@ -267,7 +269,8 @@ Stop ListMainDirectory(Listing& listing, std::uint64_t offset, std::int64_t inde
   return stop;
 }
 
-Stop ListDirectoryBlock(Listing& listing, std::uint64_t offset, const DirectoryKind& kind, std::int64_t number) {
+Stop ListDirectoryBlock(Listing& listing, std::uint64_t offset, const DirectoryKind& kind,
+                        std::int64_t number) {
   return ListBlock(listing, offset, kind, 1, number);
 }
 

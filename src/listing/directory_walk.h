@@ -19,7 +19,8 @@ Stop ListMainDirectory(Listing& listing, std::uint64_t offset, std::int64_t inde
 
 // Lists the directory of kind at offset as a block of rows, as if an entry
 // of a main directory pointed to it (number: its place in a list of offsets).
-Stop ListDirectoryBlock(Listing& listing, std::uint64_t offset, const DirectoryKind& kind, std::int64_t number = 0);
+Stop ListDirectoryBlock(Listing& listing, std::uint64_t offset, const DirectoryKind& kind,
+                        std::int64_t number = 0);
 
 // The one row that stands for a directory listed earlier, in place of
 // listing it again.

@@ -114,10 +114,19 @@ std::string_view FileNameOf(std::string_view path) {
 }  // namespace
 
 std::string_view RowKindName(RowKind kind) {
-  static constexpr std::array<std::string_view, kRowKindCount> kNames = {
-      "",           "byte-order",      "identifier", "offset-size", "reserved",      "first-ifd-offset",
-      "entry-count", "entry",          "next-ifd-offset", "end",    "already-listed", "offset-past-end",
-      "nested-too-deep"};
+  static constexpr std::array<std::string_view, kRowKindCount> kNames = {"",
+                                                                         "byte-order",
+                                                                         "identifier",
+                                                                         "offset-size",
+                                                                         "reserved",
+                                                                         "first-ifd-offset",
+                                                                         "entry-count",
+                                                                         "entry",
+                                                                         "next-ifd-offset",
+                                                                         "end",
+                                                                         "already-listed",
+                                                                         "offset-past-end",
+                                                                         "nested-too-deep"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -146,11 +155,7 @@ std::string_view StopMessage(Stop stop) {
 }
 
 Listing::Listing(ReadFile& file, ListingSink& sink, const ListingLimits& limits)
-    : file_(file),
-      sink_(sink),
-      limits_(limits),
-      rowLimit_(limits.maxRows),
-      wantsFacts_(sink.WantsFacts()) {}
+    : file_(file), sink_(sink), limits_(limits), rowLimit_(limits.maxRows), wantsFacts_(sink.WantsFacts()) {}
 
 bool Listing::AddRowText(std::string_view address) {
   if (!Admits()) return false;

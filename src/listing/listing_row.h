@@ -53,10 +53,10 @@ enum class RowKind : std::uint8_t {
   kEntryCount,
   kEntry,
   kNextIfdOffset,
-  kEnd,              // the end row of a block
-  kAlreadyListed,    // a directory listed earlier, not listed again
-  kOffsetPastEnd,    // a directory offset that lies past the end of the file
-  kNestedTooDeep,    // a directory nested too deep to be listed
+  kEnd,            // the end row of a block
+  kAlreadyListed,  // a directory listed earlier, not listed again
+  kOffsetPastEnd,  // a directory offset that lies past the end of the file
+  kNestedTooDeep,  // a directory nested too deep to be listed
 };
 inline constexpr std::size_t kRowKindCount = static_cast<std::size_t>(RowKind::kNestedTooDeep) + 1;
 
@@ -87,8 +87,8 @@ struct RowFacts {
 // A directory as the walk found it. Offsets inside it count from base, and
 // its numbers are in its own byte order, which may differ from the file's.
 struct DirectoryFacts {
-  std::uint32_t id = 0;  // 0, 1, 2, ... in the order the walk meets them
-  std::string path;      // "IFD0", "IFD0/Exif", "IFD0/SubIFD0.1", ...
+  std::uint32_t id = 0;      // 0, 1, 2, ... in the order the walk meets them
+  std::string path;          // "IFD0", "IFD0/Exif", "IFD0/SubIFD0.1", ...
   std::uint64_t offset = 0;  // where its entry count lies
   std::uint64_t base = 0;
   bool littleEndian = true;

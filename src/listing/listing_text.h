@@ -53,12 +53,13 @@ class TextListingWriter : public ListingSink {
 
  private:
   // Room for size more bytes at the end of the buffer.
-  char* Reserve(std::size_t size) {
-    return capacity_ - used_ >= size ? buffer_.get() + used_ : Grow(size);
-  }
+  char* Reserve(std::size_t size) { return capacity_ - used_ >= size ? buffer_.get() + used_ : Grow(size); }
   char* Grow(std::size_t size);
   void Put(std::string_view text);
-  void Put(char character) { *Reserve(1) = character; ++used_; }
+  void Put(char character) {
+    *Reserve(1) = character;
+    ++used_;
+  }
   void WriteOpenRow();
   void AppendFacts(std::string& out) const;
   // Tab-separated rows: appends the cell of column, which lies past every

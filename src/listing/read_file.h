@@ -19,6 +19,28 @@
 
 namespace quorrin {
 
+// The unsigned number held in size bytes (1 to 8), in either byte order:
+// the one decoder of the program's numbers. The size is a constant where
+// the reads are hot, so that the loop folds into a load.
+template <std::size_t kSize>
+constexpr std::uint64_t DecodeUnsigned(const std::uint8_t* bytes, bool littleEndian) {
+  static_assert(kSize >= 1 && kSize <= 8);
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < kSize; ++i) {
+    const std::uint64_t byte = bytes[littleEndian ? kSize - 1 - i : i];
+    value = value << 8 | byte;
+  }
+  return value;
+}
+inline std::uint64_t DecodeUnsigned(const std::uint8_t* bytes, std::size_t size, bool littleEndian) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < size && i < 8; ++i) {
+    const std::uint64_t byte = bytes[littleEndian ? size - 1 - i : i];
+    value = value << 8 | byte;
+  }
+  return value;
+}
+
 class ReadFile {
  public:
   // Opens a regular file read-only; path is UTF-8 on Windows. On failure
@@ -93,13 +115,12 @@ class ReadFile {
 
   // Numbers held in bytes already read, in the file's byte order.
   std::uint16_t Decode16(const std::uint8_t* bytes) const {
-    return littleEndian_ ? static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8)
-                         : static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+    return static_cast<std::uint16_t>(DecodeUnsigned<2>(bytes, littleEndian_));
   }
   std::uint32_t Decode32(const std::uint8_t* bytes) const {
-    const std::uint32_t b0 = bytes[0], b1 = bytes[1], b2 = bytes[2], b3 = bytes[3];
-    return littleEndian_ ? (b0 | b1 << 8 | b2 << 16 | b3 << 24) : (b0 << 24 | b1 << 16 | b2 << 8 | b3);
+    return static_cast<std::uint32_t>(DecodeUnsigned<4>(bytes, littleEndian_));
   }
+  std::uint64_t Decode64(const std::uint8_t* bytes) const { return DecodeUnsigned<8>(bytes, littleEndian_); }
 
   // Releases the file; later reads yield zero bytes.
   void Close();

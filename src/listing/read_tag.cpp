@@ -19,10 +19,7 @@ std::size_t IncompleteCharacterAtEnd(const std::uint8_t* bytes, std::size_t size
   for (std::size_t held = 1; held <= kMaxHeld && held <= size; ++held) {
     const std::uint8_t byte = bytes[size - held];
     if (byte >= 0x80 && byte < 0xC0) continue;  // a continuation byte: look further back
-    std::size_t length = 0;
-    if (byte >= 0xC2 && byte <= 0xDF) length = 2;
-    if (byte >= 0xE0 && byte <= 0xEF) length = 3;
-    if (byte >= 0xF0 && byte <= 0xF4) length = 4;
+    const std::size_t length = Utf8LeadLength(byte);
     return held < length ? held : 0;
   }
   return 0;
@@ -186,11 +183,6 @@ std::uint64_t ValuesAddress(const IfdEntry& entry) {
   return entry.FieldAddress;
 }
 
-std::uint64_t Decode64(const ReadFile& file, const std::uint8_t* bytes) {
-  const std::uint64_t first = file.Decode32(bytes);
-  const std::uint64_t second = file.Decode32(bytes + 4);
-  return file.LittleEndian() ? (second << 32 | first) : (first << 32 | second);
-}
 
 std::uint64_t ReadU64(ReadFile& file) {
   std::uint8_t bytes[8];

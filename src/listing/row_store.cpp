@@ -67,7 +67,8 @@ void RowStore::CommitOpenRow() {
   for (const std::string& cell : open_) rowSize += LengthBytes(cell.size()) + cell.size();
 
   if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < rowSize) {
-    const std::size_t grown = chunks_.empty() ? kFirstChunkSize : std::min(kChunkSize, chunks_.back().capacity * 2);
+    const std::size_t grown =
+        chunks_.empty() ? kFirstChunkSize : std::min(kChunkSize, chunks_.back().capacity * 2);
     Chunk chunk;
     chunk.capacity = std::max(grown, rowSize);
     chunk.text = std::make_unique_for_overwrite<char[]>(chunk.capacity);
@@ -149,8 +150,8 @@ ListingRow RowStore::Row(std::size_t row) const {
 }
 
 std::size_t RowStore::MemoryBytes() const {
-  std::size_t bytes = chunks_.capacity() * sizeof(Chunk) + index_.capacity() * sizeof(index_[0]) +
-                      bad_.capacity() / CHAR_BIT;
+  std::size_t bytes =
+      chunks_.capacity() * sizeof(Chunk) + index_.capacity() * sizeof(index_[0]) + bad_.capacity() / CHAR_BIT;
   for (const Chunk& chunk : chunks_) bytes += chunk.capacity;
   for (const auto& block : index_) bytes += block.capacity() * sizeof(std::uint32_t);
   bytes += facts_.capacity() * sizeof(facts_[0]);
@@ -216,7 +217,9 @@ void RowStore::BuildStartIndex() const {
       byStart_.push_back(static_cast<std::uint32_t>(row));
     }
   }
-  const auto startOf = [this](std::uint32_t row) { return facts_[row >> kIndexBlockBits][row % kIndexBlockRows].start; };
+  const auto startOf = [this](std::uint32_t row) {
+    return facts_[row >> kIndexBlockBits][row % kIndexBlockRows].start;
+  };
   std::stable_sort(byStart_.begin(), byStart_.end(),
                    [&startOf](std::uint32_t a, std::uint32_t b) { return startOf(a) < startOf(b); });
   byStartRows_ = rowCount_;
@@ -224,9 +227,12 @@ void RowStore::BuildStartIndex() const {
 
 std::optional<std::size_t> RowStore::RowStartingAt(std::uint64_t offset) const {
   BuildStartIndex();
-  const auto startOf = [this](std::uint32_t row) { return facts_[row >> kIndexBlockBits][row % kIndexBlockRows].start; };
-  const auto found = std::lower_bound(byStart_.begin(), byStart_.end(), offset,
-                                      [&startOf](std::uint32_t row, std::uint64_t value) { return startOf(row) < value; });
+  const auto startOf = [this](std::uint32_t row) {
+    return facts_[row >> kIndexBlockBits][row % kIndexBlockRows].start;
+  };
+  const auto found =
+      std::lower_bound(byStart_.begin(), byStart_.end(), offset,
+                       [&startOf](std::uint32_t row, std::uint64_t value) { return startOf(row) < value; });
   if (found == byStart_.end() || startOf(*found) != offset) return std::nullopt;
   return *found;
 }
@@ -238,15 +244,17 @@ std::optional<std::size_t> RowStore::RowAtAddress(std::uint64_t address) const {
   };
   // The rows starting at or before address; rows are at most 20 bytes long,
   // so a row that holds address starts no more than 20 bytes before it.
-  const auto after = std::upper_bound(byStart_.begin(), byStart_.end(), address,
-                                      [&at](std::uint64_t value, std::uint32_t row) { return value < at(row).start; });
+  const auto after =
+      std::upper_bound(byStart_.begin(), byStart_.end(), address,
+                       [&at](std::uint64_t value, std::uint32_t row) { return value < at(row).start; });
   if (after == byStart_.begin()) return std::nullopt;
   std::optional<std::size_t> holding;
   for (auto it = after; it != byStart_.begin();) {
     --it;
     const PackedFacts& facts = at(*it);
     if (address - facts.start > UINT8_MAX) break;
-    if (facts.length > 0 && address - facts.start < facts.length && (!holding || *it < *holding)) holding = *it;
+    if (facts.length > 0 && address - facts.start < facts.length && (!holding || *it < *holding))
+      holding = *it;
   }
   if (holding) return holding;
   // The last row with bytes of its own that starts before address.

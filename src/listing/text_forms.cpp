@@ -17,25 +17,24 @@ void AppendByteEscape(std::string& out, std::uint8_t byte) {
 
 }  // namespace
 
+std::size_t Utf8LeadLength(std::uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
 std::size_t Utf8SequenceLength(const std::uint8_t* bytes, std::size_t available) {
   const std::uint8_t lead = bytes[0];
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
+  const std::size_t length = Utf8LeadLength(lead);
+  if (length <= 1) return length;
   std::uint8_t secondLow = 0x80;
   std::uint8_t secondHigh = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) secondLow = 0xA0;   // no overlong forms
-    if (lead == 0xED) secondHigh = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) secondLow = 0x90;
-    if (lead == 0xF4) secondHigh = 0x8F;  // nothing past U+10FFFF
-  } else {
-    return 0;
-  }
+  if (lead == 0xE0) secondLow = 0xA0;   // no overlong forms
+  if (lead == 0xED) secondHigh = 0x9F;  // no surrogates
+  if (lead == 0xF0) secondLow = 0x90;
+  if (lead == 0xF4) secondHigh = 0x8F;  // nothing past U+10FFFF
   if (available < length) return 0;
   if (bytes[1] < secondLow || bytes[1] > secondHigh) return 0;
   for (std::size_t i = 2; i < length; ++i) {
@@ -132,8 +131,7 @@ std::string DoubleText(double value) {
   return text;
 }
 
-bool AppendFileText(std::string& out, const std::uint8_t* bytes, std::size_t length,
-                    std::size_t maxSize) {
+bool AppendFileText(std::string& out, const std::uint8_t* bytes, std::size_t length, std::size_t maxSize) {
   std::size_t i = 0;
   while (i < length) {
     const std::uint8_t byte = bytes[i];
@@ -151,10 +149,18 @@ bool AppendFileText(std::string& out, const std::uint8_t* bytes, std::size_t len
     if (byte < 0x80) {
       if (out.size() + 4 > maxSize) return false;
       switch (byte) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: AppendByteEscape(out, byte); break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        default:
+          AppendByteEscape(out, byte);
+          break;
       }
       ++i;
       continue;

@@ -33,6 +33,10 @@ void AppendDecimalText(std::string& out, std::int64_t value);
 void AppendUnsignedText(std::string& out, std::uint64_t value);
 void AppendDoubleText(std::string& out, double value);
 
+// The length of the UTF-8 sequence that byte lead begins (1 to 4), or 0
+// when no valid sequence begins with it (a continuation byte, C0, C1, F5-FF).
+std::size_t Utf8LeadLength(std::uint8_t lead);
+
 // Length of the valid UTF-8 sequence that begins at bytes (1 for ASCII), or 0
 // when the bytes there are not valid UTF-8.
 std::size_t Utf8SequenceLength(const std::uint8_t* bytes, std::size_t available);

@@ -2,13 +2,13 @@
 // standing at the entry's start + 12 afterwards.
 
 #include "listing/read_tag.h"
-#include "listing/tag_numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "listing/tag_numbers.h"
 #include "listing/text_forms.h"
 #include "support/tiff_builder.h"
 
@@ -56,15 +56,15 @@ TEST_P(BothByteOrders, RawFieldsAndValueOffsetByFieldType) {
       {b.Long(256, {256}), 256},
       {b.Short(256, {6}), 6},
       {b.Short(256, {6, 7}), 6},
-      {TiffBuilder::Raw(300, 6, 1, {0xFF, 1, 2, 3}), -1},              // SBYTE, sign-extended
-      {b.RawWord(300, 1, 1, 0x01020304), 0x01020304},                 // BYTE: the word
-      {b.RawWord(300, 7, 4, 0x30323330), 0x30323330},                 // UNDEFINED: the word
-      {b.RawWord(300, 9, 1, 0xFFFFFFFE), -2},                          // SLONG
-      {b.RawWord(300, 11, 1, 0x3F800000), 0x3F800000},                // FLOAT: the word
-      {b.RawWord(300, 12, 1, 0x00000040), 0x40},                      // DOUBLE: the word
-      {b.RawWord(300, 0, 1, 0x12345678), 0x12345678},                 // unknown type code
-      {b.RawWord(300, 13, 1, 0x12345678), 0x12345678},                // IFD type code
-      {b.RawWord(300, 65535, 4294967295u, 0xFFFFFFFF), 0xFFFFFFFF},   // extreme raw fields
+      {TiffBuilder::Raw(300, 6, 1, {0xFF, 1, 2, 3}), -1},            // SBYTE, sign-extended
+      {b.RawWord(300, 1, 1, 0x01020304), 0x01020304},                // BYTE: the word
+      {b.RawWord(300, 7, 4, 0x30323330), 0x30323330},                // UNDEFINED: the word
+      {b.RawWord(300, 9, 1, 0xFFFFFFFE), -2},                        // SLONG
+      {b.RawWord(300, 11, 1, 0x3F800000), 0x3F800000},               // FLOAT: the word
+      {b.RawWord(300, 12, 1, 0x00000040), 0x40},                     // DOUBLE: the word
+      {b.RawWord(300, 0, 1, 0x12345678), 0x12345678},                // unknown type code
+      {b.RawWord(300, 13, 1, 0x12345678), 0x12345678},               // IFD type code
+      {b.RawWord(300, 65535, 4294967295u, 0xFFFFFFFF), 0xFFFFFFFF},  // extreme raw fields
   };
   for (const Case& c : cases) {
     TiffBuilder builder(GetParam());
@@ -105,9 +105,9 @@ TEST_P(BothByteOrders, TextRenderings) {
   const std::vector<Case> cases = {
       {TiffBuilder::Raw(271, 2, 2, {'N', 0}), "N"},
       {b.Ascii(271, "Camera"), "Camera"},
-      {b.Ascii(271, "Camera", false), "Camera"},         // no zero byte: all Count bytes
-      {b.Ascii(271, "abc"), "abc"},                      // Count 4, inline
-      {TiffBuilder::Raw(271, 2, 0, {'x'}), ""},          // Count 0
+      {b.Ascii(271, "Camera", false), "Camera"},  // no zero byte: all Count bytes
+      {b.Ascii(271, "abc"), "abc"},               // Count 4, inline
+      {TiffBuilder::Raw(271, 2, 0, {'x'}), ""},   // Count 0
       {b.Ascii(271, "Line\tone\nTwo"), "Line\\tone\\nTwo"},
       {b.Ascii(271, "caf\xC3\xA9 \x9B"), "caf\xC3\xA9 \\x9B"},
       {b.Rational(282, {{72, 1}}), "72"},
@@ -115,8 +115,8 @@ TEST_P(BothByteOrders, TextRenderings) {
       {b.Rational(282, {{4294967295u, 1}}), "4294967295"},
       {b.Rational(282, {{1, 0}}), "inf"},
       {b.Rational(282, {{0, 0}}), "nan"},
-      {b.Rational(37377, {{0xFFFFFFFF, 2}}, 10), "-0.5"},               // SRATIONAL -1/2
-      {b.Rational(37377, {{0xFFFFFFFF, 2}, {5, 1}}, 10), "-0.5"},       // only the first pair
+      {b.Rational(37377, {{0xFFFFFFFF, 2}}, 10), "-0.5"},          // SRATIONAL -1/2
+      {b.Rational(37377, {{0xFFFFFFFF, 2}, {5, 1}}, 10), "-0.5"},  // only the first pair
       {b.Rational(37377, {{0xFFFFFFFF, 0}}, 10), "-inf"},
       // Types that no rule names get no text; a tag's own forms belong to
       // its dictionary row, not to the reader.
@@ -160,7 +160,11 @@ TEST(ReadTag, HugeCountsCostNoMoreThanTheFileHolds) {
       {270, 2, {'a', 'b', 'c'}, false, "abc" + cut},
       {270, 2, {'a', 0, 'c'}, false, "a"},
       {270, 2, {}, true, cut},
-      {282, 5, {3, 0, 0, 0, 2, 0, 0, 0, 1, 0}, false, "1.5,inf" + cut},  // the second pair straddles the end: its denominator reads 0
+      {282,
+       5,
+       {3, 0, 0, 0, 2, 0, 0, 0, 1, 0},
+       false,
+       "1.5,inf" + cut},  // the second pair straddles the end: its denominator reads 0
       {282, 5, {}, true, cut},
       {37377, 10, {}, true, "nan"},  // one pair only, read as zeros
   };

@@ -9,6 +9,7 @@
 
 #include "listing/dictionary.h"
 #include "listing/row_store.h"
+#include "listing/tag_numbers.h"
 #include "listing/text_forms.h"
 #include "tags_test_support.h"
 
@@ -271,6 +272,46 @@ TEST_P(SubDirectoryWalk, ReadingCasesLeaveTheStreamWhereTheyFoundIt) {
     tags::DescribeEntry(listing, entry, tags::kMainDictionary);
     EXPECT_EQ(file.Position(), start) << c.tag << " count " << c.count;
     EXPECT_EQ(listing.Positions().Depth(), 0u) << c.tag;
+  }
+}
+
+}  // namespace
+}  // namespace quorrin::testing
+
+namespace quorrin::testing {
+namespace {
+
+// Bits per sample and Subject area show their whole SHORT value field in
+// V/Off. wherever they stand: main, Exif and sub-IFD directories alike.
+TEST(WholeWordShorts, InEveryKindOfDirectory) {
+  for (const bool littleEndian : {false, true}) {
+    TiffBuilder b(littleEndian);
+    const std::vector<Entry> shorts = {b.Short(tag::kBitsPerSample, {8}), b.Short(tag::kSubjectArea, {5})};
+    const std::uint32_t exif = b.AddIfd(shorts);
+    const std::uint32_t sub = b.AddIfd(shorts);
+    std::vector<Entry> main = shorts;
+    main.push_back(b.Long(tag::kSubIfds, {sub}));
+    main.push_back(b.Long(tag::kExifIfd, {exif}));
+    b.SetFirstIfd(b.AddIfd(main));
+    ListingLimits limits;
+    limits.subIfds = true;
+    const TestListing listing = ListBytes(b.Bytes(), limits);
+    ASSERT_TRUE(listing.outcome.Complete());
+    // Big-endian, the SHORT stands in the word's high half.
+    const std::string bits = littleEndian ? "00000008" : "00080000";
+    const std::string area = littleEndian ? "00000005" : "00050000";
+    int seen = 0;
+    for (std::size_t row = 0; row < listing.rows.RowCount(); ++row) {
+      const std::string tagCell = listing.Cell(row, kTag);
+      if (tagCell == "258") {
+        EXPECT_EQ(listing.Cell(row, kValueOffset), bits) << listing.Line(row);
+      }
+      if (tagCell == "37396") {
+        EXPECT_EQ(listing.Cell(row, kValueOffset), area) << listing.Line(row);
+      }
+      seen += tagCell == "258" || tagCell == "37396";
+    }
+    EXPECT_EQ(seen, 6);
   }
 }
 
