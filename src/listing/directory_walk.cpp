@@ -164,7 +164,7 @@ std::vector<std::uint64_t> OffsetList(Listing& listing, const IfdEntry& entry) {
   for (std::uint64_t i = 0; i < count; ++i) {
     if (inField) {
       const std::uint8_t* bytes = entry.Field.data() + size * i;
-      offsets.push_back(size == 4 ? file.Decode32(bytes) : Decode64(file, bytes));
+      offsets.push_back(size == 4 ? file.Decode32(bytes) : file.Decode64(bytes));
     } else {
       offsets.push_back(size == 4 ? file.ReadU32() : ReadU64(file));
     }

@@ -62,11 +62,15 @@ constexpr std::uint64_t FieldTypeSize(std::int64_t fieldType) {
 enum class Layout { kClassic, kBigTiff };
 
 struct LayoutSizes {
-  std::uint64_t offset;      // an IFD offset, and a value field
+  std::uint64_t offset;      // an IFD offset, an entry's Count, and a value field
   std::uint64_t entryCount;  // the count at the start of a directory
-  std::uint64_t entry;       // one entry
+  std::uint64_t entry;       // one entry: tag (2), type (2), Count, value field
+  // Where an entry's Count and value field begin within it.
+  constexpr std::uint64_t CountStart() const { return 4; }
+  constexpr std::uint64_t FieldStart() const { return entry - offset; }
 };
 
+// The one table of the two layouts' sizes.
 constexpr LayoutSizes SizesOf(Layout layout) {
   return layout == Layout::kClassic ? LayoutSizes{4, 2, 12} : LayoutSizes{8, 8, 20};
 }

@@ -8,6 +8,7 @@
 // platform: read_file_posix.cpp and read_file_windows.cpp.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,17 +21,25 @@
 namespace quorrin {
 
 // The unsigned number held in size bytes (1 to 8), in either byte order:
-// the one decoder of the program's numbers. The size is a constant where
-// the reads are hot, so that the loop folds into a load.
+// the one decoder of the program's numbers. Where the size is a constant,
+// as on the hot paths, it is one load and at most one byte swap.
 template <std::size_t kSize>
-constexpr std::uint64_t DecodeUnsigned(const std::uint8_t* bytes, bool littleEndian) {
-  static_assert(kSize >= 1 && kSize <= 8);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < kSize; ++i) {
-    const std::uint64_t byte = bytes[littleEndian ? kSize - 1 - i : i];
-    value = value << 8 | byte;
+std::uint64_t DecodeUnsigned(const std::uint8_t* bytes, bool littleEndian) {
+  static_assert(kSize == 2 || kSize == 4 || kSize == 8);
+  constexpr bool kNativeLittle = std::endian::native == std::endian::little;
+  if constexpr (kSize == 2) {
+    std::uint16_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return littleEndian == kNativeLittle ? value : __builtin_bswap16(value);
+  } else if constexpr (kSize == 4) {
+    std::uint32_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return littleEndian == kNativeLittle ? value : __builtin_bswap32(value);
+  } else {
+    std::uint64_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return littleEndian == kNativeLittle ? value : __builtin_bswap64(value);
   }
-  return value;
 }
 inline std::uint64_t DecodeUnsigned(const std::uint8_t* bytes, std::size_t size, bool littleEndian) {
   std::uint64_t value = 0;

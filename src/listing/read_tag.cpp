@@ -183,11 +183,10 @@ std::uint64_t ValuesAddress(const IfdEntry& entry) {
   return entry.FieldAddress;
 }
 
-
 std::uint64_t ReadU64(ReadFile& file) {
   std::uint8_t bytes[8];
   file.ReadBytes(bytes, sizeof bytes);
-  return Decode64(file, bytes);
+  return file.Decode64(bytes);
 }
 
 std::uint64_t ReadOffset(ReadFile& file, Layout layout) {
@@ -196,7 +195,7 @@ std::uint64_t ReadOffset(ReadFile& file, Layout layout) {
 
 std::uint64_t FieldWord(const ReadFile& file, const IfdEntry& entry) {
   return entry.layout == Layout::kClassic ? file.Decode32(entry.Field.data())
-                                          : Decode64(file, entry.Field.data());
+                                          : file.Decode64(entry.Field.data());
 }
 
 bool ReadTag(ReadFile& file, IfdEntry& entry, Layout layout) {
@@ -209,31 +208,33 @@ bool ReadTag(ReadFile& file, IfdEntry& entry, Layout layout) {
   std::uint64_t word = 0;
   std::uint64_t entrySize = 0;
   if (layout == Layout::kClassic) {
-    constexpr std::size_t kEntrySize = 12;
-    constexpr std::size_t kFieldStart = 8;
+    constexpr LayoutSizes kSizes = SizesOf(Layout::kClassic);
+    constexpr std::size_t kEntrySize = kSizes.entry;
+    constexpr std::size_t kFieldStart = kSizes.FieldStart();
     if (!file.Contains(start, kEntrySize)) return true;
     std::array<std::uint8_t, kEntrySize> raw;
     file.ReadBytes(raw.data(), raw.size());
     entry.TagId = file.Decode16(raw.data());
     entry.FieldType = file.Decode16(raw.data() + 2);
-    entry.Count = file.Decode32(raw.data() + 4);
+    entry.Count = file.Decode32(raw.data() + kSizes.CountStart());
     entry.Field = {
         raw[kFieldStart], raw[kFieldStart + 1], raw[kFieldStart + 2], raw[kFieldStart + 3], 0, 0, 0, 0};
     entry.FieldAddress = start + kFieldStart;
     word = file.Decode32(raw.data() + kFieldStart);
     entrySize = kEntrySize;
   } else {
-    constexpr std::size_t kEntrySize = 20;
-    constexpr std::size_t kFieldStart = 12;
+    constexpr LayoutSizes kSizes = SizesOf(Layout::kBigTiff);
+    constexpr std::size_t kEntrySize = kSizes.entry;
+    constexpr std::size_t kFieldStart = kSizes.FieldStart();
     if (!file.Contains(start, kEntrySize)) return true;
     std::array<std::uint8_t, kEntrySize> raw;
     file.ReadBytes(raw.data(), raw.size());
     entry.TagId = file.Decode16(raw.data());
     entry.FieldType = file.Decode16(raw.data() + 2);
-    entry.Count = Decode64(file, raw.data() + 4);
+    entry.Count = file.Decode64(raw.data() + kSizes.CountStart());
     std::copy_n(raw.data() + kFieldStart, entry.Field.size(), entry.Field.data());
     entry.FieldAddress = start + kFieldStart;
-    word = Decode64(file, raw.data() + kFieldStart);
+    word = file.Decode64(raw.data() + kFieldStart);
     entrySize = kEntrySize;
   }
   entry.ValueOffset = ValueOffsetOf(file, entry, word);

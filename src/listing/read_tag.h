@@ -34,8 +34,7 @@ void AppendTextAt(ReadFile& file, std::uint64_t offset, std::uint64_t count, std
 // The same for bytes already read: the first count bytes of field.
 void AppendInlineText(const std::uint8_t* field, std::size_t count, std::string& out);
 
-// Numbers 8 bytes wide, in the file's byte order.
-inline std::uint64_t Decode64(const ReadFile& file, const std::uint8_t* bytes) { return file.Decode64(bytes); }
+// A number 8 bytes wide, in the file's byte order.
 std::uint64_t ReadU64(ReadFile& file);
 // An offset or count of the layout's width.
 std::uint64_t ReadOffset(ReadFile& file, Layout layout);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "listing/tag_numbers.h"
 #include "support/run_lister.h"
 #include "support/tiff_builder.h"
 
@@ -107,9 +108,8 @@ TEST_F(ListerTest, UsageVersionAndHelp) {
 
 TEST_F(ListerTest, ListsSubIfdsOnRequestInEitherFormat) {
   TiffBuilder b;
-  constexpr std::uint16_t kSubIfds = 330;
   const std::uint32_t sub = b.AddIfd({b.Long(256, {1})});
-  b.SetFirstIfd(b.AddIfd({b.Long(kSubIfds, {sub})}));
+  b.SetFirstIfd(b.AddIfd({b.Long(tag::kSubIfds, {sub})}));
   const std::string path = Write("sub-ifds.tif", b.Bytes());
   const ListerRun tsv = RunLister({"--sub-ifds", path});
   EXPECT_EQ(tsv.status, 0);

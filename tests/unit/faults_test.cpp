@@ -11,6 +11,7 @@
 #include "listing/listing.h"
 #include "listing/listing_text.h"
 #include "listing/read_file.h"
+#include "listing/tag_numbers.h"
 #include "listing/text_forms.h"
 #include "support/listing_helpers.h"
 #include "support/tiff_builder.h"
@@ -18,18 +19,18 @@
 namespace quorrin {
 namespace {
 
+using testing::CountingSink;
 using testing::ListBytes;
 using testing::TestListing;
-using testing::CountingSink;
 using testing::TiffBuilder;
 
 constexpr std::uint16_t kImageWidth = 256;
 constexpr std::uint16_t kImageLength = 257;
-constexpr std::uint16_t kBitsPerSample = 258;
+constexpr std::uint16_t kBitsPerSample = tag::kBitsPerSample;
 constexpr std::uint16_t kImageDescription = 270;
 constexpr std::uint16_t kXResolution = 282;
-constexpr std::uint16_t kExifPointer = 34665;
-constexpr std::uint16_t kGpsPointer = 34853;
+constexpr std::uint16_t kExifPointer = tag::kExifIfd;
+constexpr std::uint16_t kGpsPointer = tag::kGpsInfoIfd;
 constexpr std::uint16_t kUserComment = 37510;
 constexpr std::uint16_t kColorMatrix1 = 50721;
 constexpr std::uint16_t kAsShotNeutral = 50728;
@@ -96,13 +97,15 @@ TEST(Faults, DamagedChainsStopAtTheRowThatGaveTheBadOffset) {
     }
     {
       TiffBuilder b(littleEndian);
-      const std::uint32_t ifd = b.AddIfd({b.Long(kImageWidth, {1}), b.Long(kImageLength, {2}), b.Long(258, {3})});
+      const std::uint32_t ifd =
+          b.AddIfd({b.Long(kImageWidth, {1}), b.Long(kImageLength, {2}), b.Long(258, {3})});
       std::vector<std::uint8_t> bytes = b.Bytes();
       bytes.resize(ifd + 2 + 12 + 12 + 6);  // the second entry whole, the third cut in half
       const auto listing = ListBytes(bytes);
       EXPECT_EQ(listing.outcome.stop, Stop::kUnreadableEntry);
       EXPECT_EQ(listing.rows.RowCount(), kHeaderRows + 1 + 3);
-      EXPECT_EQ(LastLine(listing), Hex(ifd + 2 + 24) + "\t\t\t\t\t\t");  // the unreadable entry keeps its Address
+      EXPECT_EQ(LastLine(listing),
+                Hex(ifd + 2 + 24) + "\t\t\t\t\t\t");  // the unreadable entry keeps its Address
     }
   }
 }
@@ -115,14 +118,24 @@ TEST(Faults, FilesTooShortForAHeaderListTheHeaderRows) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"empty", {}, Stop::kNone,
+      {"empty",
+       {},
+       Stop::kNone,
        {"0\t0\t\t\t\tBig Endian\t", "2\t00\t\t\t\tTIFF identifier\t", "4\t\t\t\t\tFirst IFD offset\t0"}},
-      {"one byte", {'I'}, Stop::kNone,
+      {"one byte",
+       {'I'},
+       Stop::kNone,
        {"0\t4900\t\t\t\tBig Endian\t", "2\t00\t\t\t\tTIFF identifier\t", "4\t\t\t\t\tFirst IFD offset\t0"}},
-      {"II*\\0 only", {'I', 'I', '*', 0}, Stop::kNone,
-       {"0\t4949\t\t\t\tLittle Endian\t", "2\t2A0\t\t\t\tTIFF identifier\t", "4\t\t\t\t\tFirst IFD offset\t0"}},
-      {"seven bytes", {'I', 'I', '*', 0, 8, 0, 0}, Stop::kFirstOffsetPastEnd,
-       {"0\t4949\t\t\t\tLittle Endian\t", "2\t2A0\t\t\t\tTIFF identifier\t", "4\t\t\t\t\tFirst IFD offset\t8"}},
+      {"II*\\0 only",
+       {'I', 'I', '*', 0},
+       Stop::kNone,
+       {"0\t4949\t\t\t\tLittle Endian\t", "2\t2A0\t\t\t\tTIFF identifier\t",
+        "4\t\t\t\t\tFirst IFD offset\t0"}},
+      {"seven bytes",
+       {'I', 'I', '*', 0, 8, 0, 0},
+       Stop::kFirstOffsetPastEnd,
+       {"0\t4949\t\t\t\tLittle Endian\t", "2\t2A0\t\t\t\tTIFF identifier\t",
+        "4\t\t\t\t\tFirst IFD offset\t8"}},
   };
   for (const Case& c : cases) {
     const auto listing = ListBytes(c.bytes);
@@ -141,7 +154,8 @@ struct PointerFile {
 PointerFile FileWithPointer(bool littleEndian, std::uint16_t pointerTag, std::uint32_t pointer) {
   TiffBuilder b(littleEndian);
   PointerFile file;
-  file.ifd = b.AddIfd({b.Short(kImageWidth, {1}), b.RawWord(pointerTag, kLong, 1, pointer), b.Long(65000, {7})});
+  file.ifd =
+      b.AddIfd({b.Short(kImageWidth, {1}), b.RawWord(pointerTag, kLong, 1, pointer), b.Long(65000, {7})});
   file.bytes = b.Bytes();
   return file;
 }
@@ -204,7 +218,10 @@ TEST(Faults, HugeCountsCostNoMoreThanTheFileHolds) {
       {kXResolution, kRational, {3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0}, "1.5,0.25" + kCut},
       {kXResolution, kSRational, {0xFD, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 1, 0, 0, 0}, "-1.5"},
       {kBitsPerSample, kShort, {8, 0, 16, 0, 0xFF, 0xFF}, "8,16,-1" + kCut},
-      {kColorMatrix1, kSRational, {0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0}, "-0.5, 3" + kCut},
+      {kColorMatrix1,
+       kSRational,
+       {0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0},
+       "-0.5, 3" + kCut},
       {kAsShotNeutral, kRational, {1, 0, 0, 0, 4, 0, 0, 0}, "0.25" + kCut},
       {kUserComment, kUndefined, {'A', 'S', 'C', 'I', 'I', 0, 0, 0, 'H', 'i'}, "ASCII: Hi" + kCut, true},
   };
@@ -371,17 +388,16 @@ TEST(Faults, SavedLinesKeepSevenCellsWhateverTheCellsHold) {
     std::string saved;
   };
   const std::vector<Case> cases = {
-      {"Unknown tag", "Unknown tag"},
-      {"caf\xC3\xA9 \\x41" + kCut, "caf\xC3\xA9 \\x41" + kCut},
-      {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
-      {"\xFF\xC3", "\\xFF\\xC3"},
+      {"Unknown tag", "Unknown tag"},          {"caf\xC3\xA9 \\x41" + kCut, "caf\xC3\xA9 \\x41" + kCut},
+      {"a\tb\nc\rd", "a\\tb\\nc\\rd"},         {"\xFF\xC3", "\\xFF\\xC3"},
       {std::string("nul\0!", 5), "nul\\x00!"},
   };
   for (const Case& c : cases) {
     std::string saved;
     AppendSavedHeader(saved, c.cell, "\r\n");
     AppendSavedRow(saved, {"8", c.cell, "", "", "", c.cell, ""}, "\r\n");
-    EXPECT_EQ(saved, "File: " + c.saved + "\r\n \r\nAddress\tTag\tType\tCount\tV/Off.\tIdentification\tValue\r\n8\t" +
+    EXPECT_EQ(saved, "File: " + c.saved +
+                         "\r\n \r\nAddress\tTag\tType\tCount\tV/Off.\tIdentification\tValue\r\n8\t" +
                          c.saved + "\t\t\t\t" + c.saved + "\t\r\n");
   }
 }

@@ -9,6 +9,7 @@
 
 #include "listing/listing.h"
 #include "listing/row_store.h"
+#include "listing/tag_numbers.h"
 #include "listing/text_forms.h"
 #include "support/listing_helpers.h"
 #include "support/tiff_builder.h"
@@ -20,10 +21,10 @@ using testing::ListBytes;
 using testing::TestListing;
 using testing::TiffBuilder;
 
-constexpr std::uint16_t kSubIfds = 330;
-constexpr std::uint16_t kExifPointer = 34665;
-constexpr std::uint16_t kGpsPointer = 34853;
-constexpr std::uint16_t kInteroperabilityPointer = 40965;
+constexpr std::uint16_t kSubIfds = tag::kSubIfds;
+constexpr std::uint16_t kExifPointer = tag::kExifIfd;
+constexpr std::uint16_t kGpsPointer = tag::kGpsInfoIfd;
+constexpr std::uint16_t kInteroperabilityPointer = tag::kInteroperabilityIfd;
 
 TestListing ListWithSubIfds(const std::vector<std::uint8_t>& bytes) {
   ListingLimits limits;

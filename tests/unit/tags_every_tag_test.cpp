@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/dictionary.h"
 #include "listing/listing_text.h"
 #include "tags_test_support.h"
 
@@ -246,22 +247,30 @@ TEST(EveryTag, ListingMatchesTheGoldenListing) {
   EXPECT_EQ(text, expected.str());
 }
 
-// Every tag of each dictionary is in the file, named once.
+// Every row of each dictionary is in the file, in the directory of its
+// kind, named as its row names it; the tags the dictionaries lack show as
+// unknown.
 TEST(EveryTag, FileHoldsEveryTagOfEachDictionary) {
   const TestListing listing = ListBytes(EveryTagFile(true));
-  std::map<std::string, int> known;  // named entry rows per directory kind
-  std::string block = "main";
-  for (std::size_t r = 3; r < listing.rows.RowCount(); ++r) {
+  std::map<std::string, std::map<std::int64_t, std::string>> listed;  // directory path: tag, name
+  for (std::size_t r = 0; r < listing.rows.RowCount(); ++r) {
+    const RowFacts facts = listing.rows.Facts(r);
+    if (facts.kind != RowKind::kEntry) continue;
+    const DirectoryFacts* directory = listing.rows.Directory(facts.directory);
+    ASSERT_NE(directory, nullptr);
     const std::string name = listing.Cell(r, kIdentification);
-    if (name == "End Exif IFD" || name == "End GPS IFD") block = "main";
-    if (listing.Cell(r, kTag).empty() || name.starts_with("Unknown ")) continue;
-    ++known[block];
-    if (name == "Exif IFD") block = "Exif";
-    if (name == "GPS info IFD") block = "GPS";
+    if (name.starts_with("Unknown ")) continue;
+    listed[directory->path][std::stoll(listing.Cell(r, kTag))] = name;
   }
-  EXPECT_EQ(known["main"], 145);
-  EXPECT_EQ(known["Exif"], 63);
-  EXPECT_EQ(known["GPS"], 31);
+  const std::vector<std::pair<std::string, const tags::Dictionary*>> dictionaries = {
+      {"IFD0", &tags::kMainDictionary},
+      {"IFD0/Exif", &tags::kExifDictionary},
+      {"IFD0/GPS", &tags::kGpsDictionary}};
+  for (const auto& [path, dictionary] : dictionaries) {
+    std::map<std::int64_t, std::string> table;
+    for (const tags::TagInfo& info : dictionary->tags) table[info.tag] = std::string(info.name);
+    EXPECT_EQ(listed[path], table) << path;
+  }
 }
 
 // The same file in big-endian order names and renders every entry alike.

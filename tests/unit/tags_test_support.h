@@ -4,13 +4,15 @@
 #include <functional>
 #include <string>
 
+#include "listing/tag_numbers.h"
 #include "support/listing_helpers.h"
 #include "support/tiff_builder.h"
 
 namespace quorrin::testing {
 
-inline constexpr std::uint16_t kExifPointer = 34665;
-inline constexpr std::uint16_t kGpsPointer = 34853;
+// The pointers' tag numbers, from the engine.
+inline constexpr std::uint16_t kExifPointer = tag::kExifIfd;
+inline constexpr std::uint16_t kGpsPointer = tag::kGpsInfoIfd;
 
 enum class Directory { kMain, kExif, kGps };
 
