@@ -45,8 +45,12 @@ const char* GetLength(const char* in, std::size_t& length) {
 }  // namespace
 
 void RowStore::Clear() {
-  facts_.clear();
-  values_.clear();
+  starts_.clear();
+  kinds_.clear();
+  directoryRuns_.clear();
+  valueRows_.clear();
+  valueStarts_.clear();
+  valueLengths_.clear();
   targets_.clear();
   targetOffsets_.clear();
   directories_.clear();
@@ -96,12 +100,8 @@ void RowStore::CommitOpenRow() {
 
 void RowStore::AddRow(std::string_view address) {
   CommitOpenRow();
-  const std::size_t row = rowCount_;
-  if (row % kIndexBlockRows == 0) {
-    facts_.emplace_back();
-    if (facts_.size() > 1) facts_.back().reserve(kIndexBlockRows);
-  }
-  facts_.back().push_back({0, kNoDirectory, RowKind::kNone, 0});
+  starts_.push_back(0);
+  kinds_.push_back({RowKind::kNone, 0});
   open_[kAddress] = address;
   hasOpenRow_ = true;
   ++rowCount_;
@@ -154,10 +154,9 @@ std::size_t RowStore::MemoryBytes() const {
       chunks_.capacity() * sizeof(Chunk) + index_.capacity() * sizeof(index_[0]) + bad_.capacity() / CHAR_BIT;
   for (const Chunk& chunk : chunks_) bytes += chunk.capacity;
   for (const auto& block : index_) bytes += block.capacity() * sizeof(std::uint32_t);
-  bytes += facts_.capacity() * sizeof(facts_[0]);
-  for (const auto& block : facts_) bytes += block.capacity() * sizeof(PackedFacts);
-  bytes += values_.capacity() * sizeof(RowValues) + targets_.capacity() * sizeof(RowTargets) +
-           targetOffsets_.capacity() * sizeof(std::uint64_t);
+  bytes += starts_.MemoryBytes() + kinds_.MemoryBytes() + directoryRuns_.capacity() * sizeof(DirectoryRun);
+  bytes += valueRows_.MemoryBytes() + valueStarts_.MemoryBytes() + valueLengths_.MemoryBytes();
+  bytes += targets_.capacity() * sizeof(RowTargets) + targetOffsets_.capacity() * sizeof(std::uint64_t);
   bytes += byStart_.capacity() * sizeof(std::uint32_t);
   for (const DirectoryFacts& directory : directories_) bytes += sizeof directory + directory.path.capacity();
   return bytes;
@@ -170,32 +169,45 @@ void RowStore::AddDirectory(const DirectoryFacts& directory) {
 
 void RowStore::SetFacts(std::size_t row, const RowFacts& facts) {
   if (row >= rowCount_) return;
-  PackedFacts& packed = facts_[row >> kIndexBlockBits][row % kIndexBlockRows];
-  packed.start = facts.start;
-  packed.directory = facts.directory;
-  packed.kind = facts.kind;
-  packed.length = static_cast<std::uint8_t>(std::min<std::uint64_t>(facts.length, UINT8_MAX));
+  starts_[row] = facts.start;
+  kinds_[row] = {facts.kind, static_cast<std::uint8_t>(std::min<std::uint64_t>(facts.length, UINT8_MAX))};
   // Facts come once per row, in row order.
-  if (facts.hasValues) values_.push_back({row, facts.values});
+  if (directoryRuns_.empty() || directoryRuns_.back().directory != facts.directory) {
+    directoryRuns_.push_back({row, facts.directory});
+  }
+  if (facts.hasValues) {
+    valueRows_.push_back(static_cast<std::uint32_t>(row));
+    valueStarts_.push_back(facts.values.start);
+    valueLengths_.push_back(facts.values.length);
+  }
   if (!facts.targets.empty()) {
     targets_.push_back({row, targetOffsets_.size(), facts.targets.size()});
     targetOffsets_.insert(targetOffsets_.end(), facts.targets.begin(), facts.targets.end());
   }
 }
 
+std::uint32_t RowStore::DirectoryOfRow(std::size_t row) const {
+  const auto after =
+      std::upper_bound(directoryRuns_.begin(), directoryRuns_.end(), row,
+                       [](std::size_t r, const DirectoryRun& run) { return r < run.firstRow; });
+  return after == directoryRuns_.begin() ? kNoDirectory : (after - 1)->directory;
+}
+
 RowFacts RowStore::Facts(std::size_t row) const {
   RowFacts facts;
-  if (row >= rowCount_) return facts;
-  const PackedFacts& packed = facts_[row >> kIndexBlockBits][row % kIndexBlockRows];
-  facts.kind = packed.kind;
-  facts.start = packed.start;
-  facts.length = packed.length;
-  facts.directory = packed.directory;
-  const auto values = std::lower_bound(values_.begin(), values_.end(), row,
-                                       [](const RowValues& v, std::size_t r) { return v.row < r; });
-  if (values != values_.end() && values->row == row) {
+  if (row >= rowCount_ || kinds_[row].kind == RowKind::kNone) return facts;
+  facts.kind = kinds_[row].kind;
+  facts.length = kinds_[row].length;
+  facts.start = starts_[row];
+  facts.directory = DirectoryOfRow(row);
+  const std::size_t values =
+      valueRows_.LowerBound(row, [](std::uint32_t valueRow, std::size_t r) { return valueRow < r; });
+  if (values < valueRows_.size() && valueRows_[values] == row) {
     facts.hasValues = true;
-    facts.values = values->values;
+    facts.values.start = valueStarts_[values];
+    facts.values.length = valueLengths_[values];
+    const std::uint64_t inFile = file_.size > facts.values.start ? file_.size - facts.values.start : 0;
+    facts.values.pastEnd = facts.values.length - std::min(facts.values.length, inFile);
   }
   const auto targets = std::lower_bound(targets_.begin(), targets_.end(), row,
                                         [](const RowTargets& t, std::size_t r) { return t.row < r; });
@@ -213,13 +225,9 @@ void RowStore::BuildStartIndex() const {
   if (byStartRows_ == rowCount_ && !byStart_.empty()) return;
   byStart_.clear();
   for (std::size_t row = 0; row < rowCount_; ++row) {
-    if (facts_[row >> kIndexBlockBits][row % kIndexBlockRows].kind != RowKind::kNone) {
-      byStart_.push_back(static_cast<std::uint32_t>(row));
-    }
+    if (kinds_[row].kind != RowKind::kNone) byStart_.push_back(static_cast<std::uint32_t>(row));
   }
-  const auto startOf = [this](std::uint32_t row) {
-    return facts_[row >> kIndexBlockBits][row % kIndexBlockRows].start;
-  };
+  const auto startOf = [this](std::uint32_t row) { return starts_[row]; };
   std::stable_sort(byStart_.begin(), byStart_.end(),
                    [&startOf](std::uint32_t a, std::uint32_t b) { return startOf(a) < startOf(b); });
   byStartRows_ = rowCount_;
@@ -227,9 +235,7 @@ void RowStore::BuildStartIndex() const {
 
 std::optional<std::size_t> RowStore::RowStartingAt(std::uint64_t offset) const {
   BuildStartIndex();
-  const auto startOf = [this](std::uint32_t row) {
-    return facts_[row >> kIndexBlockBits][row % kIndexBlockRows].start;
-  };
+  const auto startOf = [this](std::uint32_t row) { return starts_[row]; };
   const auto found =
       std::lower_bound(byStart_.begin(), byStart_.end(), offset,
                        [&startOf](std::uint32_t row, std::uint64_t value) { return startOf(row) < value; });
@@ -239,28 +245,25 @@ std::optional<std::size_t> RowStore::RowStartingAt(std::uint64_t offset) const {
 
 std::optional<std::size_t> RowStore::RowAtAddress(std::uint64_t address) const {
   BuildStartIndex();
-  const auto at = [this](std::uint32_t row) -> const PackedFacts& {
-    return facts_[row >> kIndexBlockBits][row % kIndexBlockRows];
-  };
   // The rows starting at or before address; rows are at most 20 bytes long,
   // so a row that holds address starts no more than 20 bytes before it.
   const auto after =
       std::upper_bound(byStart_.begin(), byStart_.end(), address,
-                       [&at](std::uint64_t value, std::uint32_t row) { return value < at(row).start; });
+                       [this](std::uint64_t value, std::uint32_t row) { return value < starts_[row]; });
   if (after == byStart_.begin()) return std::nullopt;
   std::optional<std::size_t> holding;
   for (auto it = after; it != byStart_.begin();) {
     --it;
-    const PackedFacts& facts = at(*it);
-    if (address - facts.start > UINT8_MAX) break;
-    if (facts.length > 0 && address - facts.start < facts.length && (!holding || *it < *holding))
-      holding = *it;
+    const std::uint64_t start = starts_[*it];
+    const std::uint8_t length = kinds_[*it].length;
+    if (address - start > UINT8_MAX) break;
+    if (length > 0 && address - start < length && (!holding || *it < *holding)) holding = *it;
   }
   if (holding) return holding;
   // The last row with bytes of its own that starts before address.
   for (auto it = after; it != byStart_.begin();) {
     --it;
-    if (at(*it).length > 0) return *it;
+    if (kinds_[*it].length > 0) return *it;
   }
   return std::nullopt;
 }

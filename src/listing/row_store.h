@@ -7,9 +7,9 @@
 // million-row file thus costs its text plus about 11 bytes, and growing the
 // store never copies what it already holds.
 //
-// Each row's facts take 16 bytes more (kind, length, directory, start); the
-// few rows with values outside their entry or with targets keep those apart,
-// in row order.
+// Each row's facts take 10 bytes more (start, kind, length), its directory
+// is kept by runs of rows, and the rows with values outside their entry
+// (20 bytes each) or with targets keep those apart, in row order.
 
 #include <array>
 #include <cstddef>
@@ -94,15 +94,64 @@ class RowStore : public ListingSink {
   // Offset of each committed row's text within its chunk.
   std::vector<std::vector<std::uint32_t>> index_;
   std::vector<bool> bad_;
-  struct PackedFacts {
-    std::uint64_t start;
-    std::uint32_t directory;
+  // A vector in blocks of kIndexBlockRows elements, so that growing it
+  // never copies what it holds nor keeps twice the room it needs; only the
+  // first block grows as it fills, so a small listing stays small.
+  template <typename T>
+  class Blocks {
+   public:
+    void push_back(const T& value) {
+      if (size_ % kIndexBlockRows == 0) {
+        blocks_.emplace_back();
+        if (blocks_.size() > 1) blocks_.back().reserve(kIndexBlockRows);
+      }
+      blocks_.back().push_back(value);
+      ++size_;
+    }
+    T& operator[](std::size_t i) { return blocks_[i >> kIndexBlockBits][i % kIndexBlockRows]; }
+    const T& operator[](std::size_t i) const { return blocks_[i >> kIndexBlockBits][i % kIndexBlockRows]; }
+    std::size_t size() const { return size_; }
+    void clear() {
+      blocks_.clear();
+      size_ = 0;
+    }
+    std::size_t MemoryBytes() const {
+      std::size_t bytes = blocks_.capacity() * sizeof(blocks_[0]);
+      for (const auto& block : blocks_) bytes += block.capacity() * sizeof(T);
+      return bytes;
+    }
+    // The first index from 0 whose element is not less than value, by less.
+    template <typename V, typename Less>
+    std::size_t LowerBound(const V& value, Less less) const {
+      std::size_t first = 0;
+      std::size_t count = size_;
+      while (count > 0) {
+        const std::size_t half = count / 2;
+        if (less((*this)[first + half], value)) {
+          first += half + 1;
+          count -= half + 1;
+        } else {
+          count = half;
+        }
+      }
+      return first;
+    }
+
+   private:
+    std::vector<std::vector<T>> blocks_;
+    std::size_t size_ = 0;
+  };
+
+  // A row's kind and length: the start takes 8 bytes more, and the
+  // directory is kept by runs of rows, as rows of one directory mostly
+  // follow each other.
+  struct KindAndLength {
     RowKind kind;
     std::uint8_t length;  // at most an entry's 20 bytes
   };
-  struct RowValues {
-    std::size_t row;
-    ValueBytes values;
+  struct DirectoryRun {
+    std::size_t firstRow;
+    std::uint32_t directory;
   };
   struct RowTargets {
     std::size_t row;
@@ -110,9 +159,16 @@ class RowStore : public ListingSink {
     std::size_t count;
   };
   void BuildStartIndex() const;
+  std::uint32_t DirectoryOfRow(std::size_t row) const;
 
-  std::vector<std::vector<PackedFacts>> facts_;  // in blocks of kIndexBlockRows
-  std::vector<RowValues> values_;
+  Blocks<std::uint64_t> starts_;
+  Blocks<KindAndLength> kinds_;
+  std::vector<DirectoryRun> directoryRuns_;
+  // Values outside their entry, of the rows that have them, in row order;
+  // their pastEnd follows from the file's size.
+  Blocks<std::uint32_t> valueRows_;
+  Blocks<std::uint64_t> valueStarts_;
+  Blocks<std::uint64_t> valueLengths_;
   std::vector<RowTargets> targets_;
   std::vector<std::uint64_t> targetOffsets_;
   std::vector<DirectoryFacts> directories_;
