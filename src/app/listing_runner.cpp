@@ -124,6 +124,10 @@ ListingOutcome ListingRunner::ListOnce(const QString& path, QString& failure) {
 }
 
 bool ListingRunner::Redraw() {
+  if (sinceRedraw_.isValid() && ++redrawCallsUnclocked_ < kRedrawCallsPerClockReading) {
+    return state_ == State::kListing;
+  }
+  redrawCallsUnclocked_ = 0;
   if (!sinceRedraw_.isValid() || sinceRedraw_.elapsed() >= redrawIntervalMs_) {
     model_.ShowNewRows();
     emit Progress(model_.rowCount());

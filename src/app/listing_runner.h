@@ -33,6 +33,10 @@ class ListingRunner : public QObject {
   // Repaints while a listing runs come at most this often, not once per entry;
   // between them the window answers the user.
   static constexpr int kDefaultRedrawIntervalMs = 16;
+  // The walk asks for a redraw after every entry; the clock is read only at
+  // every so many of them, since reading it at each cost a few per cent of a
+  // listing, and so many entries take far less than a redraw interval.
+  static constexpr int kRedrawCallsPerClockReading = 64;
 
   ListingRunner(ListingModel& model, QObject* parent);
   ~ListingRunner() override;
@@ -91,6 +95,7 @@ class ListingRunner : public QObject {
   State state_ = State::kIdle;
   int redrawIntervalMs_ = kDefaultRedrawIntervalMs;
   QElapsedTimer sinceRedraw_;
+  int redrawCallsUnclocked_ = 0;
 };
 
 }  // namespace quorrin
