@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -91,6 +92,8 @@ void BM_WindowListsMillionRows(benchmark::State& state) {
   double firstRowsSeconds = 0;
   double bytesPerRow = 0;
   double storeBytesPerRow = 0;
+  double listSeconds = 0;
+  double listCpuSeconds = 0;
   int rows = 0;
   for (auto _ : state) {
     const double before = ResidentBytes();
@@ -100,13 +103,19 @@ void BM_WindowListsMillionRows(benchmark::State& state) {
     // The first turn of the event loop inside the listing: the first rows are shown.
     QTimer::singleShot(0, window.get(),
                        [&] { firstRowsSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9; });
+    const std::clock_t cpuBefore = std::clock();
     window->ListTIFF();
+    listSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    listCpuSeconds = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
     rows = window->Model().rowCount();
     bytesPerRow = (ResidentBytes() - before) / rows;
     storeBytesPerRow = static_cast<double>(window->Model().Store().MemoryBytes()) / rows;
   }
   state.counters["rows"] = rows;
   state.counters["first_rows_s"] = firstRowsSeconds;
+  // ListTIFF's call alone, without making and destroying the window.
+  state.counters["list_s"] = listSeconds;
+  state.counters["list_cpu_s"] = listCpuSeconds;
   state.counters["resident_bytes_per_row"] = bytesPerRow;
   state.counters["store_bytes_per_row"] = storeBytesPerRow;
 }
@@ -152,6 +161,7 @@ std::vector<std::uint64_t> RandomRowAddresses(WinList& window, std::size_t count
 template <typename GoTo>
 void GoToBenchmark(benchmark::State& state, GoTo goTo, std::uint64_t shift) {
   double firstCallMs = 0;
+  double storeBytesPerRow = 0;
   {
     auto fresh = NewWindow();
     fresh->ListTIFF();
@@ -160,6 +170,8 @@ void GoToBenchmark(benchmark::State& state, GoTo goTo, std::uint64_t shift) {
     clock.start();
     goTo(*fresh, address);
     firstCallMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    // The rows with the index the look-ups built.
+    storeBytesPerRow = static_cast<double>(fresh->Model().Store().MemoryBytes()) / fresh->Model().rowCount();
   }
   WinList& window = ListedWindow();
   const std::vector<std::uint64_t> addresses = RandomRowAddresses(window, 1024);
@@ -169,6 +181,7 @@ void GoToBenchmark(benchmark::State& state, GoTo goTo, std::uint64_t shift) {
     next = (next + 1) % addresses.size();
   }
   state.counters["first_call_ms"] = firstCallMs;
+  state.counters["store_bytes_per_row"] = storeBytesPerRow;
 }
 
 void BM_GoToAddress(benchmark::State& state) {
