@@ -306,7 +306,8 @@ class WindowTest : public QObject {
     QSignalSpy closed(window.data(), &WinList::Closed);
     bool closeTaken = false;
     QTimer::singleShot(0, window.data(), [&] { closeTaken = window->close(); });
-    window->ListTIFF();
+    const ListingOutcome outcome = window->ListTIFF();
+    QVERIFY(outcome.stop == Stop::kCancelled);  // the walk's own outcome, every row listed so far kept
     QVERIFY(closeTaken);
     QCOMPARE(closed.size(), 1);
     QVERIFY(window->Model().rowCount() < 3 + 1 + 300 + 1);
