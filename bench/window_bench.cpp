@@ -1,6 +1,7 @@
 // Benchmarks of the listing window on the million-row file: how soon the
 // first rows show and what the window holds per row, find over every row,
-// and the details pane of any row. Runs without a display (offscreen).
+// the details pane of any row, and Go to Address and Go to Offset. Runs
+// without a display (offscreen).
 
 #include <benchmark/benchmark.h>
 
@@ -10,11 +11,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
+#include <vector>
 
 #include "app/app_dialogs.h"
+#include "app/row_bytes.h"
 #include "app/win_list.h"
 #include "bench_files.h"
 
@@ -87,6 +92,8 @@ void BM_WindowListsMillionRows(benchmark::State& state) {
   double firstRowsSeconds = 0;
   double bytesPerRow = 0;
   double storeBytesPerRow = 0;
+  double listSeconds = 0;
+  double listCpuSeconds = 0;
   int rows = 0;
   for (auto _ : state) {
     const double before = ResidentBytes();
@@ -96,13 +103,19 @@ void BM_WindowListsMillionRows(benchmark::State& state) {
     // The first turn of the event loop inside the listing: the first rows are shown.
     QTimer::singleShot(0, window.get(),
                        [&] { firstRowsSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9; });
+    const std::clock_t cpuBefore = std::clock();
     window->ListTIFF();
+    listSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    listCpuSeconds = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
     rows = window->Model().rowCount();
     bytesPerRow = (ResidentBytes() - before) / rows;
     storeBytesPerRow = static_cast<double>(window->Model().Store().MemoryBytes()) / rows;
   }
   state.counters["rows"] = rows;
   state.counters["first_rows_s"] = firstRowsSeconds;
+  // ListTIFF's call alone, without making and destroying the window.
+  state.counters["list_s"] = listSeconds;
+  state.counters["list_cpu_s"] = listCpuSeconds;
   state.counters["resident_bytes_per_row"] = bytesPerRow;
   state.counters["store_bytes_per_row"] = storeBytesPerRow;
 }
@@ -128,6 +141,62 @@ void BM_DetailsOfAnyRow(benchmark::State& state) {
   for (auto _ : state) window.SelectRow(anyRow(random));  // fills the pane, reading the row's bytes
 }
 BENCHMARK(BM_DetailsOfAnyRow)->Unit(benchmark::kMicrosecond);
+
+// Addresses of random rows of a listed window, as their Address cells give them.
+std::vector<std::uint64_t> RandomRowAddresses(WinList& window, std::size_t count) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> anyRow(0,
+                                                    static_cast<std::size_t>(window.Model().rowCount()) - 1);
+  std::vector<std::uint64_t> addresses;
+  while (addresses.size() < count) {
+    const std::optional<std::uint64_t> address =
+        quorrin::ParseHex(window.Model().Store().Cell(anyRow(random), quorrin::kAddress));
+    if (address) addresses.push_back(*address);
+  }
+  return addresses;
+}
+
+// The first call after a listing, which may build what later calls look up
+// in, timed in a window of its own; then calls on the shared window.
+template <typename GoTo>
+void GoToBenchmark(benchmark::State& state, GoTo goTo, std::uint64_t shift) {
+  double firstCallMs = 0;
+  double storeBytesPerRow = 0;
+  {
+    auto fresh = NewWindow();
+    fresh->ListTIFF();
+    const std::uint64_t address = RandomRowAddresses(*fresh, 1).front() + shift;
+    QElapsedTimer clock;
+    clock.start();
+    goTo(*fresh, address);
+    firstCallMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    // The rows with the index the look-ups built.
+    storeBytesPerRow = static_cast<double>(fresh->Model().Store().MemoryBytes()) / fresh->Model().rowCount();
+  }
+  WinList& window = ListedWindow();
+  const std::vector<std::uint64_t> addresses = RandomRowAddresses(window, 1024);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    goTo(window, addresses[next] + shift);
+    next = (next + 1) % addresses.size();
+  }
+  state.counters["first_call_ms"] = firstCallMs;
+  state.counters["store_bytes_per_row"] = storeBytesPerRow;
+}
+
+void BM_GoToAddress(benchmark::State& state) {
+  // One byte into a row: inside an entry, a count or an offset.
+  GoToBenchmark(
+      state, [](WinList& window, std::uint64_t address) { window.GoToAddress(address); }, 1);
+}
+BENCHMARK(BM_GoToAddress)->Unit(benchmark::kMicrosecond);
+
+void BM_GoToOffset(benchmark::State& state) {
+  // Offsets where rows start, as a pointer's target would be.
+  GoToBenchmark(
+      state, [](WinList& window, std::uint64_t offset) { window.GoToOffset(offset); }, 0);
+}
+BENCHMARK(BM_GoToOffset)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

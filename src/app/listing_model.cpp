@@ -80,15 +80,15 @@ std::optional<std::size_t> ListingModel::Find(std::string_view needle, std::size
   return std::nullopt;
 }
 
-bool ListingModel::AppendRowsText(std::string& out, std::size_t first, std::size_t last,
-                                  std::size_t maxBytes) const {
+bool ListingModel::WriteRowsText(std::size_t first, std::size_t end, std::string& out, std::size_t pieceBytes,
+                                 const std::function<bool(std::string&)>& takePiece) const {
   RowCells cells;
-  for (std::size_t row = first; row <= last && row < store_.RowCount(); ++row) {
+  for (std::size_t row = first; row < end && row < store_.RowCount(); ++row) {
     for (int column = 0; column < kColumnCount; ++column) {
       cells[static_cast<std::size_t>(column)] = store_.Cell(row, column);
     }
     AppendSavedRow(out, cells, kSavedLineEnding);
-    if (out.size() > maxBytes) return false;
+    if (out.size() >= pieceBytes && !takePiece(out)) return false;
   }
   return true;
 }

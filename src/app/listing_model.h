@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,9 +53,12 @@ class ListingModel : public QAbstractTableModel {
   // The first row from `from` on (backward: from `from` down) with a cell
   // holding needle, letters compared without regard to case; wraps at the ends.
   std::optional<std::size_t> Find(std::string_view needle, std::size_t from, bool forward) const;
-  // The rows first to last (inclusive) as the saved listing writes them;
-  // false, with out cut short, once out would grow past maxBytes.
-  bool AppendRowsText(std::string& out, std::size_t first, std::size_t last, std::size_t maxBytes) const;
+  // Appends the rows from first up to end (not included) to out as the
+  // saved listing writes them, and hands out to takePiece, which empties it,
+  // whenever it holds pieceBytes or more; false as soon as takePiece does.
+  // Save As and Copy both write their rows through it.
+  bool WriteRowsText(std::size_t first, std::size_t end, std::string& out, std::size_t pieceBytes,
+                     const std::function<bool(std::string&)>& takePiece) const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -224,6 +224,9 @@ const DirectoryFacts* RowStore::Directory(std::uint32_t id) const {
 void RowStore::BuildStartIndex() const {
   if (byStartRows_ == rowCount_ && !byStart_.empty()) return;
   byStart_.clear();
+  // As many slots as rows, not the double that growing by push_back may
+  // leave: the index stays at 4 bytes a row.
+  byStart_.reserve(rowCount_);
   for (std::size_t row = 0; row < rowCount_; ++row) {
     if (kinds_[row].kind != RowKind::kNone) byStart_.push_back(static_cast<std::uint32_t>(row));
   }

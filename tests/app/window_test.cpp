@@ -203,6 +203,8 @@ class WindowTest : public QObject {
   void tableIsSetUpAsTheListBox() {
     WinList window(dialogs_);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();  // a widget of a hidden window is never visible, header or not
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTableView* view = window.LstTags();
     QCOMPARE(view->font().pointSize(), 10);
     QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -212,7 +214,7 @@ class WindowTest : public QObject {
     QVERIFY(!view->showGrid());
     QVERIFY(!view->isSortingEnabled());
     QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QVERIFY(view->horizontalHeader()->isVisible() || !window.isVisible());
+    QVERIFY(view->horizontalHeader()->isVisible());
     QVERIFY(view->horizontalHeader()->stretchLastSection());
 
     const int widths[] = {70, 50, 50, 50, 70, 180};
@@ -304,7 +306,8 @@ class WindowTest : public QObject {
     QSignalSpy closed(window.data(), &WinList::Closed);
     bool closeTaken = false;
     QTimer::singleShot(0, window.data(), [&] { closeTaken = window->close(); });
-    window->ListTIFF();
+    const ListingOutcome outcome = window->ListTIFF();
+    QVERIFY(outcome.stop == Stop::kCancelled);  // the walk's own outcome, every row listed so far kept
     QVERIFY(closeTaken);
     QCOMPARE(closed.size(), 1);
     QVERIFY(window->Model().rowCount() < 3 + 1 + 300 + 1);

@@ -57,6 +57,15 @@ std::vector<std::uint8_t> InspectedFile() {
   return tiff.Bytes();
 }
 
+// Two entries, Image width inline and Make outside its entry; identifier:
+// the bytes to put in place of the header's identifier, if any.
+QByteArray CameraFile(bool littleEndian, bool bigTiff, std::vector<std::uint8_t> identifier = {}) {
+  TiffBuilder tiff(littleEndian, bigTiff);
+  tiff.AddIfd({tiff.Short(256, {10}), tiff.Ascii(271, "Big camera")});
+  std::copy(identifier.begin(), identifier.end(), tiff.Bytes().begin() + 2);
+  return QByteArray(reinterpret_cast<const char*>(tiff.Bytes().data()), static_cast<qsizetype>(tiff.Size()));
+}
+
 }  // namespace
 
 class WindowToolsTest : public QObject {
@@ -321,6 +330,9 @@ class WindowToolsTest : public QObject {
     QTest::newRow("an entry's first byte") << "42" << int(kWidthRow);
     QTest::newRow("inside an entry") << "4d" << int(kWidthRow);
     QTest::newRow("rows out of address order") << "16" << 11;
+    QTest::newRow("an Exif block's count") << "8" << int(kExifCountRow);
+    QTest::newRow("inside an Exif block's count") << "9" << int(kExifCountRow);
+    QTest::newRow("values no row lists: the row before them") << "A0" << int(kNextOffsetRow);
     QTest::newRow("with 0x") << "0x3" << 1;
     QTest::newRow("far past the end") << "FFFFFFFF" << int(kNextOffsetRow);
   }
@@ -343,34 +355,6 @@ class WindowToolsTest : public QObject {
     QCOMPARE(dialogs_.messages.size(), std::size_t{1});
   }
 
-  void bytesOfAListedBigTiffInEitherByteOrder() {
-    for (const bool littleEndian : {true, false}) {
-      TiffBuilder tiff(littleEndian, /*bigTiff=*/true);
-      const std::uint64_t ifd = tiff.AddIfd({tiff.Short(256, {10}), tiff.Ascii(271, "Big camera")});
-      const TestListing listing = ListBytes(tiff.Bytes());
-      QVERIFY(listing.outcome.Complete());
-      const FileLayout layout = FileLayout::Of(listing.rows);
-      QVERIFY(layout.bigTiff);
-      ReadFile file(tiff.Bytes());
-      file.SetLittleEndian(littleEndian);
-      const std::size_t makeRow = listing.Find("Make");
-      QVERIFY(makeRow != std::string::npos);
-      const RowBytes make = DescribeRow(listing.rows, makeRow, layout, file);
-      QCOMPARE(make.address, ifd + 8 + 20);
-      QVERIFY(make.target.has_value());
-      const QString text = QString::fromStdString(RowBytesText(make, layout, file));
-      QVERIFY2(text.startsWith(QString("Entry at %1, 20 bytes:").arg(HexText(make.address).c_str())),
-               qPrintable(text));
-      QVERIFY2(text.contains("|Big camera.|"), qPrintable(text));
-      const std::size_t countRow = listing.Find("Number of tags");
-      QCOMPARE(QString::fromStdString(
-                   RowBytesText(DescribeRow(listing.rows, countRow, layout, file), layout, file)),
-               QString("Bytes at %1: %2\n")
-                   .arg(HexText(ifd).c_str(),
-                        littleEndian ? "02 00 00 00 00 00 00 00" : "00 00 00 00 00 00 00 02"));
-    }
-  }
-
   void aBigTiffWidensValueOffsetToItsSixteenDigits() {
     const auto widthFor = [&](bool bigTiff) {
       TiffBuilder tiff(/*littleEndian=*/true, bigTiff);
@@ -386,59 +370,87 @@ class WindowToolsTest : public QObject {
     QCOMPARE(widthFor(false), classic);  // the next classic listing starts as ever
   }
 
-  void bytesFollowTheBigTiffLayout() {
-    // BigTIFF: 8-byte header fields, counts and offsets, 20-byte entries.
-    // The rows are written here as the listing writes a BigTIFF file.
-    const std::vector<std::uint8_t> bytes = {
-        'I',  'I', 0x2B, 0,   8,   0,   0,   0,   0x10, 0,  0, 0, 0,    0, 0, 0,  // header, first IFD at 10
-        2,    0,   0,    0,   0,   0,   0,   0,                                   // 10: two entries
-        0,    1,   16,   0,   1,   0,   0,   0,   0,    0,  0, 0, 0,    4, 0, 0,
-        0,    0,   0,    0,  // 18: 256 LONG8 1, inline
-        0x0F, 1,   2,    0,   10,  0,   0,   0,   0,    0,  0, 0, 0x54, 0, 0, 0,
-        0,    0,   0,    0,                                        // 2C: 271 ASCII 10, at 54
-        0,    0,   0,    0,   0,   0,   0,   0,                    // 40: next IFD offset 0
-        0,    0,   0,    0,   0,   0,   0,   0,   0,    0,  0, 0,  // 48
-        'B',  'i', 'g',  ' ', 'c', 'a', 'm', 'e', 'r',  'a'};      // 54
-    RowStore rows;
-    const auto row = [&](const char* address, const char* tag, const char* type, const char* count,
-                         const char* identification) {
-      rows.AddRow(address);
-      rows.SetCell(rows.LastIndex(), kTag, tag);
-      rows.SetCell(rows.LastIndex(), kType, type);
-      rows.SetCell(rows.LastIndex(), kCount, count);
-      rows.SetCell(rows.LastIndex(), kIdentification, identification);
+  void detailsFollowTheDirectorysLayoutAndByteOrder_data() {
+    // A file of two entries, the second with its values outside it, and
+    // the details of the first IFD offset, the count row and that entry.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("firstOffset");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QStringList>("entry");
+    const QStringList classicValues = {
+        "Values at 26, 11 bytes:", "00000026  42 69 67 20 63 61 6D 65  72 61 00", "|Big camera.|"};
+    // Identifier bytes that read 0x2B00 in the file's byte order: a classic
+    // file, though its bytes hold 43 the other way round.
+    QTest::newRow("II 00 2B, classic")
+        << CameraFile(true, false, {0x00, 0x2B}) << "Bytes at 4: 08 00 00 00"
+        << "Bytes at 8: 02 00"
+        << QStringList{"Entry at 16, 12 bytes:", "Tag    0F 01", "Type   02 00", "Count  0B 00 00 00",
+                       "Value  26 00 00 00"} +
+               classicValues;
+    QTest::newRow("MM 2B 00, classic")
+        << CameraFile(false, false, {0x2B, 0x00}) << "Bytes at 4: 00 00 00 08"
+        << "Bytes at 8: 00 02"
+        << QStringList{"Entry at 16, 12 bytes:", "Tag    01 0F", "Type   00 02", "Count  00 00 00 0B",
+                       "Value  00 00 00 26"} +
+               classicValues;
+    const QStringList bigTiffValues = {"Values at 48, 11 bytes:",
+                                       "00000048  42 69 67 20 63 61 6D 65  72 61 00"};
+    QTest::newRow("BigTIFF, little-endian")
+        << CameraFile(true, true) << "Bytes at 8: 10 00 00 00 00 00 00 00"
+        << "Bytes at 10: 02 00 00 00 00 00 00 00"
+        << QStringList{"Entry at 2C, 20 bytes:", "Tag    0F 01", "Type   02 00",
+                       "Count  0B 00 00 00 00 00 00 00", "Value  48 00 00 00 00 00 00 00"} +
+               bigTiffValues;
+    QTest::newRow("BigTIFF, big-endian")
+        << CameraFile(false, true) << "Bytes at 8: 00 00 00 00 00 00 00 10"
+        << "Bytes at 10: 00 00 00 00 00 00 00 02"
+        << QStringList{"Entry at 2C, 20 bytes:", "Tag    01 0F", "Type   00 02",
+                       "Count  00 00 00 00 00 00 00 0B", "Value  00 00 00 00 00 00 00 48"} +
+               bigTiffValues;
+  }
+  void detailsFollowTheDirectorysLayoutAndByteOrder() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, firstOffset);
+    QFETCH(QString, count);
+    QFETCH(QStringList, entry);
+    auto window = ListedWindow(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    QVERIFY(dialogs_.messages.empty());
+    window->ShowDetails(true);
+    const auto detailsOf = [&](const QString& identification) {
+      const QModelIndexList found = window->Model().match(
+          window->Model().index(0, kIdentification), Qt::DisplayRole, identification, 1, Qt::MatchExactly);
+      if (found.isEmpty()) return QString("no row \"%1\"").arg(identification);
+      window->SelectRow(static_cast<std::size_t>(found.front().row()));
+      return Details(*window);
     };
-    row("0", "4949", "", "", "Little Endian");
-    row("2", "2B0", "", "", "TIFF identifier");
-    row("4", "", "", "", "Offset size");
-    row("6", "", "", "", "Reserved");
-    row("8", "", "", "", "First IFD offset");
-    row("10", "", "", "", "Number of tags");
-    row("18", "256", "16", "1", "Image width");
-    row("2C", "271", "2", "10", "Make");
-    row("40", "", "", "", "Next IFD offset");
-    rows.Finish();
+    QVERIFY2(detailsOf("Number of tags").endsWith(count + "\n"), qPrintable(Details(*window)));
+    const int countRow = window->CurrentRow();
+    const QString make = detailsOf("Make");
+    for (const QString& text : entry) QVERIFY2(make.contains(text), qPrintable(text + "\n" + make));
+    QVERIFY2(detailsOf("First IFD offset").endsWith(firstOffset + "\n"), qPrintable(Details(*window)));
+    QVERIFY(window->GoToButton()->isEnabled());
+    window->GoToCurrentTarget();
+    QCOMPARE(window->CurrentRow(), countRow);
+  }
 
-    ReadFile file(bytes);
-    file.SetLittleEndian(true);
-    const FileLayout layout = FileLayout::Of(rows);
-    QVERIFY(layout.bigTiff);
-    QVERIFY(!FileLayout::FromIdentifier("2A0").bigTiff && FileLayout::FromIdentifier("02B").bigTiff);
-    const auto text = [&](std::size_t r) {
-      return QString::fromStdString(RowBytesText(DescribeRow(rows, r, layout, file), layout, file));
-    };
-    QCOMPARE(text(2), QString("Bytes at 4: 08 00\n"));
-    QCOMPARE(text(3), QString("Bytes at 6: 00 00\n"));
-    QCOMPARE(text(4), QString("Bytes at 8: 10 00 00 00 00 00 00 00\n"));
-    QCOMPARE(DescribeRow(rows, 4, layout, file).target, std::optional<std::uint64_t>(0x10));
-    QCOMPARE(text(5), QString("Bytes at 10: 02 00 00 00 00 00 00 00\n"));
-    QCOMPARE(text(6), QString("Entry at 18, 20 bytes:\n  Tag    00 01\n  Type   10 00\n"
-                              "  Count  01 00 00 00 00 00 00 00\n  Value  00 04 00 00 00 00 00 00\n"));
-    const QString outOfLine = text(7);
-    QVERIFY2(outOfLine.contains("Values at 54, 10 bytes:\n00000054  42 69 67 20"), qPrintable(outOfLine));
-    QVERIFY2(outOfLine.contains("|Big camera|"), qPrintable(outOfLine));
-    QCOMPARE(text(8), QString("Bytes at 40: 00 00 00 00 00 00 00 00\n"));
-    QVERIFY(!DescribeRow(rows, 8, layout, file).target);  // the end of the chain points nowhere
+  void goToOffsetSelectsTheRowThatStandsForADirectoryNotListed() {
+    // With sub-IFDs walked, a Sub IFDs offset past the end of the file is a
+    // row of its own, which Go to Offset selects.
+    TiffBuilder tiff;
+    tiff.AddIfd({tiff.Short(256, {1}), tiff.Long(330, {0x7FFFFFF0})});
+    auto window = std::make_unique<WinList>(dialogs_);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->SetListFile(WriteTestFile(dir_, "past-end.tif", tiff.Bytes()));
+    ListingLimits limits;
+    limits.subIfds = true;
+    window->SetListingLimits(limits);
+    window->ListTIFF();
+    constexpr int kSubIfdsRow = 5;
+    QCOMPARE(window->Model().index(kSubIfdsRow + 1, kIdentification).data().toString(),
+             QString("Directory offset points past the end of the file"));
+    window->SelectRow(kSubIfdsRow);
+    window->GoToCurrentTarget();
+    QCOMPARE(window->CurrentRow(), kSubIfdsRow + 1);
   }
 
   void valueColumnStaysInView() {

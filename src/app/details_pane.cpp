@@ -1,0 +1,115 @@
+#include "app/details_pane.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <string>
+
+#include "app/list_view.h"
+#include "app/listing_model.h"
+#include "app/row_bytes.h"
+#include "listing/text_forms.h"
+
+namespace quorrin {
+
+DetailsPane::DetailsPane(const ListingModel& model, const QItemSelectionModel& selection, QWidget* parent)
+    : QWidget(parent), model_(model), selection_(selection) {
+  setObjectName(QStringLiteral("DetailsPane"));
+  constexpr int kPadding = ListView::kRowPadding;
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  text_ = new QPlainTextEdit(this);
+  text_->setObjectName(QStringLiteral("DetailsText"));
+  text_->setReadOnly(true);
+  text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  goToButton_ = new QPushButton(QStringLiteral("Go to Offset"), this);
+  goToButton_->setObjectName(QStringLiteral("GoToOffset"));
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(kPadding, kPadding / 2, kPadding, kPadding / 2);
+  buttons->addWidget(goToButton_);
+  buttons->addStretch(1);
+  column->addWidget(text_, 1);
+  column->addLayout(buttons);
+  hide();
+
+  connect(goToButton_, &QPushButton::clicked, this, [this] {
+    const int row = CurrentRow();
+    if (row < 0) return;
+    if (const std::optional<std::uint64_t> target =
+            DescribeRow(model_.Store(), static_cast<std::size_t>(row)).target) {
+      emit GoToOffsetRequested(*target);
+    }
+  });
+  connect(&selection_, &QItemSelectionModel::currentRowChanged, this, [this] {
+    offset_.reset();
+    Refresh();
+  });
+  // A new listing: the offset shown belonged to the one before.
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this] { offset_.reset(); });
+}
+
+void DetailsPane::SetFile(ReadFile* file) { file_ = file; }
+
+void DetailsPane::ShowOffset(std::uint64_t offset) {
+  offset_ = offset;
+  Refresh();
+}
+
+void DetailsPane::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Refresh();
+}
+
+int DetailsPane::CurrentRow() const {
+  const QModelIndex current = selection_.currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+void DetailsPane::Refresh() {
+  if (!isVisible()) return;  // bytes are read only to be shown
+  std::string text;
+  if (offset_ && file_ != nullptr) {
+    text = "Bytes at " + HexText(*offset_) + ", which no row lists:\n";
+    text += DumpText(*offset_, kDumpBytes, *file_);
+    goToButton_->setEnabled(false);
+    text_->setPlainText(QString::fromStdString(text));
+    return;
+  }
+  const int current = CurrentRow();
+  if (current < 0) {
+    goToButton_->setEnabled(false);
+    text_->clear();
+    return;
+  }
+  const auto row = static_cast<std::size_t>(current);
+  const RowStore& store = model_.Store();
+  // The short raw cells on one line, the names and values each on a line of their own.
+  for (int column = 0; column < kColumnCount; ++column) {
+    text += kColumnHeaders[static_cast<std::size_t>(column)];
+    text += ": ";
+    text += store.Cell(row, column);
+    text += column < kIdentification - 1 ? "   " : "\n";
+  }
+  if (const BadTagNote* note = store.BadCell(row) ? model_.BadTagNoteOf(row) : nullptr) {
+    text += '\n';
+    text += BadTagText(*note);
+    text += '\n';
+  }
+  const RowBytes bytes = DescribeRow(store, row);
+  if (file_ != nullptr) {
+    const std::string bytesText = RowBytesText(bytes, *file_);
+    if (!bytesText.empty()) {
+      text += '\n';
+      text += bytesText;
+    }
+  }
+  goToButton_->setEnabled(file_ != nullptr && bytes.target.has_value());
+  text_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+}  // namespace quorrin

@@ -1,0 +1,254 @@
+#include "app/list_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMetaObject>
+#include <QToolTip>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "app/listing_model.h"
+#include "app/row_bytes.h"
+
+namespace quorrin {
+
+namespace {
+
+// What a raw column usually holds, as a number of characters from an alphabet.
+// A column is made wide enough for it where the platform's font is wider than
+// the one the widths were made for, so that the eight hexadecimal digits of
+// V/Off. are never cut short.
+struct RawColumnText {
+  int characters;
+  const char* alphabet;
+};
+constexpr const char* kHexDigits = "0123456789ABCDEF";
+constexpr const char* kDecimalDigits = "0123456789";
+constexpr RawColumnText kUsualRawText[] = {{6, kHexDigits},     {5, kDecimalDigits}, {2, kDecimalDigits},
+                                           {5, kDecimalDigits}, {8, kHexDigits},     {0, ""}};
+// A BigTIFF's value fields are 8 bytes: sixteen digits in V/Off.
+constexpr RawColumnText kBigTiffValueOffset = {16, kHexDigits};
+// The space a table cell leaves beside its text, on both sides together.
+constexpr int kCellTextMargins = 8;
+
+// The width of a cell that holds the given raw text in the given font.
+int RawTextWidth(const RawColumnText& text, const QFont& font) {
+  const QFontMetrics metrics(font);
+  int widestCharacter = 0;
+  for (const char* character = text.alphabet; *character != '\0'; ++character) {
+    widestCharacter = std::max(widestCharacter, metrics.horizontalAdvance(QLatin1Char(*character)));
+  }
+  return text.characters * widestCharacter + kCellTextMargins;
+}
+
+}  // namespace
+
+int ListView::InitialColumnWidth(int column, const QFont& font) {
+  return std::max(kColumnWidths[column], RawTextWidth(kUsualRawText[column], font));
+}
+
+ListView::ListView(ListingModel& model, QWidget* parent) : QTableView(parent), model_(model) {
+  setObjectName(QStringLiteral("LstTags"));
+  QFont font = QApplication::font();
+  font.setPointSize(kFontPointSize);
+  setFont(font);
+  setModel(&model_);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setDragDropMode(QAbstractItemView::NoDragDrop);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setShowGrid(false);
+  setWordWrap(false);
+  setSortingEnabled(false);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  QHeaderView* rows = verticalHeader();
+  rows->hide();
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setMinimumSectionSize(0);
+  rows->setDefaultSectionSize(QFontMetrics(font).height() + kRowPadding);
+  QHeaderView* header = horizontalHeader();
+  header->setFont(font);
+  header->setSectionsMovable(false);
+  header->setHighlightSections(false);
+  header->setStretchLastSection(true);
+  for (int column = 0; column < static_cast<int>(std::size(kColumnWidths)); ++column) {
+    header->resizeSection(column, InitialColumnWidth(column, font));
+  }
+  // A column widened by a drag or fitted to its contents (a double-click on
+  // its border) never pushes the Value column out of view.
+  connect(header, &QHeaderView::sectionResized, this,
+          [this](int column, int, int) { KeepLastColumnVisible(column); });
+  // The file's layout is known once its header rows are shown.
+  connect(&model_, &QAbstractItemModel::rowsInserted, this, &ListView::FitColumnsToLayout);
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this] { layoutFitted_ = false; });
+  BuildContextMenu();
+}
+
+void ListView::FitColumnsToLayout() {
+  if (layoutFitted_ || !model_.Store().File().bigTiff) return;
+  layoutFitted_ = true;
+  QHeaderView* header = horizontalHeader();
+  const int width = RawTextWidth(kBigTiffValueOffset, header->font());
+  if (header->sectionSize(kValueOffset) < width) header->resizeSection(kValueOffset, width);
+}
+
+void ListView::BuildContextMenu() {
+  contextMenu_ = new QMenu(this);
+  contextMenu_->setObjectName(QStringLiteral("ListContextMenu"));
+  copyItem_ = contextMenu_->addAction(QStringLiteral("Copy"));
+  copyCellItem_ = contextMenu_->addAction(QStringLiteral("Copy Cell"));
+  goToItem_ = contextMenu_->addAction(QStringLiteral("Go to Offset"));
+  connect(copyItem_, &QAction::triggered, this, &ListView::CopyRequested);
+  connect(copyCellItem_, &QAction::triggered, this,
+          [this] { QGuiApplication::clipboard()->setText(contextCell_); });
+  connect(goToItem_, &QAction::triggered, this, &ListView::GoToCurrentTarget);
+  connect(this, &QWidget::customContextMenuRequested, this, &ListView::ShowContextMenu);
+}
+
+void ListView::ShowContextMenu(const QPoint& at) {
+  const QModelIndex index = indexAt(at);
+  if (index.isValid() && !selectionModel()->isRowSelected(index.row(), QModelIndex())) {
+    SelectRow(static_cast<std::size_t>(index.row()));
+  }
+  copyItem_->setEnabled(selectionModel()->hasSelection());
+  copyCellItem_->setEnabled(index.isValid());
+  const int current = CurrentRow();
+  goToItem_->setEnabled(current >= 0 &&
+                        DescribeRow(model_.Store(), static_cast<std::size_t>(current)).target);
+  contextCell_ = index.data().toString();
+  contextMenu_->popup(viewport()->mapToGlobal(at));
+}
+
+int ListView::CurrentRow() const {
+  const QModelIndex current = currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+void ListView::SelectRow(std::size_t row) {
+  if (row >= static_cast<std::size_t>(model_.rowCount())) return;
+  const QModelIndex index = model_.index(static_cast<int>(row), 0);
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  scrollTo(index);
+}
+
+void ListView::ScrollToCurrent() { scrollTo(currentIndex()); }
+
+std::optional<std::string> ListView::SelectedRowsText(std::size_t maxBytes) const {
+  // Row ranges, not indexes: a selection of a million rows stays a few ranges.
+  std::vector<std::pair<int, int>> ranges;
+  for (const QItemSelectionRange& range : selectionModel()->selection()) {
+    ranges.emplace_back(range.top(), range.bottom());
+  }
+  std::sort(ranges.begin(), ranges.end());
+  std::string text;
+  const auto tooMuch = [](std::string&) { return false; };
+  int nextRow = 0;
+  for (const auto& [top, bottom] : ranges) {
+    const int first = std::max(top, nextRow);
+    if (first > bottom) continue;
+    if (!model_.WriteRowsText(static_cast<std::size_t>(first), static_cast<std::size_t>(bottom) + 1, text,
+                              maxBytes + 1, tooMuch)) {
+      return std::nullopt;
+    }
+    nextRow = bottom + 1;
+  }
+  return text;
+}
+
+QString ListView::CellToolTip(const QModelIndex& index) const {
+  if (!index.isValid()) return {};
+  const QString why = index.data(Qt::ToolTipRole).toString();
+  if (!why.isEmpty()) return why;
+  const QString text = index.data().toString();
+  const int room = visualRect(index).width() - kCellTextMargins;
+  if (text.isEmpty() || fontMetrics().horizontalAdvance(text) <= room) return {};
+  if (text.size() <= kMaxToolTipCharacters) return text;
+  return text.left(kMaxToolTipCharacters) + QChar(0x2026);
+}
+
+void ListView::GoToOffset(std::uint64_t offset) {
+  const std::optional<std::size_t> row = model_.Store().RowStartingAt(offset);
+  if (row && *row < static_cast<std::size_t>(model_.rowCount())) {
+    SelectRow(*row);
+  } else {
+    emit OffsetNotListed(offset);
+  }
+}
+
+void ListView::GoToCurrentTarget() {
+  const int current = CurrentRow();
+  if (current < 0) return;
+  const RowBytes bytes = DescribeRow(model_.Store(), static_cast<std::size_t>(current));
+  if (bytes.target) GoToOffset(*bytes.target);
+}
+
+void ListView::GoToAddress(std::uint64_t address) {
+  if (const std::optional<std::size_t> row = model_.Store().RowAtAddress(address)) SelectRow(*row);
+}
+
+void ListView::SetBusy(bool busy) {
+  if (busy) {
+    viewport()->setCursor(Qt::BusyCursor);
+  } else {
+    viewport()->unsetCursor();
+  }
+}
+
+void ListView::KeepLastColumnVisible(int resizedColumn) {
+  constexpr int kLastColumn = kColumnCount - 1;
+  if (fittingColumns_ || resizedColumn == kLastColumn) return;
+  QHeaderView* header = horizontalHeader();
+  const int room = viewport()->width() - kMinimumLastColumnWidth;
+  int used = 0;
+  for (int column = 0; column < kLastColumn; ++column) used += header->sectionSize(column);
+  int excess = used - room;
+  if (excess <= 0) return;
+  // The column just resized gives the room back first, then the others from the right.
+  std::vector<int> order;
+  if (resizedColumn >= 0) order.push_back(resizedColumn);
+  for (int column = kLastColumn - 1; column >= 0; --column) {
+    if (column != resizedColumn) order.push_back(column);
+  }
+  fittingColumns_ = true;
+  for (const int column : order) {
+    const int size = header->sectionSize(column);
+    const int give = std::min(excess, std::max(0, size - header->minimumSectionSize()));
+    if (give > 0) header->resizeSection(column, size - give);
+    excess -= give;
+    if (excess <= 0) break;
+  }
+  fittingColumns_ = false;
+}
+
+void ListView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    // The list's own copy takes one cell; the keys do what Edit > Copy does.
+    emit CopyRequested();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+bool ListView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = CellToolTip(indexAt(help->pos()));
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), tip, viewport());
+    }
+    return true;
+  }
+  if (event->type() == QEvent::Resize) KeepLastColumnVisible(-1);
+  return QTableView::viewportEvent(event);
+}
+
+}  // namespace quorrin

@@ -1,0 +1,87 @@
+#pragma once
+// ListView: the window's list of rows, LstTags. It sizes its columns (wider
+// V/Off. for a BigTIFF, the Value column always in view), tells why a Tag is
+// red or shows a cut-off cell whole as a tooltip, selects rows for Find and
+// Go to, and offers the context menu. The copy key and the menu's Copy ask
+// the window to copy; an offset that no row lists is handed on as a signal.
+
+#include <QString>
+#include <QTableView>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class QAction;
+class QMenu;
+
+namespace quorrin {
+
+class ListingModel;
+
+class ListView : public QTableView {
+  Q_OBJECT
+
+ public:
+  static constexpr int kFontPointSize = 10;
+  static constexpr int kColumnWidths[] = {70, 50, 50, 50, 70, 180};  // the seventh takes the rest
+  // The Value column keeps at least this width in view.
+  static constexpr int kMinimumLastColumnWidth = 60;
+  // A tooltip shows at most this many characters of a cell cut off in its column.
+  static constexpr int kMaxToolTipCharacters = 300;
+  // Space above and below a row's text.
+  static constexpr int kRowPadding = 4;
+
+  // The width a column starts with: kColumnWidths, or wider where the font
+  // needs more room for the column's usual raw text.
+  static int InitialColumnWidth(int column, const QFont& font);
+
+  ListView(ListingModel& model, QWidget* parent);
+
+  int CurrentRow() const;
+  void SelectRow(std::size_t row);
+  // The selected rows as the saved listing writes them, in listing order;
+  // nothing when they would take more than maxBytes.
+  std::optional<std::string> SelectedRowsText(std::size_t maxBytes) const;
+  // The tooltip of a cell: why a Tag is red, or the whole text of a cell cut off.
+  QString CellToolTip(const QModelIndex& index) const;
+
+  // Selects the row that a directory or the row's bytes start at offset
+  // (OffsetNotListed when there is none); Go to Offset of the current row,
+  // when it points somewhere.
+  void GoToOffset(std::uint64_t offset);
+  void GoToCurrentTarget();
+  // Selects the row whose bytes hold address, or else the last row before it.
+  void GoToAddress(std::uint64_t address);
+
+  void SetBusy(bool busy);
+  void ScrollToCurrent();
+
+ signals:
+  // The copy key or the context menu's Copy: the selected rows are to be copied.
+  void CopyRequested();
+  // Go to Offset found no row at offset.
+  void OffsetNotListed(std::uint64_t offset);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  void BuildContextMenu();
+  void ShowContextMenu(const QPoint& at);
+  // Widens V/Off. once the listing shows a BigTIFF.
+  void FitColumnsToLayout();
+  void KeepLastColumnVisible(int resizedColumn);
+
+  ListingModel& model_;
+  QMenu* contextMenu_ = nullptr;
+  QAction* copyItem_ = nullptr;
+  QAction* copyCellItem_ = nullptr;
+  QAction* goToItem_ = nullptr;
+  QString contextCell_;  // the text of the cell the context menu was opened on
+  bool fittingColumns_ = false;
+  bool layoutFitted_ = false;  // the columns suit the listing's layout
+};
+
+}  // namespace quorrin
