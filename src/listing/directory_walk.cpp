@@ -229,7 +229,10 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
       tags.push_back(static_cast<std::uint16_t>(entry.TagId));
       previousTag = entry.TagId;
     }
-    if (listing.WantsFacts() && ValueFieldHoldsOffset(entry)) listing.SetValues(ValuesOf(file, entry));
+    if (listing.WantsFacts()) {
+      listing.SetEntry(entry);
+      if (ValueFieldHoldsOffset(entry)) listing.SetValues(ValuesOf(file, entry));
+    }
     WriteRawCells(listing, entry, kind.paddedValueOffset);
     const DirectoryKind* pointsTo = tags::DescribeEntry(listing, entry, *kind.dictionary);
     if (pointsTo != nullptr) {
