@@ -197,10 +197,10 @@ class MapBuilder final : public ListingSink {
   void Build();
 
  private:
-  struct EntriesRange {
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-    std::uint64_t count = 0;
+  struct EntryCount {
+    std::uint64_t start;
+    std::uint64_t length;
+    std::uint32_t directory;
   };
   struct Pointer {
     std::uint64_t target;
@@ -242,7 +242,7 @@ class MapBuilder final : public ListingSink {
   std::string identification_;
   FileFacts fileFacts_;
   std::vector<DirectoryFacts> directories_;
-  std::vector<EntriesRange> entries_;
+  std::vector<EntryCount> counts_;
   std::uint64_t headerEnd_ = 0;
   std::vector<Pointer> pointers_;
   std::vector<DataField> dataFields_;
@@ -302,6 +302,7 @@ void MapBuilder::SetFacts(std::size_t, const RowFacts& facts) {
             .directory = facts.directory,
             .kind = MapKind::kEntryCount});
       knownDirectories_.insert(facts.start);
+      counts_.push_back({facts.start, facts.length, facts.directory});
       return;
     case RowKind::kEntry:
       AddEntry(facts);
@@ -319,13 +320,6 @@ void MapBuilder::SetFacts(std::size_t, const RowFacts& facts) {
 }
 
 void MapBuilder::AddEntry(const RowFacts& facts) {
-  if (facts.directory != kNoDirectory) {
-    if (facts.directory >= entries_.size()) entries_.resize(facts.directory + 1);
-    EntriesRange& entries = entries_[facts.directory];
-    if (entries.count == 0) entries.start = facts.start;
-    entries.end = std::max(entries.end, SaturatingAdd(facts.start, facts.length));
-    ++entries.count;
-  }
   const Layout layout = BigTiffDirectory(facts.directory) ? Layout::kBigTiff : Layout::kClassic;
   const std::uint64_t fieldAddress = facts.start + facts.length - SizesOf(layout).offset;
   const std::uint64_t valuesAt = facts.hasValues ? facts.values.start : fieldAddress;
@@ -350,17 +344,23 @@ void MapBuilder::AddEntry(const RowFacts& facts) {
   }
 }
 
+// A directory's entries are as many as its count says, also where the walk
+// stopped before listing them all: they are its bytes all the same.
 void MapBuilder::AddDirectoryRanges() {
   if (headerEnd_ > 0) Push({.start = 0, .length = headerEnd_, .kind = MapKind::kHeader});
-  for (std::uint32_t id = 0; id < entries_.size(); ++id) {
-    const EntriesRange& entries = entries_[id];
-    if (entries.count == 0) continue;
-    Push({.start = entries.start,
-          .length = entries.end - entries.start,
-          .first = entries.count,
-          .directory = id,
+  for (const EntryCount& count : counts_) {
+    const bool bigTiff = count.length == SizesOf(Layout::kBigTiff).entryCount;
+    file_.SetLittleEndian(count.directory < directories_.size() ? directories_[count.directory].littleEndian
+                                                                : fileFacts_.littleEndian);
+    file_.SetPosition(count.start);
+    const std::uint64_t entries = bigTiff ? ReadU64(file_) : file_.ReadU16();
+    Push({.start = SaturatingAdd(count.start, count.length),
+          .length = SaturatingMultiply(entries, SizesOf(bigTiff ? Layout::kBigTiff : Layout::kClassic).entry),
+          .first = entries,
+          .directory = count.directory,
           .kind = MapKind::kEntries});
   }
+  counts_ = {};
 }
 
 // Gives each directory's count the address that points to it, and adds a
@@ -784,7 +784,6 @@ void MapBuilder::Build() {
   ResolvePointers();
   ReadData(dataFields_, false);
   dataFields_ = {};
-  entries_ = {};
   FindOrphans();
   Classify();
   map_.directories.reserve(directories_.size());
