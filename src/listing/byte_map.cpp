@@ -30,6 +30,12 @@ constexpr std::uint64_t kQTableSize = 64;
 constexpr std::size_t kHuffmanCounts = 16;
 // Offsets and lengths are read this many at a time.
 constexpr std::size_t kValuesPerRead = 8192;
+// Ranges of a file beside those of its entries: header, counts, image data.
+constexpr std::uint64_t kSomeRanges = 1024;
+// Runs of ranges in order shorter than this (or than 1/kMaxLongRuns of all)
+// are sorted on their own before they join the others.
+constexpr std::size_t kShortRun = 4096;
+constexpr std::size_t kMaxLongRuns = 64;
 
 std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
   return b > UINT64_MAX - a ? UINT64_MAX : a + b;
@@ -186,7 +192,7 @@ class MapBuilder final : public ListingSink {
   }
   void SetBadCell(std::size_t, bool) override {}
   bool WantsFacts() const override { return true; }
-  void SetFileFacts(const FileFacts& file) override { fileFacts_ = file; }
+  void SetFileFacts(const FileFacts& file) override;
   void AddDirectory(const DirectoryFacts& directory) override {
     if (directory.id >= directories_.size()) directories_.resize(directory.id + 1);
     directories_[directory.id] = directory;
@@ -197,24 +203,21 @@ class MapBuilder final : public ListingSink {
   void Build();
 
  private:
-  struct EntryCount {
-    std::uint64_t start;
-    std::uint64_t length;
-    std::uint32_t directory;
-  };
   struct Pointer {
     std::uint64_t target;
     std::uint64_t from;
   };
 
   void AddEntry(const RowFacts& facts);
-  std::uint32_t LabelOf(std::string_view name, std::uint16_t tagId);
+  std::uint32_t LabelOf(std::string_view name);
   bool Push(const MapRange& range);
+  void MakeRoom(std::uint64_t extra);
   bool BigTiffDirectory(std::uint32_t id) const {
     return id < directories_.size() ? directories_[id].bigTiff : fileFacts_.bigTiff;
   }
 
-  void AddDirectoryRanges();
+  void AddHeader();
+  void AddCount(const RowFacts& facts);
   void ResolvePointers();
   void ReadData(std::vector<DataField>& fields, bool orphaned);
   void ReadDataOf(std::span<const DataField> fields, bool orphaned);
@@ -227,12 +230,17 @@ class MapBuilder final : public ListingSink {
   bool ParseOrphan(std::uint64_t offset, std::uint64_t limit, OrphanDirectory& orphan);
   bool AddOrphanChain(std::uint64_t offset, std::uint64_t limit);
   void AddOrphan(const OrphanDirectory& orphan, std::uint64_t from);
-  void SubtractFromGaps(std::uint64_t start, std::uint64_t end);
-  std::map<std::uint64_t, std::uint64_t>::iterator GapAtOrAfter(std::uint64_t position);
+  std::uint64_t FreeUntil(std::uint64_t position) const;
+  std::uint64_t TakenUntil(std::uint64_t position) const;
 
   void Classify();
-  void AddDerived(std::vector<MapRange>& derived, std::uint64_t start, std::uint64_t end,
-                  const MapRange* before);
+  // Bytes no range covers, before they join the ranges.
+  struct Gap {
+    std::uint64_t start;
+    std::uint64_t length;
+    MapKind kind;
+  };
+  void AddDerived(std::vector<Gap>& derived, std::uint64_t start, std::uint64_t end, const MapRange* before);
   void FindOverlaps();
 
   ReadFile& file_;
@@ -242,16 +250,17 @@ class MapBuilder final : public ListingSink {
   std::string identification_;
   FileFacts fileFacts_;
   std::vector<DirectoryFacts> directories_;
-  std::vector<EntryCount> counts_;
   std::uint64_t headerEnd_ = 0;
   std::vector<Pointer> pointers_;
   std::vector<DataField> dataFields_;
   std::unordered_map<std::string, std::uint32_t> labelIds_;
-  std::string labelText_;
+  std::uint32_t lastLabel_ = UINT32_MAX;
   std::uint64_t dataValues_ = 0;
   std::unordered_set<std::uint64_t> knownDirectories_;
-  // Unused bytes, start to end, while orphan directories are looked for.
-  std::map<std::uint64_t, std::uint64_t> gaps_;
+  // While orphan directories are looked for: the unused bytes as the walk
+  // left them (start, end, in order), and of those the ones taken since.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps_;
+  std::map<std::uint64_t, std::uint64_t> taken_;
   // Once set, ranges are added only where they lie wholly in unused bytes,
   // which they then take: what an orphan directory points to, and old-style
   // JPEG tables, which mostly lie inside the JPEG data they belong to.
@@ -259,31 +268,45 @@ class MapBuilder final : public ListingSink {
   std::vector<MapRange> tables_;
 };
 
-std::uint32_t MapBuilder::LabelOf(std::string_view name, std::uint16_t tagId) {
-  labelText_.assign(name);
-  if (IsUnknownTagName(name)) {
-    labelText_ += ' ';
-    AppendDecimalText(labelText_, tagId);
-  }
+// Labels are kept once each; entries of one name mostly come in a row.
+std::uint32_t MapBuilder::LabelOf(std::string_view name) {
+  if (lastLabel_ != UINT32_MAX && map_.labels[lastLabel_].text == name) return lastLabel_;
   const auto [found, added] =
-      labelIds_.try_emplace(labelText_, static_cast<std::uint32_t>(map_.labels.size()));
-  if (added) map_.labels.push_back(labelText_);
-  return found->second;
+      labelIds_.try_emplace(std::string(name), static_cast<std::uint32_t>(map_.labels.size()));
+  if (added) map_.labels.push_back({std::string(name), IsUnknownTagName(name)});
+  lastLabel_ = found->second;
+  return lastLabel_;
+}
+
+// Room for extra ranges more, grown at least twofold, so that a file of
+// many images of many strips each does not move its ranges for each image.
+void MapBuilder::MakeRoom(std::uint64_t extra) {
+  std::vector<MapRange>& ranges = map_.ranges;
+  const std::uint64_t wanted = std::min<std::uint64_t>(ranges.size() + extra, options_.limits.maxRanges);
+  if (wanted <= ranges.capacity()) return;
+  ranges.reserve(static_cast<std::size_t>(std::max<std::uint64_t>(wanted, 2 * ranges.capacity())));
 }
 
 bool MapBuilder::Push(const MapRange& range) {
   if (range.length == 0) return true;
-  if (fillOnly_) {
-    const auto gap = GapAtOrAfter(range.start);
-    if (gap == gaps_.end() || gap->first > range.start || range.End() > gap->second) return false;
-  }
+  if (fillOnly_ && FreeUntil(range.start) < range.End()) return false;
   if (map_.ranges.size() >= options_.limits.maxRanges) {
     ++map_.rangesLeftOut;
     return false;
   }
   map_.ranges.push_back(range);
-  if (fillOnly_) SubtractFromGaps(range.start, range.End());
+  if (fillOnly_) taken_.emplace(range.start, range.End());
   return true;
+}
+
+void MapBuilder::SetFileFacts(const FileFacts& file) {
+  fileFacts_ = file;
+  // Room for a range for each entry the file could hold, reserved once:
+  // growing the ranges step by step would write them all again at each
+  // step, and room never written costs no memory.
+  constexpr std::uint64_t kSmallestEntry = 12;
+  map_.ranges.reserve(static_cast<std::size_t>(
+      std::min<std::uint64_t>(file.size / kSmallestEntry + kSomeRanges, options_.limits.maxRanges)));
 }
 
 void MapBuilder::SetFacts(std::size_t, const RowFacts& facts) {
@@ -295,14 +318,11 @@ void MapBuilder::SetFacts(std::size_t, const RowFacts& facts) {
     case RowKind::kFirstIfdOffset:
       headerEnd_ = std::max(headerEnd_, SaturatingAdd(facts.start, facts.length));
       for (const std::uint64_t target : facts.targets) pointers_.push_back({target, facts.start});
+      // The first IFD offset ends the header.
+      if (facts.kind == RowKind::kFirstIfdOffset) AddHeader();
       return;
     case RowKind::kEntryCount:
-      Push({.start = facts.start,
-            .length = facts.length,
-            .directory = facts.directory,
-            .kind = MapKind::kEntryCount});
-      knownDirectories_.insert(facts.start);
-      counts_.push_back({facts.start, facts.length, facts.directory});
+      AddCount(facts);
       return;
     case RowKind::kEntry:
       AddEntry(facts);
@@ -327,13 +347,14 @@ void MapBuilder::AddEntry(const RowFacts& facts) {
     Push({.start = facts.values.start,
           .length = facts.values.length,
           .from = fieldAddress,
+          .first = facts.tag,
           .directory = facts.directory,
-          .label = LabelOf(identification_, facts.tag),
+          .label = LabelOf(identification_),
           .kind = MapKind::kValues});
   }
   if (IsDataTag(facts.tag)) {
-    dataFields_.push_back({facts.directory, LabelOf(identification_, facts.tag), facts.tag, facts.fieldType,
-                           facts.count, valuesAt});
+    dataFields_.push_back(
+        {facts.directory, LabelOf(identification_), facts.tag, facts.fieldType, facts.count, valuesAt});
   }
   // A list of sub-IFD offsets points from each of its values; any other
   // pointer from its value field.
@@ -344,23 +365,26 @@ void MapBuilder::AddEntry(const RowFacts& facts) {
   }
 }
 
+void MapBuilder::AddHeader() {
+  if (headerEnd_ > 0) Push({.start = 0, .length = headerEnd_, .kind = MapKind::kHeader});
+  headerEnd_ = 0;
+}
+
 // A directory's entries are as many as its count says, also where the walk
 // stopped before listing them all: they are its bytes all the same.
-void MapBuilder::AddDirectoryRanges() {
-  if (headerEnd_ > 0) Push({.start = 0, .length = headerEnd_, .kind = MapKind::kHeader});
-  for (const EntryCount& count : counts_) {
-    const bool bigTiff = count.length == SizesOf(Layout::kBigTiff).entryCount;
-    file_.SetLittleEndian(count.directory < directories_.size() ? directories_[count.directory].littleEndian
-                                                                : fileFacts_.littleEndian);
-    file_.SetPosition(count.start);
-    const std::uint64_t entries = bigTiff ? ReadU64(file_) : file_.ReadU16();
-    Push({.start = SaturatingAdd(count.start, count.length),
-          .length = SaturatingMultiply(entries, SizesOf(bigTiff ? Layout::kBigTiff : Layout::kClassic).entry),
-          .first = entries,
-          .directory = count.directory,
-          .kind = MapKind::kEntries});
-  }
-  counts_ = {};
+void MapBuilder::AddCount(const RowFacts& facts) {
+  Push({.start = facts.start,
+        .length = facts.length,
+        .directory = facts.directory,
+        .kind = MapKind::kEntryCount});
+  knownDirectories_.insert(facts.start);
+  const Layout layout =
+      facts.length == SizesOf(Layout::kBigTiff).entryCount ? Layout::kBigTiff : Layout::kClassic;
+  Push({.start = SaturatingAdd(facts.start, facts.length),
+        .length = SaturatingMultiply(facts.count, SizesOf(layout).entry),
+        .first = facts.count,
+        .directory = facts.directory,
+        .kind = MapKind::kEntries});
 }
 
 // Gives each directory's count the address that points to it, and adds a
@@ -456,9 +480,10 @@ void MapBuilder::AddRuns(MapKind kind, const DataField& offsets, const DataField
   const std::uint64_t count =
       Budget(std::min({offsets.count, lengths.count, file_.BytesFrom(offsets.at) / offsetSize,
                        file_.BytesFrom(lengths.at) / lengthSize}));
+  const bool eachOne = options_.eachStrip || kind == MapKind::kImageData;
+  if (eachOne) MakeRoom(count);
   NumberReader offsetReader(file_, offsets.at, offsetSize, count);
   NumberReader lengthReader(file_, lengths.at, lengthSize, count);
-  const bool eachOne = options_.eachStrip || kind == MapKind::kImageData;
   MapRange run;
   bool hasRun = false;
   std::uint64_t lastLength = 0;
@@ -532,24 +557,125 @@ bool RangeBefore(const MapRange& a, const MapRange& b) {
   return a.first < b.first;
 }
 
-std::map<std::uint64_t, std::uint64_t>::iterator MapBuilder::GapAtOrAfter(std::uint64_t position) {
-  auto gap = gaps_.upper_bound(position);
-  if (gap != gaps_.begin()) {
-    const auto before = std::prev(gap);
-    if (before->second > position) return before;
+// Merges the ordered runs ranges[first, middle) and [middle, last) in place,
+// the shorter run copied out to buffer, whose memory serves each merge: a
+// fresh buffer for each would cost a page fault for each of its pages.
+void MergeRuns(std::vector<MapRange>& ranges, std::size_t first, std::size_t middle, std::size_t last,
+               std::vector<MapRange>& buffer) {
+  const auto at = [&ranges](std::size_t index) {
+    return ranges.begin() + static_cast<std::ptrdiff_t>(index);
+  };
+  if (middle - first <= last - middle) {
+    buffer.assign(at(first), at(middle));
+    auto out = at(first);
+    auto left = buffer.begin();
+    auto right = at(middle);
+    while (left != buffer.end() && right != at(last))
+      *out++ = RangeBefore(*right, *left) ? *right++ : *left++;
+    std::copy(left, buffer.end(), out);
+  } else {
+    buffer.assign(at(middle), at(last));
+    auto out = at(last);
+    auto left = at(middle);
+    auto right = buffer.end();
+    while (left != at(first) && right != buffer.begin()) {
+      *--out = RangeBefore(*(right - 1), *(left - 1)) ? *--left : *--right;
+    }
+    std::copy_backward(buffer.begin(), right, out);
   }
-  return gap;
 }
 
-void MapBuilder::SubtractFromGaps(std::uint64_t start, std::uint64_t end) {
-  auto gap = GapAtOrAfter(start);
-  while (gap != gaps_.end() && gap->first < end) {
-    const std::uint64_t gapStart = gap->first;
-    const std::uint64_t gapEnd = gap->second;
-    gap = gaps_.erase(gap);
-    if (gapStart < start) gaps_.emplace(gapStart, start);
-    if (gapEnd > end) gap = gaps_.emplace(end, gapEnd).first;
+// Merges the ordered runs [first, middle) and [middle, last), leaving in
+// place what already lies in order at either end.
+void MergeInPlace(std::vector<MapRange>& ranges, std::size_t first, std::size_t middle, std::size_t last,
+                  std::vector<MapRange>& buffer) {
+  const auto at = [&ranges](std::size_t index) {
+    return ranges.begin() + static_cast<std::ptrdiff_t>(index);
+  };
+  const auto from = std::upper_bound(at(first), at(middle), ranges[middle], RangeBefore);
+  const auto to = std::lower_bound(at(middle), at(last), ranges[middle - 1], RangeBefore);
+  MergeRuns(ranges, static_cast<std::size_t>(from - at(0)), middle, static_cast<std::size_t>(to - at(0)),
+            buffer);
+}
+
+// Sorts the ranges by RangeBefore. They come mostly in order, as the walk
+// meets them: in long runs, each a directory's values, and short ones, an
+// Exif directory's, the image data's. The short runs are taken out and
+// sorted on their own, the long ones merged pairwise in place, and the two
+// merged from the end; where short runs hold most ranges, all are sorted
+// afresh.
+void SortRanges(std::vector<MapRange>& ranges, std::vector<MapRange>& buffer) {
+  const std::size_t count = ranges.size();
+  std::vector<std::pair<std::size_t, std::size_t>> runs;  // begin, end
+  for (std::size_t begin = 0, i = 1; i <= count; ++i) {
+    if (i == count || RangeBefore(ranges[i], ranges[i - 1])) {
+      runs.emplace_back(begin, i);
+      begin = i;
+    }
   }
+  if (runs.size() <= 1) return;
+  const std::size_t shortRun = std::max(kShortRun, count / kMaxLongRuns);
+  std::size_t inShortRuns = 0;
+  for (const auto& [begin, end] : runs) inShortRuns += end - begin < shortRun ? end - begin : 0;
+  if (inShortRuns > count / 2) {
+    std::sort(ranges.begin(), ranges.end(), RangeBefore);
+    return;
+  }
+  const auto at = [&ranges](std::size_t index) {
+    return ranges.begin() + static_cast<std::ptrdiff_t>(index);
+  };
+  std::vector<MapRange> side;
+  side.reserve(inShortRuns);
+  std::vector<std::size_t> bounds = {0};
+  for (const auto& [begin, end] : runs) {
+    if (end - begin < shortRun) {
+      side.insert(side.end(), at(begin), at(end));
+    } else {
+      std::move(at(begin), at(end), at(bounds.back()));
+      bounds.push_back(bounds.back() + end - begin);
+    }
+  }
+  while (bounds.size() > 2) {
+    std::vector<std::size_t> merged = {bounds[0]};
+    std::size_t k = 0;
+    for (; k + 2 < bounds.size(); k += 2) {
+      MergeInPlace(ranges, bounds[k], bounds[k + 1], bounds[k + 2], buffer);
+      merged.push_back(bounds[k + 2]);
+    }
+    if (k + 1 < bounds.size()) merged.push_back(bounds[k + 1]);
+    bounds = std::move(merged);
+  }
+  std::sort(side.begin(), side.end(), RangeBefore);
+  std::size_t sorted = bounds.back();
+  std::size_t left = side.size();
+  for (std::size_t out = count; left > 0;) {
+    if (sorted > 0 && RangeBefore(side[left - 1], ranges[sorted - 1])) {
+      ranges[--out] = ranges[--sorted];
+    } else {
+      ranges[--out] = side[--left];
+    }
+  }
+}
+
+// Where the unused bytes that begin at position end: at the end of the
+// unused run, or where a range taken since begins; position itself when
+// its byte is not unused.
+std::uint64_t MapBuilder::FreeUntil(std::uint64_t position) const {
+  const auto after = std::upper_bound(gaps_.begin(), gaps_.end(), position,
+                                      [](std::uint64_t value, const auto& gap) { return value < gap.first; });
+  if (after == gaps_.begin() || std::prev(after)->second <= position) return position;
+  std::uint64_t end = std::prev(after)->second;
+  const auto taken = taken_.upper_bound(position);
+  if (taken != taken_.begin() && std::prev(taken)->second > position) return position;
+  if (taken != taken_.end()) end = std::min(end, taken->first);
+  return end;
+}
+
+// The end of the taken range that holds position, or position.
+std::uint64_t MapBuilder::TakenUntil(std::uint64_t position) const {
+  const auto taken = taken_.upper_bound(position);
+  if (taken == taken_.begin() || std::prev(taken)->second <= position) return position;
+  return std::prev(taken)->second;
 }
 
 // A directory where nothing points, if the bytes at offset parse as a
@@ -623,13 +749,14 @@ void MapBuilder::AddOrphan(const OrphanDirectory& orphan, std::uint64_t from) {
       Push({.start = entry.word,
             .length = SaturatingMultiply(entry.count, FieldTypeSize(entry.fieldType)),
             .from = entry.fieldAddress,
+            .first = entry.tag,
             .directory = id,
-            .label = LabelOf(name, entry.tag),
+            .label = LabelOf(name),
             .kind = MapKind::kValues,
             .orphaned = true});
     }
     if (IsDataTag(entry.tag)) {
-      fields.push_back({id, LabelOf(name, entry.tag), entry.tag, entry.fieldType, entry.count,
+      fields.push_back({id, LabelOf(name), entry.tag, entry.fieldType, entry.count,
                         entry.holdsOffset ? entry.word : entry.fieldAddress});
     }
   }
@@ -639,73 +766,79 @@ void MapBuilder::AddOrphan(const OrphanDirectory& orphan, std::uint64_t from) {
 // The orphan directory at offset, if one parses there, and the chain its
 // next offsets lead along through unused bytes.
 bool MapBuilder::AddOrphanChain(std::uint64_t offset, std::uint64_t limit) {
+  // limit: where the unused bytes that begin at offset end.
   OrphanDirectory orphan;
   if (!ParseOrphan(offset, limit, orphan)) return false;
   std::uint64_t from = kNoAddress;
   while (true) {
     AddOrphan(orphan, from);
     if (orphan.next == 0 || knownDirectories_.contains(orphan.next)) break;
-    const auto gap = GapAtOrAfter(orphan.next);
-    if (gap == gaps_.end() || gap->first > orphan.next) break;
+    const std::uint64_t nextLimit = FreeUntil(orphan.next);
+    if (nextLimit == orphan.next) break;
     from = orphan.nextAt;
-    if (!ParseOrphan(orphan.next, gap->second, orphan)) break;
+    if (!ParseOrphan(orphan.next, nextLimit, orphan)) break;
   }
   return true;
 }
 
 // Looks for a plausible directory at the start of each run of unused bytes
-// and at each even offset within it, up to the probe limit.
+// and at each even offset within it, up to the probe limit; runs too short
+// for a directory of one entry are passed over.
 void MapBuilder::FindOrphans() {
-  std::sort(map_.ranges.begin(), map_.ranges.end(), RangeBefore);
+  std::vector<MapRange> buffer;
+  SortRanges(map_.ranges, buffer);
   std::uint64_t covered = 0;
   for (const MapRange& range : map_.ranges) {
     if (range.start >= map_.size) break;
-    if (range.start > covered) gaps_.emplace(covered, range.start);
+    if (range.start > covered) gaps_.emplace_back(covered, range.start);
     covered = std::max(covered, std::min(range.End(), map_.size));
   }
-  if (covered < map_.size) gaps_.emplace(covered, map_.size);
-  const std::size_t walked = map_.ranges.size();
+  if (covered < map_.size) gaps_.emplace_back(covered, map_.size);
   fillOnly_ = true;
   for (const MapRange& table : tables_) Push(table);
   tables_ = {};
 
+  const LayoutSizes sizes = SizesOf(fileFacts_.bigTiff ? Layout::kBigTiff : Layout::kClassic);
+  const std::uint64_t smallest = sizes.entryCount + sizes.entry + sizes.offset;
   std::uint64_t probes = 0;
-  std::uint64_t position = 0;
-  for (auto gap = GapAtOrAfter(position); gap != gaps_.end(); gap = GapAtOrAfter(position)) {
-    const std::uint64_t gapStart = gap->first;
-    const std::uint64_t gapEnd = gap->second;
-    std::uint64_t offset = std::max(position, gapStart);
-    if (offset != gapStart && offset % 2 != 0) ++offset;
-    position = gapEnd;
-    for (; offset < gapEnd; offset += offset % 2 != 0 ? 1 : 2) {
-      if (probes++ == options_.limits.maxProbes) {
-        map_.unsearched = gapEnd - offset;
-        for (auto rest = gaps_.upper_bound(gapStart); rest != gaps_.end(); ++rest) {
-          map_.unsearched += rest->second - rest->first;
+  for (std::size_t g = 0; g < gaps_.size(); ++g) {
+    const std::uint64_t gapEnd = gaps_[g].second;
+    std::uint64_t offset = gaps_[g].first;
+    while (offset < gapEnd) {
+      if (const std::uint64_t takenEnd = TakenUntil(offset); takenEnd != offset) {
+        offset = takenEnd;
+        continue;
+      }
+      const std::uint64_t limit = FreeUntil(offset);
+      bool found = false;
+      // The run's first byte, then its even offsets.
+      for (; offset < limit && limit - offset >= smallest; offset += offset % 2 != 0 ? 1 : 2) {
+        if (probes++ == options_.limits.maxProbes) {
+          map_.unsearched = gapEnd - offset;
+          for (std::size_t rest = g + 1; rest < gaps_.size(); ++rest) {
+            map_.unsearched += gaps_[rest].second - gaps_[rest].first;
+          }
+          g = gaps_.size();
+          break;
         }
-        position = UINT64_MAX;
-        break;
+        found = AddOrphanChain(offset, limit);
+        if (found) break;
       }
-      // A directory found changes the gaps: look them up again after it.
-      if (AddOrphanChain(offset, gapEnd)) {
-        position = offset + 1;
-        break;
-      }
+      if (g == gaps_.size()) break;
+      if (!found) offset = limit;
     }
-    if (position == UINT64_MAX) break;
   }
-  gaps_.clear();
+  gaps_ = {};
+  taken_.clear();
   fillOnly_ = false;
-  const auto orphans = map_.ranges.begin() + static_cast<std::ptrdiff_t>(walked);
-  std::sort(orphans, map_.ranges.end(), RangeBefore);
-  std::inplace_merge(map_.ranges.begin(), orphans, map_.ranges.end(), RangeBefore);
+  SortRanges(map_.ranges, buffer);
 }
 
-void MapBuilder::AddDerived(std::vector<MapRange>& derived, std::uint64_t start, std::uint64_t end,
+void MapBuilder::AddDerived(std::vector<Gap>& derived, std::uint64_t start, std::uint64_t end,
                             const MapRange* before) {
   MapKind kind = end == map_.size ? MapKind::kTrailing : MapKind::kUnused;
   if (end - start == 1 && before != nullptr && before->length % 2 != 0) kind = MapKind::kPad;
-  derived.push_back({.start = start, .length = end - start, .kind = kind});
+  derived.push_back({start, end - start, kind});
 }
 
 // The pairs of ranges that share bytes, by a sweep over the ranges in order
@@ -739,7 +872,7 @@ void MapBuilder::FindOverlaps() {
 // The derived kinds fill what no range covers; then the totals, the
 // overlaps and the bytes missing past the end.
 void MapBuilder::Classify() {
-  std::vector<MapRange> derived;
+  std::vector<Gap> derived;
   std::uint64_t covered = 0;
   std::uint64_t coveredBytes = 0;
   std::uint64_t claimedBytes = 0;
@@ -768,11 +901,19 @@ void MapBuilder::Classify() {
   if (covered < map_.size) AddDerived(derived, covered, map_.size, reachesCovered);
   map_.overlapBytes = claimedBytes - coveredBytes;
 
-  const std::size_t structural = map_.ranges.size();
-  map_.ranges.insert(map_.ranges.end(), derived.begin(), derived.end());
-  derived = {};
-  std::inplace_merge(map_.ranges.begin(), map_.ranges.begin() + static_cast<std::ptrdiff_t>(structural),
-                     map_.ranges.end(), RangeBefore);
+  // Merged in from the end, in place: no range shares its start with a gap.
+  std::size_t structural = map_.ranges.size();
+  std::size_t gaps = derived.size();
+  map_.ranges.resize(structural + gaps);
+  for (std::size_t out = map_.ranges.size(); gaps > 0;) {
+    const Gap& gap = derived[gaps - 1];
+    if (structural > 0 && map_.ranges[structural - 1].start > gap.start) {
+      map_.ranges[--out] = map_.ranges[--structural];
+    } else {
+      map_.ranges[--out] = {.start = gap.start, .length = gap.length, .kind = gap.kind};
+      --gaps;
+    }
+  }
   for (const MapRange& range : map_.ranges)
     map_.totals[static_cast<std::size_t>(range.kind)] += map_.InFile(range);
   FindOverlaps();
@@ -780,7 +921,7 @@ void MapBuilder::Classify() {
 
 void MapBuilder::Build() {
   map_.size = file_.Length();
-  AddDirectoryRanges();
+  AddHeader();  // when the walk ended inside the header
   ResolvePointers();
   ReadData(dataFields_, false);
   dataFields_ = {};
@@ -808,49 +949,57 @@ std::string_view ByteMap::DirectoryPath(const MapRange& range) const {
 namespace {
 
 // "Strip 3", or "Strips 0-41" for a run.
-std::string IndexedLabel(std::string_view one, std::string_view many, const MapRange& range) {
-  std::string text(range.first == range.last ? one : many);
-  text += ' ';
-  AppendUnsignedText(text, range.first);
+void AppendIndexed(std::string& out, std::string_view one, std::string_view many, const MapRange& range) {
+  out += range.first == range.last ? one : many;
+  out += ' ';
+  AppendUnsignedText(out, range.first);
   if (range.last != range.first) {
-    text += '-';
-    AppendUnsignedText(text, range.last);
+    out += '-';
+    AppendUnsignedText(out, range.last);
   }
-  return text;
 }
 
 }  // namespace
 
-std::string ByteMap::Label(const MapRange& range) const {
+void ByteMap::AppendLabel(std::string& out, const MapRange& range) const {
   switch (range.kind) {
     case MapKind::kHeader:
-      return "Header";
+      out += "Header";
+      return;
     case MapKind::kEntryCount:
-      return "Number of tags";
+      out += "Number of tags";
+      return;
     case MapKind::kEntries:
-    case MapKind::kOrphanDirectory: {
-      std::string text;
-      AppendUnsignedText(text, range.first);
-      text += range.first == 1 ? " entry" : " entries";
-      return text;
-    }
+    case MapKind::kOrphanDirectory:
+      AppendUnsignedText(out, range.first);
+      out += range.first == 1 ? " entry" : " entries";
+      return;
     case MapKind::kNextIfdOffset:
-      return "Next IFD offset";
+      out += "Next IFD offset";
+      return;
     case MapKind::kValues:
     case MapKind::kImageData:
-      return range.label < labels.size() ? labels[range.label] : std::string();
+      if (range.label >= labels.size()) return;
+      out += labels[range.label].text;
+      if (range.kind == MapKind::kValues && labels[range.label].withTag) {
+        out += ' ';
+        AppendUnsignedText(out, range.first);
+      }
+      return;
     case MapKind::kStrips:
-      return IndexedLabel("Strip", "Strips", range);
+      AppendIndexed(out, "Strip", "Strips", range);
+      return;
     case MapKind::kTiles:
-      return IndexedLabel("Tile", "Tiles", range);
+      AppendIndexed(out, "Tile", "Tiles", range);
+      return;
     case MapKind::kFree:
-      return IndexedLabel("Free block", "Free blocks", range);
+      AppendIndexed(out, "Free block", "Free blocks", range);
+      return;
     case MapKind::kUnused:
     case MapKind::kPad:
     case MapKind::kTrailing:
-      return {};
+      return;
   }
-  return {};
 }
 
 ByteMap MapTIFF(ReadFile& file, std::string_view title, const MapOptions& options) {

@@ -53,9 +53,9 @@ struct MapRange {
   std::uint64_t start = 0;
   std::uint64_t length = 0;         // in the file and past its end
   std::uint64_t from = kNoAddress;  // the field that holds its offset
-  // Strips, tiles and free blocks: the index of the first and the last in
-  // the range. Entries and orphan directories: the number of entries, in
-  // first.
+  // Strips, tiles, free blocks and JPEG tables: the index of the first and
+  // the last in the range. Entries and orphan directories: the number of
+  // entries, in first; values: the tag, in first.
   std::uint64_t first = 0;
   std::uint64_t last = 0;
   std::uint32_t directory = kNoDirectory;  // ByteMap::directories
@@ -65,6 +65,15 @@ struct MapRange {
 
   // One past the last byte; a range that would pass 2^64 ends there.
   std::uint64_t End() const { return length > UINT64_MAX - start ? UINT64_MAX : start + length; }
+};
+// A map of millions of strips or tiles must stay within 64 bytes a range.
+static_assert(sizeof(MapRange) <= 64);
+
+// A label of values or image data: a tag's name, or the name a dictionary
+// gives every tag it lacks, which the tag's number then follows.
+struct MapLabel {
+  std::string text;
+  bool withTag = false;
 };
 
 // Two ranges (indices into ByteMap::ranges, first < second) and the bytes
@@ -84,7 +93,7 @@ struct ByteMap {
   std::vector<MapRange> ranges;
   // Directory paths by id ("IFD0/Exif", "Orphan@11C"), and labels.
   std::vector<std::string> directories;
-  std::vector<std::string> labels;
+  std::vector<MapLabel> labels;
   // The first pairs of ranges that share bytes, in the order of the later
   // range's start; overlapCount counts all of them.
   std::vector<MapOverlap> overlaps;
@@ -109,7 +118,12 @@ struct ByteMap {
   std::uint64_t PastEnd(const MapRange& range) const { return range.length - InFile(range); }
   std::string_view DirectoryPath(const MapRange& range) const;
   // "Strips 0-41", "16 entries", a tag's name, ... without the orphan mark.
-  std::string Label(const MapRange& range) const;
+  void AppendLabel(std::string& out, const MapRange& range) const;
+  std::string Label(const MapRange& range) const {
+    std::string text;
+    AppendLabel(text, range);
+    return text;
+  }
 };
 
 struct MapLimits {

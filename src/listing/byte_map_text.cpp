@@ -43,7 +43,7 @@ std::string ShownTitle(const ByteMap& map) {
 
 // The label as the text form shows it: an orphan's values and data say so.
 void AppendShownLabel(std::string& out, const ByteMap& map, const MapRange& range) {
-  out += map.Label(range);
+  map.AppendLabel(out, range);
   if (range.orphaned && range.kind != MapKind::kOrphanDirectory) out += " (orphaned)";
 }
 
@@ -178,6 +178,7 @@ void WriteJson(MapOutput& output, const ByteMap& map) {
     AppendJsonString(out, map.DirectoryPath(range));
     out += ",\"label\":";
     AppendJsonString(out, map.Label(range));
+    if (range.kind == MapKind::kValues) AppendJsonNumber(out, "tag", range.first);
     if (range.from != kNoAddress) AppendJsonNumber(out, "from", range.from);
     if (const std::uint64_t pastEnd = map.PastEnd(range); pastEnd > 0)
       AppendJsonNumber(out, "pastEnd", pastEnd);

@@ -203,6 +203,7 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
   file.SetPosition(cursor.offset);
   if (!listing.AddRow(file.Position(), RowKind::kEntryCount, sizes.entryCount)) return listing.Refusal();
   const std::uint64_t entryCount = layout == Layout::kClassic ? file.ReadU16() : ReadU64(file);
+  if (listing.WantsFacts()) listing.SetCount(entryCount);
   listing.SetCell(kIdentification, "Number of tags");
   std::string& countText = listing.Scratch();
   AppendUnsignedText(countText, entryCount);

@@ -96,6 +96,7 @@ class Listing {
     pending_.hasValues = true;
     pending_.values = values;
   }
+  void SetCount(std::uint64_t count) { pending_.count = count; }
   void SetEntry(const IfdEntry& entry) {
     pending_.tag = static_cast<std::uint16_t>(entry.TagId);
     pending_.fieldType = static_cast<std::uint16_t>(entry.FieldType);

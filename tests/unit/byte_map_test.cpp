@@ -457,23 +457,23 @@ TEST(ByteMap, MapAllListsEveryStripTheSummaryMergesThem) {
 TEST(ByteMap, LimitsBoundHostileFiles) {
   TiffBuilder b;
   const std::uint32_t strip = b.Append(Data(4));
-  constexpr std::uint32_t kStrips = 3000;
+  constexpr std::uint32_t kStripCount = 3000;
   std::vector<std::uint8_t> offsets;
   std::vector<std::uint8_t> counts;
-  for (std::uint32_t i = 0; i < kStrips; ++i) {
+  for (std::uint32_t i = 0; i < kStripCount; ++i) {
     const auto offset = b.Encode32({strip});
     offsets.insert(offsets.end(), offset.begin(), offset.end());
     const auto count = b.Encode32({4});
     counts.insert(counts.end(), count.begin(), count.end());
   }
-  b.AddIfd({{kStripOffsets, kLong, kStrips, offsets}, {kStripByteCounts, kLong, kStrips, counts}});
+  b.AddIfd({{kStripOffsets, kLong, kStripCount, offsets}, {kStripByteCounts, kLong, kStripCount, counts}});
   b.Append(Data(1000, 0));
 
   const ByteMap map = MapBytes(b.Bytes());
   EXPECT_EQ(checks::CheckByteMap(map), "");
-  EXPECT_EQ(map.overlapCount, std::uint64_t{kStrips} * (kStrips - 1) / 2);
+  EXPECT_EQ(map.overlapCount, std::uint64_t{kStripCount} * (kStripCount - 1) / 2);
   EXPECT_EQ(map.overlaps.size(), MapLimits{}.maxListedOverlaps);
-  EXPECT_EQ(map.overlapBytes, 4u * (kStrips - 1));
+  EXPECT_EQ(map.overlapBytes, 4u * (kStripCount - 1));
 
   MapOptions tight;
   tight.limits.maxRanges = 100;
@@ -491,7 +491,47 @@ TEST(ByteMap, LimitsBoundHostileFiles) {
   fewValues.limits.maxDataValues = 10;
   const ByteMap cut = MapBytes(b.Bytes(), fewValues);
   EXPECT_EQ(checks::CheckByteMap(cut), "");
-  EXPECT_EQ(cut.rangesLeftOut, kStrips - 10);
+  EXPECT_EQ(cut.rangesLeftOut, kStripCount - 10);
+}
+
+// The walk meets ranges out of order: an Exif directory's and the strips'
+// before the directory's own values, strips stored last to first. Long
+// runs in order are merged, short ones sorted on their own, and mostly
+// short ones sorted afresh: the map comes out in order either way.
+TEST(ByteMap, RangesComeOutInOrderHoweverTheFileOrdersThem) {
+  for (const std::uint32_t valueEntries : {10u, 6000u}) {
+    TiffBuilder b;
+    constexpr std::uint32_t kStripCount = 2000;
+    const std::uint32_t strips = b.Append(Data(kStripCount * 2));
+    const std::uint32_t exif = b.AddIfd({b.Rational(kExposureTime, {{1, 60}})});
+    std::vector<TiffBuilder::Entry> entries;
+    std::vector<std::uint8_t> offsets;
+    std::vector<std::uint8_t> counts;
+    for (std::uint32_t i = 0; i < kStripCount; ++i) {
+      const auto offset = b.Encode32({strips + 2 * (kStripCount - 1 - i)});
+      offsets.insert(offsets.end(), offset.begin(), offset.end());
+      const auto count = b.Encode32({2});
+      counts.insert(counts.end(), count.begin(), count.end());
+    }
+    entries.push_back({kStripOffsets, kLong, kStripCount, offsets});
+    entries.push_back({kStripByteCounts, kLong, kStripCount, counts});
+    for (std::uint32_t i = 0; i < valueEntries; ++i) {
+      entries.push_back(b.Rational(static_cast<std::uint16_t>(1000 + i), {{i, 1}}));
+    }
+    entries.push_back(b.Long(kExifPointer, {exif}));
+    std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.tag < y.tag; });
+    b.SetFirstIfd(b.AddIfd(entries));
+    MapOptions each;
+    each.eachStrip = true;
+    const ByteMap map = MapBytes(b.Bytes(), each);
+    EXPECT_EQ(checks::CheckByteMap(map), "") << valueEntries;
+    EXPECT_EQ(std::count_if(map.ranges.begin(), map.ranges.end(),
+                            [](const MapRange& r) { return r.kind == kStrips; }),
+              kStripCount);
+    EXPECT_EQ(std::count_if(map.ranges.begin(), map.ranges.end(),
+                            [](const MapRange& r) { return r.kind == kValues; }),
+              valueEntries + 3);
+  }
 }
 
 // A count of 2^64 - 1 values at an offset near 2^64: lengths and ends stay
