@@ -301,12 +301,13 @@ bool MapBuilder::Push(const MapRange& range) {
 
 void MapBuilder::SetFileFacts(const FileFacts& file) {
   fileFacts_ = file;
-  // Room for a range for each entry the file could hold, reserved once:
-  // growing the ranges step by step would write them all again at each
-  // step, and room never written costs no memory.
+  // Room for a range for each entry the file could hold, up to a million
+  // (56 MB), reserved once: growing the ranges step by step would write
+  // them all again at each step, and room never written costs no memory.
   constexpr std::uint64_t kSmallestEntry = 12;
-  map_.ranges.reserve(static_cast<std::size_t>(
-      std::min<std::uint64_t>(file.size / kSmallestEntry + kSomeRanges, options_.limits.maxRanges)));
+  constexpr std::uint64_t kMostReserved = 1 << 20;
+  map_.ranges.reserve(static_cast<std::size_t>(std::min(
+      {file.size / kSmallestEntry + kSomeRanges, kMostReserved, std::uint64_t{options_.limits.maxRanges}})));
 }
 
 void MapBuilder::SetFacts(std::size_t, const RowFacts& facts) {
