@@ -1,5 +1,6 @@
 #include "bench_files.h"
 
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -42,6 +43,10 @@ enum Tag : std::uint16_t {
   kPlanarConfiguration = 284,
   kResolutionUnit = 296,
   kPageNumber = 297,
+  kTileWidth = 322,
+  kTileLength = 323,
+  kTileOffsets = 324,
+  kTileByteCounts = 325,
   kSoftware = 305,
   kDateTime = 306,
   kCfaRepeatPatternDim = 33421,
@@ -264,6 +269,59 @@ std::vector<std::uint8_t> DngLikeFile(bool littleEndian) {
   });
   b.SetNextIfd(preview, raw);
   return std::move(b.Bytes());
+}
+
+namespace {
+
+void Put(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> TiledBigTiffFile(std::uint64_t tiles) {
+  constexpr std::size_t kHeader = 16;
+  constexpr std::size_t kEntry = 20;
+  constexpr std::uint64_t kTileSide = 16;
+  constexpr std::uint64_t kTilesAcross = 1000;
+  const auto tileCount = static_cast<std::size_t>(tiles);
+  const std::size_t ifd = kHeader + tileCount;
+  const std::size_t ifdEnd = ifd + 8 + 6 * kEntry + 8;
+  const std::size_t offsets = ifdEnd + ifdEnd % 2;
+  const std::size_t counts = offsets + 8 * tileCount;
+  std::vector<std::uint8_t> bytes(counts + 8 * tileCount);
+  std::memcpy(bytes.data(), "II", 2);
+  Put(bytes, 2, 43, 2);
+  Put(bytes, 4, 8, 2);
+  Put(bytes, 8, ifd, 8);
+  Put(bytes, ifd, 6, 8);
+  struct Field {
+    Tag tag;
+    std::uint16_t type;
+    std::uint64_t count;
+    std::uint64_t value;
+  };
+  const Field fields[] = {
+      {kImageWidth, kLong, 1, kTileSide * kTilesAcross},
+      {kImageLength, kLong, 1, kTileSide * ((tiles + kTilesAcross - 1) / kTilesAcross)},
+      {kTileWidth, kShort, 1, kTileSide},
+      {kTileLength, kShort, 1, kTileSide},
+      {kTileOffsets, kLong8, tiles, offsets},
+      {kTileByteCounts, kLong8, tiles, counts},
+  };
+  std::size_t at = ifd + 8;
+  for (const Field& field : fields) {
+    Put(bytes, at, field.tag, 2);
+    Put(bytes, at + 2, field.type, 2);
+    Put(bytes, at + 4, field.count, 8);
+    Put(bytes, at + 12, field.value, 8);
+    at += kEntry;
+  }
+  for (std::size_t i = 0; i < tileCount; ++i) {
+    Put(bytes, offsets + 8 * i, kHeader + i, 8);
+    Put(bytes, counts + 8 * i, 1, 8);
+  }
+  return bytes;
 }
 
 std::vector<BenchFile> AllBenchFiles() {

@@ -27,6 +27,15 @@ std::vector<std::uint8_t> DirectoryChainFile(int directories, bool littleEndian 
 // white balance, an Exif and a GPS directory, and a preview directory.
 std::vector<std::uint8_t> DngLikeFile(bool littleEndian = true);
 
+// Tiles of the large tiled BigTIFF.
+inline constexpr std::uint64_t kManyTiles = 10'000'000;
+
+// A BigTIFF, little-endian, of one image of the given number of one-byte
+// tiles, stored one after another, with LONG8 tile offsets and byte counts
+// after its directory: 17 bytes a tile. Written straight into place, it takes
+// a fraction of a second.
+std::vector<std::uint8_t> TiledBigTiffFile(std::uint64_t tiles);
+
 struct BenchFile {
   std::string name;  // file name, also the label in tables
   std::vector<std::uint8_t> bytes;

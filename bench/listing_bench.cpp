@@ -1,5 +1,7 @@
 // Microbenchmarks of the listing's hot paths: the text forms, the entry
-// reader, the dictionary look-up, and whole listings into memory and text.
+// reader, the dictionary look-up, and whole listings into memory and text;
+// and the byte map of the same files, beside their listing, so that the
+// map's cost on top of the listing can be read off.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "bench_files.h"
+#include "listing/byte_map.h"
+#include "listing/byte_map_text.h"
 #include "listing/listing.h"
 #include "listing/listing_text.h"
 #include "listing/read_tag.h"
@@ -285,6 +289,97 @@ void BM_ListChainAsText(benchmark::State& state) {
   std::fclose(devNull);
 }
 BENCHMARK(BM_ListChainAsText)->Name("ListChainAsText")->Unit(benchmark::kMillisecond);
+
+// A generated file written to disk for the time of one benchmark, so that
+// the listing and the map read it as quorrin-list does.
+class TemporaryFile {
+ public:
+  TemporaryFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
+      : path_(std::filesystem::temp_directory_path() / ("quorrin-bench-" + name)) {
+    std::FILE* out = std::fopen(path_.c_str(), "wb");
+    written_ = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (out != nullptr) written_ = std::fclose(out) == 0 && written_;
+  }
+  ~TemporaryFile() { std::filesystem::remove(path_); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  bool Written() const { return written_; }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+  bool written_ = false;
+};
+
+// The whole map written as tab-separated text to /dev/null, as
+// `quorrin-list --map` (eachStrip: --map-all) runs it.
+void MapAsText(benchmark::State& state, const std::string& path, bool eachStrip) {
+  std::FILE* devNull = std::fopen("/dev/null", "wb");
+  MapOptions options;
+  options.eachStrip = eachStrip;
+  std::size_t ranges = 0;
+  for (auto _ : state) {
+    const ByteMap map = MapTIFF(path, options);
+    WriteByteMap(devNull, map, TextFormat::kTsv);
+    ranges = map.ranges.size();
+  }
+  std::fclose(devNull);
+  state.counters["ranges"] = static_cast<double>(ranges);
+  state.counters["range_bytes"] = static_cast<double>(ranges * sizeof(MapRange));
+}
+
+// The listing as tab-separated text to /dev/null, as quorrin-list runs it.
+void ListAsText(benchmark::State& state, const std::string& path) {
+  std::FILE* devNull = std::fopen("/dev/null", "wb");
+  for (auto _ : state) {
+    TextListingWriter writer(devNull, TextFormat::kTsv);
+    ListTIFF(path, writer);
+    writer.EndDocument({});
+  }
+  std::fclose(devNull);
+}
+
+// The map of million-rows.tif beside its listing (ListFileAsText/16 lists
+// the same file).
+void BM_MapMillionRows(benchmark::State& state) {
+  const TemporaryFile file("map-million-rows.tif", FullDirectories(kMillionRowDirectories));
+  if (!file.Written()) return state.SkipWithError("cannot write the benchmark file");
+  MapAsText(state, file.Path(), false);
+}
+BENCHMARK(BM_MapMillionRows)->Name("MapFileAsText/million-rows")->Unit(benchmark::kMillisecond);
+
+const std::vector<std::uint8_t>& TiledBigTiff(std::uint64_t tiles) {
+  static std::map<std::uint64_t, std::vector<std::uint8_t>> files;
+  auto [it, added] = files.try_emplace(tiles);
+  if (added) it->second = TiledBigTiffFile(tiles);
+  return it->second;
+}
+
+// The map of a BigTIFF of many tiles: its contiguous tiles one range, or
+// (each = 1) every tile a range of its own; and its listing, which does not
+// read the tile offsets at all.
+void BM_MapTiles(benchmark::State& state) {
+  const auto tiles = static_cast<std::uint64_t>(state.range(0));
+  const TemporaryFile file("map-tiles.tif", TiledBigTiff(tiles));
+  if (!file.Written()) return state.SkipWithError("cannot write the benchmark file");
+  MapAsText(state, file.Path(), state.range(1) != 0);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tiles));
+}
+BENCHMARK(BM_MapTiles)
+    ->Name("MapFileAsText/tiles")
+    ->ArgNames({"tiles", "each"})
+    ->Args({kManyTiles / 10, 0})
+    ->Args({kManyTiles, 0})
+    ->Args({kManyTiles / 10, 1})
+    ->Args({kManyTiles, 1})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ListTiles(benchmark::State& state) {
+  const TemporaryFile file("list-tiles.tif", TiledBigTiff(kManyTiles));
+  if (!file.Written()) return state.SkipWithError("cannot write the benchmark file");
+  ListAsText(state, file.Path());
+}
+BENCHMARK(BM_ListTiles)->Name("ListFileAsText/tiles:10000000")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorrin::bench

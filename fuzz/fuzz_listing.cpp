@@ -4,6 +4,8 @@
 // Any byte order, classic or BigTIFF, any sub-directory path: the input
 // decides. An input whose listing names a Sub IFDs or Interoperability entry
 // is listed once more with sub-IFDs walked, so that both ways are fuzzed.
+// Each input is also mapped, and its byte map must cover it exactly and
+// write well-formed JSON.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "listing/byte_map.h"
+#include "listing/byte_map_text.h"
 #include "listing/listing.h"
 #include "listing/listing_text.h"
 #include "listing/read_file.h"
@@ -32,6 +36,11 @@ constexpr quorrin::ListingLimits kFuzzLimits{
 constexpr std::uint64_t kMaxReadCostOfOneRow = 2u << 20;
 // Writing the listing out is checked on listings up to this many rows.
 constexpr std::size_t kMaxRowsToWrite = 20'000;
+// The map's limits, lower than the program's for the same reason; the map
+// is written out up to this many ranges.
+constexpr quorrin::MapLimits kFuzzMapLimits{
+    .maxRanges = 100'000, .maxDataValues = 1'000'000, .maxProbes = 1'000'000, .maxListedOverlaps = 1000};
+constexpr std::size_t kMaxRangesToWrite = 20'000;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "listing check failed: %s\n", what.c_str());
@@ -84,6 +93,26 @@ bool ListAndCheck(const std::uint8_t* data, std::size_t size, const quorrin::Lis
   return false;
 }
 
+// Maps the input, each strip on its own when the input's first byte is odd,
+// and checks the map and its JSON form.
+void MapAndCheck(const std::uint8_t* data, std::size_t size) {
+  quorrin::ReadFile file(std::span<const std::uint8_t>(data, size));
+  quorrin::MapOptions options;
+  options.eachStrip = size > 0 && data[0] % 2 != 0;
+  options.limits = kFuzzMapLimits;
+  options.listing = kFuzzLimits;
+  const quorrin::ByteMap map = quorrin::MapTIFF(file, "fuzz.tif", options);
+  if (std::string problem = quorrin::checks::CheckByteMap(map); !problem.empty()) Fail("map: " + problem);
+  // Every range kept, and at most one unused run before each and after the last.
+  if (map.ranges.size() > 2 * kFuzzMapLimits.maxRanges + 1) Fail("the map kept more ranges than its bound");
+  if (map.ranges.size() <= kMaxRangesToWrite) {
+    const std::string json = quorrin::ByteMapText(map, quorrin::TextFormat::kJson);
+    if (std::string problem = quorrin::checks::JsonReader(json).CheckDocument(); !problem.empty()) {
+      Fail("map JSON: " + problem);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -92,5 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     subIfds.subIfds = true;
     ListAndCheck(data, size, subIfds);
   }
+  MapAndCheck(data, size);
   return 0;
 }

@@ -5,12 +5,15 @@
 // of any bytes. Each check returns an empty string when it holds, otherwise
 // what is wrong.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "listing/byte_map.h"
 #include "listing/listing.h"
 #include "listing/listing_text.h"
 #include "listing/row_store.h"
@@ -126,6 +129,57 @@ inline std::string CheckSavedListing(std::string_view text, std::size_t rowCount
     for (char ch : line) tabs += ch == '\t';
     if (i == 0 && tabs != 0) return "TAB in the File: line";
     if (i >= 2 && tabs != kColumnCount - 1) return "line " + std::to_string(i) + " does not hold seven cells";
+  }
+  return {};
+}
+
+// The byte map of any input: sorted ranges, none empty; the ranges inside
+// the file cover it without a gap, the derived kinds and orphans share no
+// byte with any other range, and the lengths inside the file less the overlapping bytes
+// make the file's size; every listed overlap is the true shared range of
+// two ranges, and no more are listed than counted.
+inline std::string CheckByteMap(const ByteMap& map) {
+  std::uint64_t covered = 0;
+  std::uint64_t inFile = 0;
+  std::array<std::uint64_t, kMapKindCount> totals{};
+  for (std::size_t i = 0; i < map.ranges.size(); ++i) {
+    const MapRange& range = map.ranges[i];
+    const std::string where = "range " + std::to_string(i) + " (" + std::string(MapKindName(range.kind)) + ")";
+    if (range.length == 0) return where + " is empty";
+    if (i > 0 && map.ranges[i - 1].start > range.start) return where + " is out of order";
+    totals[static_cast<std::size_t>(range.kind)] += map.InFile(range);
+    // Derived ranges, and orphans with what they point to, take only bytes
+    // no other range claims.
+    const bool exclusive = range.kind == MapKind::kUnused || range.kind == MapKind::kPad ||
+                           range.kind == MapKind::kTrailing || range.kind == MapKind::kOrphanDirectory ||
+                           range.orphaned;
+    if (exclusive && map.PastEnd(range) != 0) return where + " runs past the end of the file";
+    if (range.start >= map.size) continue;
+    if (range.start > covered) return "bytes " + std::to_string(covered) + " to " + std::to_string(range.start) + " belong to no range";
+    if (exclusive && range.start < covered) return where + " shares bytes with the range before it";
+    if (exclusive && i + 1 < map.ranges.size() && map.ranges[i + 1].start < range.End()) {
+      return where + " shares bytes with the range after it";
+    }
+    inFile += map.InFile(range);
+    covered = std::max(covered, std::min(range.End(), map.size));
+  }
+  if (covered != map.size) return "the ranges end at " + std::to_string(covered) + " in a file of " + std::to_string(map.size);
+  if (inFile - map.overlapBytes != map.size) {
+    return "lengths inside the file " + std::to_string(inFile) + " less overlapping bytes " +
+           std::to_string(map.overlapBytes) + " are not the size " + std::to_string(map.size);
+  }
+  if (totals != map.totals) return "the totals are not those of the ranges";
+  if (map.overlaps.size() > map.overlapCount) return "more overlaps listed than counted";
+  if (map.overlapBytes > 0 && map.overlapCount == 0) return "overlapping bytes without an overlap";
+  for (const MapOverlap& overlap : map.overlaps) {
+    if (overlap.first >= overlap.second || overlap.second >= map.ranges.size()) return "an overlap names no pair";
+    const MapRange& a = map.ranges[overlap.first];
+    const MapRange& b = map.ranges[overlap.second];
+    const std::uint64_t start = std::max(a.start, b.start);
+    const std::uint64_t end = std::min(a.End(), b.End());
+    if (start >= end || overlap.start != start || overlap.length != end - start) {
+      return "an overlap is not the bytes its ranges share";
+    }
   }
   return {};
 }

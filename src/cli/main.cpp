@@ -21,6 +21,8 @@
 #include <shellapi.h>
 #endif
 
+#include "listing/byte_map.h"
+#include "listing/byte_map_text.h"
 #include "listing/listing.h"
 #include "listing/listing_text.h"
 #include "listing/text_forms.h"
@@ -34,6 +36,7 @@ constexpr int kExitUsage = 2;
 void PrintUsage(std::FILE* stream) {
   std::fputs(
       "Usage: quorrin-list [--format tsv|json] [--sub-ifds] FILE...\n"
+      "       quorrin-list --map [--map-all] [--format tsv|json] FILE...\n"
       "Lists the structure of TIFF and DNG files: the header, every directory of\n"
       "the chain, every entry with its raw fields, tag name and decoded value.\n"
       "\n"
@@ -42,6 +45,12 @@ void PrintUsage(std::FILE* stream) {
       "  --sub-ifds     also list, below their entries, the SubIFD trees, the\n"
       "                 Interoperability directory of Exif, and Exif and GPS\n"
       "                 inside sub-IFDs\n"
+      "  --map          print the file's byte map instead of the listing: where the\n"
+      "                 header, directories, values and image data lie, what\n"
+      "                 nothing points to, what two structures share, what lies\n"
+      "                 past the end; sub-IFDs are always walked\n"
+      "  --map-all      the map with every strip, tile and free block on a line of\n"
+      "                 its own, rather than each run of contiguous ones\n"
       "  --help         show this help\n"
       "  --version      show the version\n"
       "\n"
@@ -102,6 +111,8 @@ int main(int argc, char** argv) {
   UseUnicodeArguments(argc, argv);
   quorrin::TextFormat format = quorrin::TextFormat::kTsv;
   quorrin::ListingLimits limits;
+  bool map = false;
+  quorrin::MapOptions mapOptions;
   std::vector<std::string> files;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -118,6 +129,11 @@ int main(int argc, char** argv) {
       return kExitComplete;
     } else if (argument == "--sub-ifds") {
       limits.subIfds = true;
+    } else if (argument == "--map") {
+      map = true;
+    } else if (argument == "--map-all") {
+      map = true;
+      mapOptions.eachStrip = true;
     } else if (argument == "--format" || argument.starts_with("--format=")) {
       std::string_view value;
       if (argument == "--format") {
@@ -144,15 +160,22 @@ int main(int argc, char** argv) {
 
   int status = kExitComplete;
   for (const std::string& file : files) {
-    quorrin::TextListingWriter writer(stdout, format);
-    const quorrin::ListingOutcome outcome = quorrin::ListTIFF(file, writer, limits);
+    quorrin::ListingOutcome outcome;
+    if (map) {
+      const quorrin::ByteMap byteMap = quorrin::MapTIFF(file, mapOptions);
+      outcome = byteMap.outcome;
+      if (outcome.opened) quorrin::WriteByteMap(stdout, byteMap, format);
+    } else {
+      quorrin::TextListingWriter writer(stdout, format);
+      outcome = quorrin::ListTIFF(file, writer, limits);
+      if (outcome.opened) writer.EndDocument(outcome.Message());
+    }
     if (!outcome.opened) {
       std::fflush(stdout);
       std::fprintf(stderr, "quorrin-list: %s: %s\n", ShownName(file).c_str(), outcome.openError.c_str());
       status = kExitStopped;
       continue;
     }
-    writer.EndDocument(outcome.Message());
     if (!outcome.Complete()) {
       std::fflush(stdout);
       std::fprintf(stderr, "quorrin-list: %s: %s\n", ShownName(file).c_str(), outcome.Message().c_str());

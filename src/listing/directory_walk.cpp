@@ -204,6 +204,7 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
   file.SetPosition(cursor.offset);
   if (!listing.AddRow(file.Position(), RowKind::kEntryCount, sizes.entryCount)) return listing.Refusal();
   const std::uint64_t entryCount = layout == Layout::kClassic ? file.ReadU16() : ReadU64(file);
+  if (listing.WantsFacts()) listing.SetCount(entryCount);
   listing.SetCell(kIdentification, "Number of tags");
   std::string& countText = listing.Scratch();
   AppendUnsignedText(countText, entryCount);
@@ -230,7 +231,10 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
       tags.push_back(static_cast<std::uint16_t>(entry.TagId));
       previousTag = entry.TagId;
     }
-    if (listing.WantsFacts() && ValueFieldHoldsOffset(entry)) listing.SetValues(ValuesOf(file, entry));
+    if (listing.WantsFacts()) {
+      listing.SetEntry(entry);
+      if (ValueFieldHoldsOffset(entry)) listing.SetValues(ValuesOf(file, entry));
+    }
     WriteRawCells(listing, entry, kind.paddedValueOffset);
     const DirectoryKind* pointsTo = tags::DescribeEntry(listing, entry, *kind.dictionary);
     if (pointsTo != nullptr) {

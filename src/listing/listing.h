@@ -102,6 +102,12 @@ class Listing {
     pending_.hasValues = true;
     pending_.values = values;
   }
+  void SetCount(std::uint64_t count) { pending_.count = count; }
+  void SetEntry(const IfdEntry& entry) {
+    pending_.tag = static_cast<std::uint16_t>(entry.TagId);
+    pending_.fieldType = static_cast<std::uint16_t>(entry.FieldType);
+    pending_.count = entry.Count;
+  }
   void AddTarget(std::uint64_t offset) { targets_.push_back(offset); }
   void SetFileFacts(const FileFacts& facts) { sink_.SetFileFacts(facts); }
   // Hands the facts of the row added last to the sink.

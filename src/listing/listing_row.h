@@ -80,6 +80,11 @@ struct RowFacts {
   std::uint32_t directory = kNoDirectory;  // the id of a DirectoryFacts the sink was given
   bool hasValues = false;
   ValueBytes values;
+  // An entry's tag, field type and count as it was read (0 for an entry
+  // that could not be read); the entry count of a count row; 0 otherwise.
+  std::uint16_t tag = 0;
+  std::uint16_t fieldType = 0;
+  std::uint64_t count = 0;
   // Offsets the row points to; valid only during the call that hands it over.
   std::span<const std::uint64_t> targets;
 };

@@ -1,12 +1,24 @@
 #pragma once
-// Tag numbers whose dictionary rows have a rendering of their own.
+// Tag numbers whose dictionary rows have a rendering of their own, and those
+// whose values say where image data lies in the file.
 
 #include <cstdint>
 
 namespace quorrin::tag {
 
 inline constexpr std::int64_t kBitsPerSample = 258;
+inline constexpr std::int64_t kStripOffsets = 273;
+inline constexpr std::int64_t kStripByteCounts = 279;
+inline constexpr std::int64_t kFreeOffsets = 288;
+inline constexpr std::int64_t kFreeByteCounts = 289;
+inline constexpr std::int64_t kTileOffsets = 324;
+inline constexpr std::int64_t kTileByteCounts = 325;
 inline constexpr std::int64_t kSubIfds = 330;
+inline constexpr std::int64_t kJpegInterchangeFormat = 513;
+inline constexpr std::int64_t kJpegInterchangeFormatLength = 514;
+inline constexpr std::int64_t kJpegQTables = 519;
+inline constexpr std::int64_t kJpegDcTables = 520;
+inline constexpr std::int64_t kJpegAcTables = 521;
 inline constexpr std::int64_t kExifIfd = 34665;
 inline constexpr std::int64_t kGpsInfoIfd = 34853;
 inline constexpr std::int64_t kExifVersion = 36864;

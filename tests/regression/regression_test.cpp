@@ -1,7 +1,8 @@
 // Lists every file the fuzz campaigns keep (the regression inputs and the
 // minimized corpus) through the engine with the program's own limits, and
 // checks that each listing ends in an orderly way, at a next offset of 0 or
-// with one of the stop messages, with safe cells, and in bounded time.
+// with one of the stop messages, with safe cells, and in bounded time; and
+// that each file's byte map covers it exactly, also in bounded time.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/byte_map.h"
 #include "listing/listing.h"
 #include "listing/read_file.h"
 #include "listing/row_store.h"
@@ -58,6 +60,20 @@ TEST_P(KeptInput, ListingEndsInAnOrderlyWay) {
     const ListingOutcome outcome = ListTIFF(file, GetParam().filename().string(), rows, limits);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(checks::CheckListing(rows, outcome, limits), "") << (subIfds ? "with sub-IFDs" : "");
+    EXPECT_LT(seconds, kSecondsPerFile);
+  }
+}
+
+TEST_P(KeptInput, MapCoversTheFile) {
+  const std::vector<std::uint8_t> bytes = ReadWhole(GetParam());
+  for (const bool eachStrip : {false, true}) {
+    MapOptions options;
+    options.eachStrip = eachStrip;
+    ReadFile file(bytes);
+    const auto start = std::chrono::steady_clock::now();
+    const ByteMap map = MapTIFF(file, GetParam().filename().string(), options);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(checks::CheckByteMap(map), "") << (eachStrip ? "each strip" : "");
     EXPECT_LT(seconds, kSecondsPerFile);
   }
 }

@@ -78,6 +78,9 @@ class TiffBuilder {
   Entry Long(std::uint16_t tag, std::initializer_list<std::uint32_t> values) const {
     return {tag, kLong, static_cast<std::uint32_t>(values.size()), Encode32(values)};
   }
+  Entry Long8(std::uint16_t tag, std::initializer_list<std::uint64_t> values) const {
+    return {tag, kLong8, values.size(), Encode64(values)};
+  }
   Entry Ascii(std::uint16_t tag, std::string_view text, bool terminate = true) const {
     std::vector<std::uint8_t> value(text.begin(), text.end());
     if (terminate) value.push_back(0);

@@ -104,6 +104,45 @@ TEST_F(ListerTest, UsageVersionAndHelp) {
   const ListerRun help = RunLister({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: quorrin-list [--format tsv|json] [--sub-ifds] FILE..."), std::string::npos);
+  EXPECT_NE(help.out.find("quorrin-list --map [--map-all] [--format tsv|json] FILE..."), std::string::npos);
+}
+
+// --map prints the map in place of the listing, of each file in turn; a walk
+// that stops still prints its map, and says why as a listing does.
+TEST_F(ListerTest, MapsEachFileInEitherForm) {
+  TiffBuilder b;
+  const std::uint32_t strips = b.Append(std::vector<std::uint8_t>(8, 1));
+  const std::uint32_t ifd = b.AddIfd({b.Long(273, {strips, strips + 4}), b.Long(279, {4, 4})});
+  b.SetNextIfd(ifd, ifd);
+  const std::string loop = Write("loop.tif", b.Bytes());
+  const std::string good = Write("good.tif", TiffBuilder().Bytes());
+
+  const ListerRun tsv = RunLister({"--map", loop, good});
+  EXPECT_EQ(tsv.status, 1);
+  EXPECT_EQ(tsv.err, "quorrin-list: " + loop +
+                         ": The IFD chain returns to a directory already listed. Processing has stopped.\n");
+  EXPECT_TRUE(tsv.out.starts_with(
+      "File: loop.tif\nSize: 62\n \nStart\tEnd\tLength\tKind\tDirectory\tLabel\tFrom\tPast end\n"
+      "0\t7\t8\theader\t\tHeader\t\t\n8\tF\t8\tstrips\tIFD0\tStrips 0-1\t2E\t\n"))
+      << tsv.out;
+  EXPECT_NE(tsv.out.find("File: good.tif\nSize: 8\n"), std::string::npos);
+  EXPECT_EQ(tsv.out.find("Address\t"), std::string::npos);
+
+  const ListerRun all = RunLister({"--map-all", loop});
+  EXPECT_NE(all.out.find("\n8\tB\t4\tstrips\tIFD0\tStrip 0\t2E\t\nC\tF\t4\tstrips\tIFD0\tStrip 1\t32\t\n"),
+            std::string::npos)
+      << all.out;
+
+  const ListerRun json = RunLister({"--format", "json", "--map", good});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_TRUE(json.out.starts_with(
+      "{\"file\":\"good.tif\",\"size\":8,\"stop\":null,\"ranges\":[\n"
+      "{\"start\":0,\"length\":8,\"kind\":\"header\",\"directory\":\"\",\"label\":\"Header\"}\n]"))
+      << json.out;
+
+  const ListerRun missing = RunLister({"--map", (dir_ / "missing.tif").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
 }
 
 TEST_F(ListerTest, ListsSubIfdsOnRequestInEitherFormat) {

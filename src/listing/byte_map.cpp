@@ -1,0 +1,1032 @@
+#include "listing/byte_map.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <span>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "listing/dictionary.h"
+#include "listing/directory_kind.h"
+#include "listing/ifd_entry.h"
+#include "listing/read_tag.h"
+#include "listing/tag_numbers.h"
+#include "listing/text_forms.h"
+
+namespace quorrin {
+
+namespace {
+
+// How many entries a directory that nothing points to may have to count as
+// one: a count of random bytes is seldom this small.
+constexpr std::uint64_t kMaxOrphanEntries = 4096;
+// Old-style JPEG tables: a quantization table is 64 bytes; a Huffman table
+// is 16 counts, then as many bytes as they add up to.
+constexpr std::uint64_t kQTableSize = 64;
+constexpr std::size_t kHuffmanCounts = 16;
+// Offsets and lengths are read this many at a time.
+constexpr std::size_t kValuesPerRead = 8192;
+// Ranges of a file beside those of its entries: header, counts, image data.
+constexpr std::uint64_t kSomeRanges = 1024;
+// Runs of ranges in order shorter than this (or than 1/kMaxLongRuns of all)
+// are sorted on their own before they join the others.
+constexpr std::size_t kShortRun = 4096;
+constexpr std::size_t kMaxLongRuns = 64;
+
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
+std::uint64_t SaturatingMultiply(std::uint64_t a, std::uint64_t b) {
+  return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+}
+
+bool IsDerived(MapKind kind) {
+  return kind == MapKind::kUnused || kind == MapKind::kPad || kind == MapKind::kTrailing;
+}
+
+// The size of one offset or length of image data: SHORT, LONG or LONG8; 0
+// for any other type, whose values are not read as offsets.
+std::uint64_t NumberSize(std::uint16_t fieldType) {
+  switch (fieldType) {
+    case kShort:
+      return 2;
+    case kLong:
+      return 4;
+    case kLong8:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+bool IsDataTag(std::int64_t tagId) {
+  switch (tagId) {
+    case tag::kStripOffsets:
+    case tag::kStripByteCounts:
+    case tag::kFreeOffsets:
+    case tag::kFreeByteCounts:
+    case tag::kTileOffsets:
+    case tag::kTileByteCounts:
+    case tag::kJpegInterchangeFormat:
+    case tag::kJpegInterchangeFormatLength:
+    case tag::kJpegQTables:
+    case tag::kJpegDcTables:
+    case tag::kJpegAcTables:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// True for the name a dictionary gives every tag it lacks.
+bool IsUnknownTagName(std::string_view name) {
+  for (const tags::Dictionary* dictionary : {&tags::kMainDictionary, &tags::kExifDictionary,
+                                             &tags::kGpsDictionary, &tags::kInteroperabilityDictionary}) {
+    if (name == dictionary->unknownTag) return true;
+  }
+  return false;
+}
+
+// Directories of the main dictionary hold image data; Exif, GPS and
+// Interoperability directories give the same tag numbers no such meaning.
+bool HoldsImageData(std::string_view path) {
+  for (const DirectoryKindId id :
+       {DirectoryKindId::kExif, DirectoryKindId::kGps, DirectoryKindId::kInteroperability}) {
+    if (path.ends_with(KindOf(id).pathElement)) return false;
+  }
+  return true;
+}
+
+// An entry whose values say where image data lies, kept from the walk until
+// the data is read.
+struct DataField {
+  std::uint32_t directory = kNoDirectory;
+  std::uint32_t label = 0;
+  std::uint16_t tag = 0;
+  std::uint16_t fieldType = 0;
+  std::uint64_t count = 0;
+  std::uint64_t at = 0;  // its first value: out of line, or in the value field
+};
+
+// Reads count numbers of a field, each size bytes wide, in the stream's byte
+// order, a chunk at a time, so that two fields can be read side by side.
+class NumberReader {
+ public:
+  NumberReader(ReadFile& file, std::uint64_t at, std::uint64_t size, std::uint64_t count)
+      : file_(file),
+        next_(at),
+        size_(static_cast<std::size_t>(size)),
+        left_(count),
+        buffer_(static_cast<std::size_t>(std::min<std::uint64_t>(count, kValuesPerRead)) * size_) {}
+
+  // The next number; no more than count may be asked for.
+  std::uint64_t Next() {
+    if (used_ == filled_) Fill();
+    const std::uint8_t* bytes = buffer_.data() + used_;
+    used_ += size_;
+    switch (size_) {
+      case 2:
+        return file_.Decode16(bytes);
+      case 4:
+        return file_.Decode32(bytes);
+      default:
+        return Decode64(file_, bytes);
+    }
+  }
+
+ private:
+  void Fill() {
+    const std::size_t values = static_cast<std::size_t>(std::min<std::uint64_t>(left_, kValuesPerRead));
+    file_.SetPosition(next_);
+    file_.ReadBytes(buffer_.data(), values * size_);
+    next_ = SaturatingAdd(next_, values * size_);
+    left_ -= values;
+    used_ = 0;
+    filled_ = values * size_;
+  }
+
+  ReadFile& file_;
+  std::uint64_t next_;
+  std::size_t size_;
+  std::uint64_t left_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t used_ = 0;
+  std::size_t filled_ = 0;
+};
+
+// An entry of a directory that nothing points to, as far as the map needs it.
+struct OrphanEntry {
+  std::uint16_t tag = 0;
+  std::uint16_t fieldType = 0;
+  std::uint64_t count = 0;
+  std::uint64_t fieldAddress = 0;
+  std::uint64_t word = 0;  // the value field as one number
+  bool holdsOffset = false;
+};
+
+struct OrphanDirectory {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;  // count, entries and next offset
+  std::uint64_t next = 0;
+  std::uint64_t nextAt = 0;
+  std::vector<OrphanEntry> entries;
+};
+
+// The ranges of one walk: a sink that keeps only the rows' facts, then the
+// image data, the orphan directories and the derived kinds.
+class MapBuilder final : public ListingSink {
+ public:
+  MapBuilder(ReadFile& file, const MapOptions& options, ByteMap& map)
+      : file_(file), options_(options), map_(map) {}
+
+  void SetTitle(std::string_view) override {}
+  void Clear() override {}
+  void AddRow(std::string_view) override { ++rows_; }
+  std::size_t LastIndex() const override { return rows_ - 1; }
+  void SetCell(std::size_t, Column column, std::string_view text) override {
+    if (column == kIdentification) identification_.assign(text);
+  }
+  void SetBadCell(std::size_t, bool) override {}
+  bool WantsFacts() const override { return true; }
+  void SetFileFacts(const FileFacts& file) override;
+  void AddDirectory(const DirectoryFacts& directory) override {
+    if (directory.id >= directories_.size()) directories_.resize(directory.id + 1);
+    directories_[directory.id] = directory;
+  }
+  void SetFacts(std::size_t row, const RowFacts& facts) override;
+
+  // Everything after the walk.
+  void Build();
+
+ private:
+  struct Pointer {
+    std::uint64_t target;
+    std::uint64_t from;
+  };
+
+  void AddEntry(const RowFacts& facts);
+  std::uint32_t LabelOf(std::string_view name);
+  bool Push(const MapRange& range);
+  void MakeRoom(std::uint64_t extra);
+  bool BigTiffDirectory(std::uint32_t id) const {
+    return id < directories_.size() ? directories_[id].bigTiff : fileFacts_.bigTiff;
+  }
+
+  void AddHeader();
+  void AddCount(const RowFacts& facts);
+  void ResolvePointers();
+  void ReadData(std::vector<DataField>& fields, bool orphaned);
+  void ReadDataOf(std::span<const DataField> fields, bool orphaned);
+  void AddRuns(MapKind kind, const DataField& offsets, const DataField& lengths, std::uint64_t base,
+               bool orphaned);
+  void AddTables(const DataField& field, std::uint64_t base, bool orphaned);
+  std::uint64_t Budget(std::uint64_t wanted);
+
+  void FindOrphans();
+  bool ParseOrphan(std::uint64_t offset, std::uint64_t limit, OrphanDirectory& orphan);
+  bool AddOrphanChain(std::uint64_t offset, std::uint64_t limit);
+  void AddOrphan(const OrphanDirectory& orphan, std::uint64_t from);
+  std::uint64_t FreeUntil(std::uint64_t position) const;
+  std::uint64_t TakenUntil(std::uint64_t position) const;
+
+  void Classify();
+  // Bytes no range covers, before they join the ranges.
+  struct Gap {
+    std::uint64_t start;
+    std::uint64_t length;
+    MapKind kind;
+  };
+  void AddDerived(std::vector<Gap>& derived, std::uint64_t start, std::uint64_t end, const MapRange* before);
+  void FindOverlaps();
+
+  ReadFile& file_;
+  const MapOptions& options_;
+  ByteMap& map_;
+  std::size_t rows_ = 0;
+  std::string identification_;
+  FileFacts fileFacts_;
+  std::vector<DirectoryFacts> directories_;
+  std::uint64_t headerEnd_ = 0;
+  std::vector<Pointer> pointers_;
+  std::vector<DataField> dataFields_;
+  std::unordered_map<std::string, std::uint32_t> labelIds_;
+  std::uint32_t lastLabel_ = UINT32_MAX;
+  std::uint64_t dataValues_ = 0;
+  std::unordered_set<std::uint64_t> knownDirectories_;
+  // While orphan directories are looked for: the unused bytes as the walk
+  // left them (start, end, in order), and of those the ones taken since.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps_;
+  std::map<std::uint64_t, std::uint64_t> taken_;
+  // Once set, ranges are added only where they lie wholly in unused bytes,
+  // which they then take: what an orphan directory points to, and old-style
+  // JPEG tables, which mostly lie inside the JPEG data they belong to.
+  bool fillOnly_ = false;
+  std::vector<MapRange> tables_;
+};
+
+// Labels are kept once each; entries of one name mostly come in a row.
+std::uint32_t MapBuilder::LabelOf(std::string_view name) {
+  if (lastLabel_ != UINT32_MAX && map_.labels[lastLabel_].text == name) return lastLabel_;
+  const auto [found, added] =
+      labelIds_.try_emplace(std::string(name), static_cast<std::uint32_t>(map_.labels.size()));
+  if (added) map_.labels.push_back({std::string(name), IsUnknownTagName(name)});
+  lastLabel_ = found->second;
+  return lastLabel_;
+}
+
+// Room for extra ranges more, grown at least twofold, so that a file of
+// many images of many strips each does not move its ranges for each image.
+void MapBuilder::MakeRoom(std::uint64_t extra) {
+  std::vector<MapRange>& ranges = map_.ranges;
+  const std::uint64_t wanted = std::min<std::uint64_t>(ranges.size() + extra, options_.limits.maxRanges);
+  if (wanted <= ranges.capacity()) return;
+  ranges.reserve(static_cast<std::size_t>(std::max<std::uint64_t>(wanted, 2 * ranges.capacity())));
+}
+
+bool MapBuilder::Push(const MapRange& range) {
+  if (range.length == 0) return true;
+  if (fillOnly_ && FreeUntil(range.start) < range.End()) return false;
+  if (map_.ranges.size() >= options_.limits.maxRanges) {
+    ++map_.rangesLeftOut;
+    return false;
+  }
+  map_.ranges.push_back(range);
+  if (fillOnly_) taken_.emplace(range.start, range.End());
+  return true;
+}
+
+void MapBuilder::SetFileFacts(const FileFacts& file) {
+  fileFacts_ = file;
+  // Room for a range for each entry the file could hold, up to a million
+  // (56 MB), reserved once: growing the ranges step by step would write
+  // them all again at each step, and room never written costs no memory.
+  constexpr std::uint64_t kSmallestEntry = 12;
+  constexpr std::uint64_t kMostReserved = 1 << 20;
+  map_.ranges.reserve(static_cast<std::size_t>(std::min(
+      {file.size / kSmallestEntry + kSomeRanges, kMostReserved, std::uint64_t{options_.limits.maxRanges}})));
+}
+
+void MapBuilder::SetFacts(std::size_t, const RowFacts& facts) {
+  switch (facts.kind) {
+    case RowKind::kByteOrder:
+    case RowKind::kIdentifier:
+    case RowKind::kOffsetSize:
+    case RowKind::kReserved:
+    case RowKind::kFirstIfdOffset:
+      headerEnd_ = std::max(headerEnd_, SaturatingAdd(facts.start, facts.length));
+      for (const std::uint64_t target : facts.targets) pointers_.push_back({target, facts.start});
+      // The first IFD offset ends the header.
+      if (facts.kind == RowKind::kFirstIfdOffset) AddHeader();
+      return;
+    case RowKind::kEntryCount:
+      AddCount(facts);
+      return;
+    case RowKind::kEntry:
+      AddEntry(facts);
+      return;
+    case RowKind::kNextIfdOffset:
+      Push({.start = facts.start,
+            .length = facts.length,
+            .directory = facts.directory,
+            .kind = MapKind::kNextIfdOffset});
+      for (const std::uint64_t target : facts.targets) pointers_.push_back({target, facts.start});
+      return;
+    default:
+      return;
+  }
+}
+
+void MapBuilder::AddEntry(const RowFacts& facts) {
+  const Layout layout = BigTiffDirectory(facts.directory) ? Layout::kBigTiff : Layout::kClassic;
+  const std::uint64_t fieldAddress = facts.start + facts.length - SizesOf(layout).offset;
+  const std::uint64_t valuesAt = facts.hasValues ? facts.values.start : fieldAddress;
+  if (facts.hasValues) {
+    Push({.start = facts.values.start,
+          .length = facts.values.length,
+          .from = fieldAddress,
+          .first = facts.tag,
+          .directory = facts.directory,
+          .label = LabelOf(identification_),
+          .kind = MapKind::kValues});
+  }
+  if (IsDataTag(facts.tag)) {
+    dataFields_.push_back(
+        {facts.directory, LabelOf(identification_), facts.tag, facts.fieldType, facts.count, valuesAt});
+  }
+  // A list of sub-IFD offsets points from each of its values; any other
+  // pointer from its value field.
+  const bool offsetList = facts.tag == tag::kSubIfds;
+  const std::uint64_t offsetSize = FieldTypeSize(facts.fieldType);
+  for (std::size_t i = 0; i < facts.targets.size(); ++i) {
+    pointers_.push_back({facts.targets[i], offsetList ? valuesAt + i * offsetSize : fieldAddress});
+  }
+}
+
+void MapBuilder::AddHeader() {
+  if (headerEnd_ > 0) Push({.start = 0, .length = headerEnd_, .kind = MapKind::kHeader});
+  headerEnd_ = 0;
+}
+
+// A directory's entries are as many as its count says, also where the walk
+// stopped before listing them all: they are its bytes all the same.
+void MapBuilder::AddCount(const RowFacts& facts) {
+  Push({.start = facts.start,
+        .length = facts.length,
+        .directory = facts.directory,
+        .kind = MapKind::kEntryCount});
+  knownDirectories_.insert(facts.start);
+  const Layout layout =
+      facts.length == SizesOf(Layout::kBigTiff).entryCount ? Layout::kBigTiff : Layout::kClassic;
+  Push({.start = SaturatingAdd(facts.start, facts.length),
+        .length = SaturatingMultiply(facts.count, SizesOf(layout).entry),
+        .first = facts.count,
+        .directory = facts.directory,
+        .kind = MapKind::kEntries});
+}
+
+// Gives each directory's count the address that points to it, and adds a
+// count for each directory that lies past the end of the file and so was
+// not listed.
+void MapBuilder::ResolvePointers() {
+  std::stable_sort(pointers_.begin(), pointers_.end(),
+                   [](const Pointer& a, const Pointer& b) { return a.target < b.target; });
+  const auto firstPointer = [this](std::uint64_t target) -> const Pointer* {
+    const auto found =
+        std::lower_bound(pointers_.begin(), pointers_.end(), target,
+                         [](const Pointer& pointer, std::uint64_t value) { return pointer.target < value; });
+    return found != pointers_.end() && found->target == target ? &*found : nullptr;
+  };
+  for (MapRange& range : map_.ranges) {
+    if (range.kind != MapKind::kEntryCount) continue;
+    if (const Pointer* pointer = firstPointer(range.start)) range.from = pointer->from;
+  }
+  const std::uint64_t countSize =
+      SizesOf(fileFacts_.bigTiff ? Layout::kBigTiff : Layout::kClassic).entryCount;
+  for (std::size_t i = 0; i < pointers_.size(); ++i) {
+    const Pointer& pointer = pointers_[i];
+    if (i > 0 && pointers_[i - 1].target == pointer.target) continue;
+    if (knownDirectories_.contains(pointer.target) || file_.Contains(pointer.target, countSize)) continue;
+    Push({.start = pointer.target, .length = countSize, .from = pointer.from, .kind = MapKind::kEntryCount});
+  }
+  pointers_ = {};
+}
+
+std::uint64_t MapBuilder::Budget(std::uint64_t wanted) {
+  const std::uint64_t left =
+      options_.limits.maxDataValues - std::min(dataValues_, options_.limits.maxDataValues);
+  const std::uint64_t granted = std::min(wanted, left);
+  dataValues_ += granted;
+  map_.rangesLeftOut += wanted - granted;
+  return granted;
+}
+
+void MapBuilder::ReadData(std::vector<DataField>& fields, bool orphaned) {
+  std::stable_sort(fields.begin(), fields.end(),
+                   [](const DataField& a, const DataField& b) { return a.directory < b.directory; });
+  for (std::size_t first = 0; first < fields.size();) {
+    std::size_t end = first + 1;
+    while (end < fields.size() && fields[end].directory == fields[first].directory) ++end;
+    ReadDataOf(std::span(fields).subspan(first, end - first), orphaned);
+    first = end;
+  }
+}
+
+// The image data of one directory: each pair of offsets and lengths whose
+// both halves it has (the first entry of a tag, should it repeat).
+void MapBuilder::ReadDataOf(std::span<const DataField> fields, bool orphaned) {
+  const std::uint32_t id = fields.front().directory;
+  if (id >= directories_.size() || !HoldsImageData(directories_[id].path)) return;
+  const DirectoryFacts& directory = directories_[id];
+  file_.SetLittleEndian(directory.littleEndian);
+  const auto find = [&fields](std::int64_t tagId) -> const DataField* {
+    const auto found = std::find_if(fields.begin(), fields.end(),
+                                    [tagId](const DataField& field) { return field.tag == tagId; });
+    return found != fields.end() ? &*found : nullptr;
+  };
+  struct Pair {
+    MapKind kind;
+    std::int64_t offsets;
+    std::int64_t lengths;
+  };
+  static constexpr std::array<Pair, 4> kPairs = {{
+      {MapKind::kStrips, tag::kStripOffsets, tag::kStripByteCounts},
+      {MapKind::kTiles, tag::kTileOffsets, tag::kTileByteCounts},
+      {MapKind::kImageData, tag::kJpegInterchangeFormat, tag::kJpegInterchangeFormatLength},
+      {MapKind::kFree, tag::kFreeOffsets, tag::kFreeByteCounts},
+  }};
+  for (const Pair& pair : kPairs) {
+    const DataField* offsets = find(pair.offsets);
+    const DataField* lengths = find(pair.lengths);
+    if (offsets != nullptr && lengths != nullptr)
+      AddRuns(pair.kind, *offsets, *lengths, directory.base, orphaned);
+  }
+  for (const std::int64_t tables : {tag::kJpegQTables, tag::kJpegDcTables, tag::kJpegAcTables}) {
+    if (const DataField* field = find(tables)) AddTables(*field, directory.base, orphaned);
+  }
+}
+
+// Strips, tiles, free blocks or JPEG data: one range for each run of
+// contiguous ones, or for each one when every strip is asked for. Empty
+// ones take no bytes and join any run.
+void MapBuilder::AddRuns(MapKind kind, const DataField& offsets, const DataField& lengths, std::uint64_t base,
+                         bool orphaned) {
+  const std::uint64_t offsetSize = NumberSize(offsets.fieldType);
+  const std::uint64_t lengthSize = NumberSize(lengths.fieldType);
+  if (offsetSize == 0 || lengthSize == 0) return;
+  // Values wholly inside the file; a list cut by the end is not guessed at.
+  const std::uint64_t count =
+      Budget(std::min({offsets.count, lengths.count, file_.BytesFrom(offsets.at) / offsetSize,
+                       file_.BytesFrom(lengths.at) / lengthSize}));
+  const bool eachOne = options_.eachStrip || kind == MapKind::kImageData;
+  if (eachOne) MakeRoom(count);
+  NumberReader offsetReader(file_, offsets.at, offsetSize, count);
+  NumberReader lengthReader(file_, lengths.at, lengthSize, count);
+  MapRange run;
+  bool hasRun = false;
+  std::uint64_t lastLength = 0;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t start = SaturatingAdd(base, offsetReader.Next());
+    const std::uint64_t length = lengthReader.Next();
+    if (length == 0) continue;
+    // The next one of a run follows at once, or after the one byte that
+    // keeps it word-aligned after an odd length; the run takes that byte.
+    const std::uint64_t end = run.End();
+    const bool follows = start == end || (lastLength % 2 != 0 && end != UINT64_MAX && start == end + 1);
+    lastLength = length;
+    if (hasRun && !eachOne && follows && end != UINT64_MAX) {
+      run.length = SaturatingAdd(start - run.start, length);
+      run.last = i;
+      continue;
+    }
+    if (hasRun) Push(run);
+    run = {.start = start,
+           .length = length,
+           .from = offsets.at + i * offsetSize,
+           .first = i,
+           .last = i,
+           .directory = offsets.directory,
+           .label = offsets.label,
+           .kind = kind,
+           .orphaned = orphaned};
+    hasRun = true;
+  }
+  if (hasRun) Push(run);
+}
+
+// Old-style JPEG tables, one range each.
+void MapBuilder::AddTables(const DataField& field, std::uint64_t base, bool orphaned) {
+  const std::uint64_t offsetSize = NumberSize(field.fieldType);
+  if (offsetSize == 0) return;
+  const std::uint64_t count = Budget(std::min(field.count, file_.BytesFrom(field.at) / offsetSize));
+  NumberReader reader(file_, field.at, offsetSize, count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t start = SaturatingAdd(base, reader.Next());
+    std::uint64_t length = kQTableSize;
+    if (field.tag != tag::kJpegQTables) {
+      std::array<std::uint8_t, kHuffmanCounts> counts{};
+      file_.SetPosition(start);
+      file_.ReadBytes(counts.data(), counts.size());
+      length = kHuffmanCounts;
+      for (const std::uint8_t codes : counts) length += codes;
+    }
+    const MapRange table = {.start = start,
+                            .length = length,
+                            .from = field.at + i * offsetSize,
+                            .first = i,
+                            .last = i,
+                            .directory = field.directory,
+                            .label = field.label,
+                            .kind = MapKind::kImageData,
+                            .orphaned = orphaned};
+    if (fillOnly_) {
+      Push(table);
+    } else {
+      tables_.push_back(table);
+    }
+  }
+}
+
+bool RangeBefore(const MapRange& a, const MapRange& b) {
+  if (a.start != b.start) return a.start < b.start;
+  if (a.length != b.length) return a.length > b.length;
+  if (a.kind != b.kind) return a.kind < b.kind;
+  if (a.directory != b.directory) return a.directory < b.directory;
+  return a.first < b.first;
+}
+
+// Merges the ordered runs ranges[first, middle) and [middle, last) in place,
+// the shorter run copied out to buffer, whose memory serves each merge: a
+// fresh buffer for each would cost a page fault for each of its pages.
+void MergeRuns(std::vector<MapRange>& ranges, std::size_t first, std::size_t middle, std::size_t last,
+               std::vector<MapRange>& buffer) {
+  const auto at = [&ranges](std::size_t index) {
+    return ranges.begin() + static_cast<std::ptrdiff_t>(index);
+  };
+  if (middle - first <= last - middle) {
+    buffer.assign(at(first), at(middle));
+    auto out = at(first);
+    auto left = buffer.begin();
+    auto right = at(middle);
+    while (left != buffer.end() && right != at(last))
+      *out++ = RangeBefore(*right, *left) ? *right++ : *left++;
+    std::copy(left, buffer.end(), out);
+  } else {
+    buffer.assign(at(middle), at(last));
+    auto out = at(last);
+    auto left = at(middle);
+    auto right = buffer.end();
+    while (left != at(first) && right != buffer.begin()) {
+      *--out = RangeBefore(*(right - 1), *(left - 1)) ? *--left : *--right;
+    }
+    std::copy_backward(buffer.begin(), right, out);
+  }
+}
+
+// Merges the ordered runs [first, middle) and [middle, last), leaving in
+// place what already lies in order at either end.
+void MergeInPlace(std::vector<MapRange>& ranges, std::size_t first, std::size_t middle, std::size_t last,
+                  std::vector<MapRange>& buffer) {
+  const auto at = [&ranges](std::size_t index) {
+    return ranges.begin() + static_cast<std::ptrdiff_t>(index);
+  };
+  const auto from = std::upper_bound(at(first), at(middle), ranges[middle], RangeBefore);
+  const auto to = std::lower_bound(at(middle), at(last), ranges[middle - 1], RangeBefore);
+  MergeRuns(ranges, static_cast<std::size_t>(from - at(0)), middle, static_cast<std::size_t>(to - at(0)),
+            buffer);
+}
+
+// Sorts the ranges by RangeBefore. They come mostly in order, as the walk
+// meets them: in long runs, each a directory's values, and short ones, an
+// Exif directory's, the image data's. The short runs are taken out and
+// sorted on their own, the long ones merged pairwise in place, and the two
+// merged from the end; where short runs hold most ranges, all are sorted
+// afresh.
+void SortRanges(std::vector<MapRange>& ranges, std::vector<MapRange>& buffer) {
+  const std::size_t count = ranges.size();
+  std::vector<std::pair<std::size_t, std::size_t>> runs;  // begin, end
+  for (std::size_t begin = 0, i = 1; i <= count; ++i) {
+    if (i == count || RangeBefore(ranges[i], ranges[i - 1])) {
+      runs.emplace_back(begin, i);
+      begin = i;
+    }
+  }
+  if (runs.size() <= 1) return;
+  const std::size_t shortRun = std::max(kShortRun, count / kMaxLongRuns);
+  std::size_t inShortRuns = 0;
+  for (const auto& [begin, end] : runs) inShortRuns += end - begin < shortRun ? end - begin : 0;
+  if (inShortRuns > count / 2) {
+    std::sort(ranges.begin(), ranges.end(), RangeBefore);
+    return;
+  }
+  const auto at = [&ranges](std::size_t index) {
+    return ranges.begin() + static_cast<std::ptrdiff_t>(index);
+  };
+  std::vector<MapRange> side;
+  side.reserve(inShortRuns);
+  std::vector<std::size_t> bounds = {0};
+  for (const auto& [begin, end] : runs) {
+    if (end - begin < shortRun) {
+      side.insert(side.end(), at(begin), at(end));
+    } else {
+      std::move(at(begin), at(end), at(bounds.back()));
+      bounds.push_back(bounds.back() + end - begin);
+    }
+  }
+  while (bounds.size() > 2) {
+    std::vector<std::size_t> merged = {bounds[0]};
+    std::size_t k = 0;
+    for (; k + 2 < bounds.size(); k += 2) {
+      MergeInPlace(ranges, bounds[k], bounds[k + 1], bounds[k + 2], buffer);
+      merged.push_back(bounds[k + 2]);
+    }
+    if (k + 1 < bounds.size()) merged.push_back(bounds[k + 1]);
+    bounds = std::move(merged);
+  }
+  std::sort(side.begin(), side.end(), RangeBefore);
+  std::size_t sorted = bounds.back();
+  std::size_t left = side.size();
+  for (std::size_t out = count; left > 0;) {
+    if (sorted > 0 && RangeBefore(side[left - 1], ranges[sorted - 1])) {
+      ranges[--out] = ranges[--sorted];
+    } else {
+      ranges[--out] = side[--left];
+    }
+  }
+}
+
+// Where the unused bytes that begin at position end: at the end of the
+// unused run, or where a range taken since begins; position itself when
+// its byte is not unused.
+std::uint64_t MapBuilder::FreeUntil(std::uint64_t position) const {
+  const auto after = std::upper_bound(gaps_.begin(), gaps_.end(), position,
+                                      [](std::uint64_t value, const auto& gap) { return value < gap.first; });
+  if (after == gaps_.begin() || std::prev(after)->second <= position) return position;
+  std::uint64_t end = std::prev(after)->second;
+  const auto taken = taken_.upper_bound(position);
+  if (taken != taken_.begin() && std::prev(taken)->second > position) return position;
+  if (taken != taken_.end()) end = std::min(end, taken->first);
+  return end;
+}
+
+// The end of the taken range that holds position, or position.
+std::uint64_t MapBuilder::TakenUntil(std::uint64_t position) const {
+  const auto taken = taken_.upper_bound(position);
+  if (taken == taken_.begin() || std::prev(taken)->second <= position) return position;
+  return std::prev(taken)->second;
+}
+
+// A directory where nothing points, if the bytes at offset parse as a
+// plausible one that ends by limit: a count from 1 to kMaxOrphanEntries,
+// strictly ascending tags, known field types, at least one value each,
+// values and next directory that begin inside the file.
+bool MapBuilder::ParseOrphan(std::uint64_t offset, std::uint64_t limit, OrphanDirectory& orphan) {
+  const Layout layout = fileFacts_.bigTiff ? Layout::kBigTiff : Layout::kClassic;
+  const LayoutSizes sizes = SizesOf(layout);
+  file_.SetLittleEndian(fileFacts_.littleEndian);
+  if (!file_.Contains(offset, sizes.entryCount) || offset >= limit) return false;
+  file_.SetPosition(offset);
+  const std::uint64_t count = layout == Layout::kClassic ? file_.ReadU16() : ReadU64(file_);
+  if (count == 0 || count > kMaxOrphanEntries) return false;
+  const std::uint64_t length = sizes.entryCount + count * sizes.entry + sizes.offset;
+  if (length > limit - offset) return false;
+  orphan.offset = offset;
+  orphan.length = length;
+  orphan.entries.clear();
+  std::int64_t previousTag = -1;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::array<std::uint8_t, 20> raw{};
+    const std::uint64_t entryAt = file_.Position();
+    file_.ReadBytes(raw.data(), static_cast<std::size_t>(sizes.entry));
+    OrphanEntry entry;
+    entry.tag = file_.Decode16(raw.data());
+    entry.fieldType = file_.Decode16(raw.data() + 2);
+    const std::uint64_t fieldStart = sizes.entry - sizes.offset;
+    entry.count =
+        layout == Layout::kClassic ? file_.Decode32(raw.data() + 4) : Decode64(file_, raw.data() + 4);
+    entry.word = layout == Layout::kClassic ? file_.Decode32(raw.data() + fieldStart)
+                                            : Decode64(file_, raw.data() + fieldStart);
+    entry.fieldAddress = entryAt + fieldStart;
+    const std::uint64_t typeSize = FieldTypeSize(entry.fieldType);
+    if (entry.tag <= previousTag || typeSize == 0 || entry.count == 0) return false;
+    if (layout == Layout::kClassic && entry.fieldType > kIfd) return false;
+    entry.holdsOffset = entry.count > sizes.offset / typeSize;
+    if (entry.holdsOffset && entry.word >= file_.Length()) return false;
+    previousTag = entry.tag;
+    orphan.entries.push_back(entry);
+  }
+  orphan.nextAt = file_.Position();
+  orphan.next = ReadOffset(file_, layout);
+  return orphan.next == 0 || file_.Contains(orphan.next, sizes.entryCount);
+}
+
+void MapBuilder::AddOrphan(const OrphanDirectory& orphan, std::uint64_t from) {
+  const auto id = static_cast<std::uint32_t>(directories_.size());
+  DirectoryFacts directory;
+  directory.id = id;
+  directory.path = "Orphan@";
+  AppendHexText(directory.path, orphan.offset);
+  directory.offset = orphan.offset;
+  directory.littleEndian = fileFacts_.littleEndian;
+  directory.bigTiff = fileFacts_.bigTiff;
+  directories_.push_back(directory);
+  knownDirectories_.insert(orphan.offset);
+
+  Push({.start = orphan.offset,
+        .length = orphan.length,
+        .from = from,
+        .first = orphan.entries.size(),
+        .directory = id,
+        .kind = MapKind::kOrphanDirectory,
+        .orphaned = true});
+  std::vector<DataField> fields;
+  for (const OrphanEntry& entry : orphan.entries) {
+    const tags::TagInfo* info = tags::FindTag(tags::kMainDictionary, entry.tag);
+    const std::string_view name = info != nullptr ? info->name : tags::kMainDictionary.unknownTag;
+    if (entry.holdsOffset) {
+      Push({.start = entry.word,
+            .length = SaturatingMultiply(entry.count, FieldTypeSize(entry.fieldType)),
+            .from = entry.fieldAddress,
+            .first = entry.tag,
+            .directory = id,
+            .label = LabelOf(name),
+            .kind = MapKind::kValues,
+            .orphaned = true});
+    }
+    if (IsDataTag(entry.tag)) {
+      fields.push_back({id, LabelOf(name), entry.tag, entry.fieldType, entry.count,
+                        entry.holdsOffset ? entry.word : entry.fieldAddress});
+    }
+  }
+  ReadData(fields, true);
+}
+
+// The orphan directory at offset, if one parses there, and the chain its
+// next offsets lead along through unused bytes.
+bool MapBuilder::AddOrphanChain(std::uint64_t offset, std::uint64_t limit) {
+  // limit: where the unused bytes that begin at offset end.
+  OrphanDirectory orphan;
+  if (!ParseOrphan(offset, limit, orphan)) return false;
+  std::uint64_t from = kNoAddress;
+  while (true) {
+    AddOrphan(orphan, from);
+    if (orphan.next == 0 || knownDirectories_.contains(orphan.next)) break;
+    const std::uint64_t nextLimit = FreeUntil(orphan.next);
+    if (nextLimit == orphan.next) break;
+    from = orphan.nextAt;
+    if (!ParseOrphan(orphan.next, nextLimit, orphan)) break;
+  }
+  return true;
+}
+
+// Looks for a plausible directory at the start of each run of unused bytes
+// and at each even offset within it, up to the probe limit; runs too short
+// for a directory of one entry are passed over.
+void MapBuilder::FindOrphans() {
+  std::vector<MapRange> buffer;
+  SortRanges(map_.ranges, buffer);
+  std::uint64_t covered = 0;
+  for (const MapRange& range : map_.ranges) {
+    if (range.start >= map_.size) break;
+    if (range.start > covered) gaps_.emplace_back(covered, range.start);
+    covered = std::max(covered, std::min(range.End(), map_.size));
+  }
+  if (covered < map_.size) gaps_.emplace_back(covered, map_.size);
+  fillOnly_ = true;
+  for (const MapRange& table : tables_) Push(table);
+  tables_ = {};
+
+  const LayoutSizes sizes = SizesOf(fileFacts_.bigTiff ? Layout::kBigTiff : Layout::kClassic);
+  const std::uint64_t smallest = sizes.entryCount + sizes.entry + sizes.offset;
+  std::uint64_t probes = 0;
+  for (std::size_t g = 0; g < gaps_.size(); ++g) {
+    const std::uint64_t gapEnd = gaps_[g].second;
+    std::uint64_t offset = gaps_[g].first;
+    while (offset < gapEnd) {
+      if (const std::uint64_t takenEnd = TakenUntil(offset); takenEnd != offset) {
+        offset = takenEnd;
+        continue;
+      }
+      const std::uint64_t limit = FreeUntil(offset);
+      bool found = false;
+      // The run's first byte, then its even offsets.
+      for (; offset < limit && limit - offset >= smallest; offset += offset % 2 != 0 ? 1 : 2) {
+        if (probes++ == options_.limits.maxProbes) {
+          map_.unsearched = gapEnd - offset;
+          for (std::size_t rest = g + 1; rest < gaps_.size(); ++rest) {
+            map_.unsearched += gaps_[rest].second - gaps_[rest].first;
+          }
+          g = gaps_.size();
+          break;
+        }
+        found = AddOrphanChain(offset, limit);
+        if (found) break;
+      }
+      if (g == gaps_.size()) break;
+      if (!found) offset = limit;
+    }
+  }
+  gaps_ = {};
+  taken_.clear();
+  fillOnly_ = false;
+  SortRanges(map_.ranges, buffer);
+}
+
+void MapBuilder::AddDerived(std::vector<Gap>& derived, std::uint64_t start, std::uint64_t end,
+                            const MapRange* before) {
+  MapKind kind = end == map_.size ? MapKind::kTrailing : MapKind::kUnused;
+  if (end - start == 1 && before != nullptr && before->length % 2 != 0) kind = MapKind::kPad;
+  derived.push_back({start, end - start, kind});
+}
+
+// The pairs of ranges that share bytes, by a sweep over the ranges in order
+// of their start with the ranges still open kept in a heap by their end:
+// counting them all costs n log n, however many there are.
+void MapBuilder::FindOverlaps() {
+  using Open = std::pair<std::uint64_t, std::size_t>;  // end, index
+  std::vector<Open> open;
+  const auto endsLater = [](const Open& a, const Open& b) { return a.first > b.first; };
+  for (std::size_t i = 0; i < map_.ranges.size(); ++i) {
+    const MapRange& range = map_.ranges[i];
+    if (IsDerived(range.kind)) continue;
+    while (!open.empty() && open.front().first <= range.start) {
+      std::pop_heap(open.begin(), open.end(), endsLater);
+      open.pop_back();
+    }
+    map_.overlapCount += open.size();
+    for (const Open& earlier : open) {
+      if (map_.overlaps.size() >= options_.limits.maxListedOverlaps) break;
+      map_.overlaps.push_back(
+          {earlier.second, i, range.start, std::min(earlier.first, range.End()) - range.start});
+    }
+    open.emplace_back(range.End(), i);
+    std::push_heap(open.begin(), open.end(), endsLater);
+  }
+  std::sort(map_.overlaps.begin(), map_.overlaps.end(), [](const MapOverlap& a, const MapOverlap& b) {
+    return std::tie(a.second, a.first) < std::tie(b.second, b.first);
+  });
+}
+
+// The derived kinds fill what no range covers; then the totals, the
+// overlaps and the bytes missing past the end.
+void MapBuilder::Classify() {
+  std::vector<Gap> derived;
+  std::uint64_t covered = 0;
+  std::uint64_t coveredBytes = 0;
+  std::uint64_t claimedBytes = 0;
+  const MapRange* reachesCovered = nullptr;
+  std::uint64_t missingFrom = map_.size;
+  for (const MapRange& range : map_.ranges) {
+    const std::uint64_t end = range.End();
+    if (end > map_.size) {
+      // Past-end parts begin in ascending order: max(start, size) never falls.
+      const std::uint64_t pastStart = std::max({range.start, map_.size, missingFrom});
+      if (end > pastStart) {
+        map_.missing += end - pastStart;
+        missingFrom = end;
+      }
+    }
+    if (range.start >= map_.size) continue;
+    const std::uint64_t inFileEnd = std::min(end, map_.size);
+    claimedBytes += inFileEnd - range.start;
+    if (range.start > covered) AddDerived(derived, covered, range.start, reachesCovered);
+    if (inFileEnd > covered) {
+      coveredBytes += inFileEnd - std::max(covered, range.start);
+      covered = inFileEnd;
+      reachesCovered = &range;
+    }
+  }
+  if (covered < map_.size) AddDerived(derived, covered, map_.size, reachesCovered);
+  map_.overlapBytes = claimedBytes - coveredBytes;
+
+  // Merged in from the end, in place: no range shares its start with a gap.
+  std::size_t structural = map_.ranges.size();
+  std::size_t gaps = derived.size();
+  map_.ranges.resize(structural + gaps);
+  for (std::size_t out = map_.ranges.size(); gaps > 0;) {
+    const Gap& gap = derived[gaps - 1];
+    if (structural > 0 && map_.ranges[structural - 1].start > gap.start) {
+      map_.ranges[--out] = map_.ranges[--structural];
+    } else {
+      map_.ranges[--out] = {.start = gap.start, .length = gap.length, .kind = gap.kind};
+      --gaps;
+    }
+  }
+  for (const MapRange& range : map_.ranges)
+    map_.totals[static_cast<std::size_t>(range.kind)] += map_.InFile(range);
+  FindOverlaps();
+}
+
+void MapBuilder::Build() {
+  map_.size = file_.Length();
+  AddHeader();  // when the walk ended inside the header
+  ResolvePointers();
+  ReadData(dataFields_, false);
+  dataFields_ = {};
+  FindOrphans();
+  Classify();
+  map_.directories.reserve(directories_.size());
+  for (DirectoryFacts& directory : directories_) map_.directories.push_back(std::move(directory.path));
+}
+
+}  // namespace
+
+std::string_view MapKindName(MapKind kind) {
+  static constexpr std::array<std::string_view, kMapKindCount> kNames = {
+      "header",          "entry-count", "entries", "next-ifd-offset", "values", "strips",
+      "tiles",           "image-data",  "free",    "unused",          "pad",    "trailing",
+      "orphan-directory"};
+  return kNames[static_cast<std::size_t>(kind)];
+}
+
+std::string_view ByteMap::DirectoryPath(const MapRange& range) const {
+  return range.directory < directories.size() ? std::string_view(directories[range.directory])
+                                              : std::string_view();
+}
+
+namespace {
+
+// "Strip 3", or "Strips 0-41" for a run.
+void AppendIndexed(std::string& out, std::string_view one, std::string_view many, const MapRange& range) {
+  out += range.first == range.last ? one : many;
+  out += ' ';
+  AppendUnsignedText(out, range.first);
+  if (range.last != range.first) {
+    out += '-';
+    AppendUnsignedText(out, range.last);
+  }
+}
+
+}  // namespace
+
+void ByteMap::AppendLabel(std::string& out, const MapRange& range) const {
+  switch (range.kind) {
+    case MapKind::kHeader:
+      out += "Header";
+      return;
+    case MapKind::kEntryCount:
+      out += "Number of tags";
+      return;
+    case MapKind::kEntries:
+    case MapKind::kOrphanDirectory:
+      AppendUnsignedText(out, range.first);
+      out += range.first == 1 ? " entry" : " entries";
+      return;
+    case MapKind::kNextIfdOffset:
+      out += "Next IFD offset";
+      return;
+    case MapKind::kValues:
+    case MapKind::kImageData:
+      if (range.label >= labels.size()) return;
+      out += labels[range.label].text;
+      if (range.kind == MapKind::kValues && labels[range.label].withTag) {
+        out += ' ';
+        AppendUnsignedText(out, range.first);
+      }
+      return;
+    case MapKind::kStrips:
+      AppendIndexed(out, "Strip", "Strips", range);
+      return;
+    case MapKind::kTiles:
+      AppendIndexed(out, "Tile", "Tiles", range);
+      return;
+    case MapKind::kFree:
+      AppendIndexed(out, "Free block", "Free blocks", range);
+      return;
+    case MapKind::kUnused:
+    case MapKind::kPad:
+    case MapKind::kTrailing:
+      return;
+  }
+}
+
+ByteMap MapTIFF(ReadFile& file, std::string_view title, const MapOptions& options) {
+  ByteMap map;
+  map.title = title;
+  MapBuilder builder(file, options, map);
+  ListingLimits limits = options.listing;
+  limits.subIfds = true;
+  map.outcome = ListTIFF(file, title, builder, limits);
+  builder.Build();
+  return map;
+}
+
+ByteMap MapTIFF(const std::string& path, const MapOptions& options) {
+  std::string error;
+  std::unique_ptr<ReadFile> file = ReadFile::Open(path, error);
+  if (!file) {
+    ByteMap map;
+    map.outcome.opened = false;
+    map.outcome.openError = error;
+    return map;
+  }
+  const std::size_t slash = path.find_last_of(kPathSeparators);
+  ByteMap map = MapTIFF(*file, slash == std::string::npos ? path : path.substr(slash + 1), options);
+  file->Close();
+  return map;
+}
+
+}  // namespace quorrin

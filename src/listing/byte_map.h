@@ -1,0 +1,157 @@
+#pragma once
+// The byte map: where every byte of a file lies. One walk over the whole
+// structure (the main chain, sub-IFDs, Exif, GPS, Interoperability, each
+// directory once) gives the ranges the file points to: its header, each
+// directory's count, entries and next offset, the values of its entries, and
+// the image data that offset and length pairs name. The bytes nothing points
+// to are classified (unused, pad, trailing, orphan directories with what they
+// point to), so that the ranges inside the file cover it exactly once: every
+// byte belongs to one range or is counted in an overlap.
+//
+// The map is a sorted list of intervals, never an array of bytes: a range
+// takes 56 bytes, and the contiguous strips or tiles of a directory are one
+// range unless each is asked for.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "listing/listing.h"
+#include "listing/listing_row.h"
+#include "listing/read_file.h"
+
+namespace quorrin {
+
+enum class MapKind : std::uint8_t {
+  kHeader,
+  kEntryCount,
+  kEntries,  // a directory's entries as one range
+  kNextIfdOffset,
+  kValues,     // an entry's values stored outside it
+  kStrips,     // StripOffsets and StripByteCounts
+  kTiles,      // TileOffsets and TileByteCounts
+  kImageData,  // the other offset and length pairs: JPEG data, its tables
+  kFree,       // FreeOffsets and FreeByteCounts
+  // Bytes nothing points to.
+  kUnused,
+  kPad,              // one byte after a range of odd length, as word alignment asks
+  kTrailing,         // after the last byte anything points to
+  kOrphanDirectory,  // a directory that parses where nothing points
+};
+inline constexpr std::size_t kMapKindCount = static_cast<std::size_t>(MapKind::kOrphanDirectory) + 1;
+
+// "header", "entry-count", ..., as both text forms name the kinds.
+std::string_view MapKindName(MapKind kind);
+
+inline constexpr std::uint64_t kNoAddress = UINT64_MAX;
+
+struct MapRange {
+  std::uint64_t start = 0;
+  std::uint64_t length = 0;         // in the file and past its end
+  std::uint64_t from = kNoAddress;  // the field that holds its offset
+  // Strips, tiles, free blocks and JPEG tables: the index of the first and
+  // the last in the range. Entries and orphan directories: the number of
+  // entries, in first; values: the tag, in first.
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  std::uint32_t directory = kNoDirectory;  // ByteMap::directories
+  std::uint32_t label = 0;                 // values and image data: ByteMap::labels
+  MapKind kind = MapKind::kUnused;
+  bool orphaned = false;  // found through an orphan directory
+
+  // One past the last byte; a range that would pass 2^64 ends there.
+  std::uint64_t End() const { return length > UINT64_MAX - start ? UINT64_MAX : start + length; }
+};
+// A map of millions of strips or tiles must stay within 64 bytes a range.
+static_assert(sizeof(MapRange) <= 64);
+
+// A label of values or image data: a tag's name, or the name a dictionary
+// gives every tag it lacks, which the tag's number then follows.
+struct MapLabel {
+  std::string text;
+  bool withTag = false;
+};
+
+// Two ranges (indices into ByteMap::ranges, first < second) and the bytes
+// they share.
+struct MapOverlap {
+  std::size_t first = 0;
+  std::size_t second = 0;
+  std::uint64_t start = 0;
+  std::uint64_t length = 0;
+};
+
+struct ByteMap {
+  std::string title;
+  std::uint64_t size = 0;
+  ListingOutcome outcome;  // how the walk ended
+  // Sorted by start, then longest first.
+  std::vector<MapRange> ranges;
+  // Directory paths by id ("IFD0/Exif", "Orphan@11C"), and labels.
+  std::vector<std::string> directories;
+  std::vector<MapLabel> labels;
+  // The first pairs of ranges that share bytes, in the order of the later
+  // range's start; overlapCount counts all of them.
+  std::vector<MapOverlap> overlaps;
+  std::uint64_t overlapCount = 0;
+  // Bytes of the file that more than one range claims, counted once for
+  // each claim beyond the first: the ranges' lengths inside the file, less
+  // this, make the file's size.
+  std::uint64_t overlapBytes = 0;
+  std::array<std::uint64_t, kMapKindCount> totals{};  // bytes inside the file, by kind
+  // Bytes past the end of the file that ranges claim, each counted once.
+  std::uint64_t missing = 0;
+  // Strips, tiles or free blocks left out once the map reached its limits.
+  std::uint64_t rangesLeftOut = 0;
+  // Where the search for orphan directories stopped short: unused bytes
+  // left unsearched.
+  std::uint64_t unsearched = 0;
+
+  // The range's bytes inside the file, and those past its end.
+  std::uint64_t InFile(const MapRange& range) const {
+    return range.start >= size ? 0 : std::min(range.End(), size) - range.start;
+  }
+  std::uint64_t PastEnd(const MapRange& range) const { return range.length - InFile(range); }
+  std::string_view DirectoryPath(const MapRange& range) const;
+  // "Strips 0-41", "16 entries", a tag's name, ... without the orphan mark.
+  void AppendLabel(std::string& out, const MapRange& range) const;
+  std::string Label(const MapRange& range) const {
+    std::string text;
+    AppendLabel(text, range);
+    return text;
+  }
+};
+
+struct MapLimits {
+  // Ranges kept, each strip or tile counting one (merged ones one per run):
+  // about 700 MB at most.
+  std::size_t maxRanges = 12'000'000;
+  // Offsets and lengths of image data read, over all directories.
+  std::uint64_t maxDataValues = 32'000'000;
+  // Places in unused bytes tried for an orphan directory.
+  std::uint64_t maxProbes = 64'000'000;
+  // Overlapping pairs listed; all are counted.
+  std::size_t maxListedOverlaps = 1000;
+};
+
+struct MapOptions {
+  // Every strip, tile and free block a range of its own, rather than each
+  // run of contiguous ones of a directory.
+  bool eachStrip = false;
+  MapLimits limits;
+  // The walk's limits; sub-IFDs are always walked.
+  ListingLimits listing;
+};
+
+// Maps an open stream under the given title. The stream's position and
+// byte order are the map's while it runs.
+ByteMap MapTIFF(ReadFile& file, std::string_view title, const MapOptions& options = {});
+// Maps the file at path; outcome.opened is false, with its reason, when it
+// cannot be opened.
+ByteMap MapTIFF(const std::string& path, const MapOptions& options = {});
+
+}  // namespace quorrin

@@ -1,0 +1,638 @@
+// The byte map: built files that each show one thing the map must find, the
+// limits that bound it on hostile files, its text forms, and every corpus
+// file covered exactly.
+
+#include "listing/byte_map.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "listing/byte_map_text.h"
+#include "listing/read_file.h"
+#include "listing_checks.h"
+#include "support/tiff_builder.h"
+
+namespace quorrin {
+namespace {
+
+using testing::TiffBuilder;
+
+constexpr std::uint16_t kImageWidth = 256;
+constexpr std::uint16_t kImageDescription = 270;
+constexpr std::uint16_t kStripOffsets = 273;
+constexpr std::uint16_t kSamplesPerPixel = 277;
+constexpr std::uint16_t kStripByteCounts = 279;
+constexpr std::uint16_t kPlanarConfiguration = 284;
+constexpr std::uint16_t kTileWidth = 322;
+constexpr std::uint16_t kTileLength = 323;
+constexpr std::uint16_t kTileOffsets = 324;
+constexpr std::uint16_t kTileByteCounts = 325;
+constexpr std::uint16_t kSubIfds = 330;
+constexpr std::uint16_t kJpegInterchangeFormat = 513;
+constexpr std::uint16_t kJpegInterchangeFormatLength = 514;
+constexpr std::uint16_t kJpegQTables = 519;
+constexpr std::uint16_t kExifPointer = 34665;
+constexpr std::uint16_t kExposureTime = 33434;
+
+ByteMap MapBytes(const std::vector<std::uint8_t>& bytes, const MapOptions& options = {}) {
+  ReadFile file(bytes);
+  return MapTIFF(file, "built.tif", options);
+}
+
+std::vector<std::uint8_t> Data(std::size_t size, std::uint8_t fill = 0xAB) {
+  return std::vector<std::uint8_t>(size, fill);
+}
+
+// A range as a test names it.
+struct Expected {
+  MapKind kind;
+  std::uint64_t start;
+  std::uint64_t length;
+  std::string label;
+  std::string directory;
+  bool operator==(const Expected&) const = default;
+};
+
+void PrintTo(const Expected& range, std::ostream* out) {
+  *out << MapKindName(range.kind) << " " << range.start << "+" << range.length << " \"" << range.label
+       << "\" " << range.directory;
+}
+
+std::vector<Expected> RangesOf(const ByteMap& map) {
+  std::vector<Expected> ranges;
+  for (const MapRange& range : map.ranges) {
+    std::string label = map.Label(range);
+    if (range.orphaned && range.kind != MapKind::kOrphanDirectory) label += " (orphaned)";
+    ranges.push_back({range.kind, range.start, range.length, label, std::string(map.DirectoryPath(range))});
+  }
+  return ranges;
+}
+
+std::set<MapKind> KindsOf(const ByteMap& map) {
+  std::set<MapKind> kinds;
+  for (const MapRange& range : map.ranges) kinds.insert(range.kind);
+  return kinds;
+}
+
+const MapRange* FindRange(const ByteMap& map, MapKind kind, std::uint64_t start) {
+  const auto found = std::find_if(map.ranges.begin(), map.ranges.end(), [&](const MapRange& range) {
+    return range.kind == kind && range.start == start;
+  });
+  return found != map.ranges.end() ? &*found : nullptr;
+}
+
+// One built file: the ranges the map must hold (with their labels and
+// directories), the kinds it holds and no others, its overlaps and its
+// missing bytes.
+struct Case {
+  std::string name;
+  std::function<std::vector<std::uint8_t>(std::vector<Expected>&)> build;
+  std::set<MapKind> kinds;
+  std::uint64_t overlaps = 0;
+  std::uint64_t missing = 0;
+};
+
+using enum MapKind;
+
+const std::vector<Case>& BuiltFiles() {
+  static const std::vector<Case> cases = {
+      {"CleanFileHasNoGapsButPads",
+       [](std::vector<Expected>& expected) {
+         TiffBuilder b;
+         const std::uint32_t strip = b.Append(Data(7));  // odd: a pad before the directory
+         const std::uint32_t ifd = b.AddIfd({b.Short(kImageWidth, {4}), b.Ascii(kImageDescription, "odd"),
+                                             b.Long(kStripOffsets, {strip}), b.Long(kStripByteCounts, {7}),
+                                             b.Ascii(305, "Quorrin test")});
+         expected = {{kHeader, 0, 8, "Header", ""},
+                     {kStrips, 8, 7, "Strip 0", "IFD0"},
+                     {kPad, 15, 1, "", ""},
+                     {kEntryCount, ifd, 2, "Number of tags", "IFD0"},
+                     {kEntries, ifd + 2, 60, "5 entries", "IFD0"},
+                     {kNextIfdOffset, ifd + 62, 4, "Next IFD offset", "IFD0"},
+                     {kValues, ifd + 66, 13, "Software", "IFD0"}};
+         return b.Bytes();
+       },
+       {kHeader, kStrips, kPad, kEntryCount, kEntries, kNextIfdOffset, kValues}},
+
+      {"OrphanDirectoryLeftByARewrite",
+       [](std::vector<Expected>& expected) {
+         TiffBuilder b;
+         const std::uint32_t old =
+             b.AddIfd({b.Short(kImageWidth, {1}), b.Ascii(kImageDescription, "first save")});
+         const std::uint32_t live =
+             b.AddIfd({b.Short(kImageWidth, {2}), b.Ascii(kImageDescription, "second")});
+         b.SetFirstIfd(live);
+         expected = {{kOrphanDirectory, old, 30, "2 entries", "Orphan@8"},
+                     {kValues, old + 30, 11, "Image description (orphaned)", "Orphan@8"},
+                     {kPad, old + 41, 1, "", ""},
+                     {kEntryCount, live, 2, "Number of tags", "IFD0"}};
+         return b.Bytes();
+       },
+       {kHeader, kOrphanDirectory, kValues, kPad, kEntryCount, kEntries, kNextIfdOffset}},
+
+      {"LoopCutsTwoDirectoriesOffTheChain",
+       [](std::vector<Expected>& expected) {
+         TiffBuilder b;
+         const std::uint32_t strip = b.Append(Data(16));
+         const std::uint32_t first = b.AddIfd({b.Short(kImageWidth, {1})});
+         const std::uint32_t second = b.AddIfd(
+             {b.Short(kImageWidth, {2}), b.Long(kStripOffsets, {strip}), b.Long(kStripByteCounts, {16})});
+         const std::uint32_t third =
+             b.AddIfd({b.Short(kImageWidth, {3}), b.Ascii(kImageDescription, "page 3")});
+         b.SetNextIfd(first, first);
+         b.SetNextIfd(second, third);
+         expected = {{kStrips, strip, 16, "Strip 0 (orphaned)", ""},
+                     {kEntryCount, first, 2, "Number of tags", "IFD0"},
+                     {kOrphanDirectory, second, 42, "3 entries", ""},
+                     {kOrphanDirectory, third, 30, "2 entries", ""},
+                     {kValues, third + 30, 7, "Image description (orphaned)", ""}};
+         return b.Bytes();
+       },
+       {kHeader, kStrips, kEntryCount, kEntries, kNextIfdOffset, kOrphanDirectory, kValues}},
+
+      {"ValuesOverlapTheirDirectory",
+       [](std::vector<Expected>& expected) {
+         TiffBuilder b;
+         // The description's 24 bytes begin at the directory's first entry.
+         b.AddIfd({b.Short(kImageWidth, {1}), b.RawWord(kImageDescription, kAscii, 24, 10)});
+         expected = {{kEntries, 10, 24, "2 entries", "IFD0"}, {kValues, 10, 24, "Image description", "IFD0"}};
+         return b.Bytes();
+       },
+       {kHeader, kEntryCount, kEntries, kValues, kNextIfdOffset},
+       1},
+
+      {"TwoStripsOverlap",
+       [](std::vector<Expected>& expected) {
+         TiffBuilder b;
+         const std::uint32_t strips = b.Append(Data(12));
+         b.AddIfd({b.Long(kStripOffsets, {strips, strips + 4}), b.Long(kStripByteCounts, {8, 8})});
+         expected = {{kStrips, strips, 8, "Strip 0", "IFD0"}, {kStrips, strips + 4, 8, "Strip 1", "IFD0"}};
+         return b.Bytes();
+       },
+       {kHeader, kStrips, kEntryCount, kEntries, kNextIfdOffset, kValues},
+       1},
+
+      {"StripPastTheEnd",
+       [](std::vector<Expected>& expected) {
+         TiffBuilder b;
+         const std::uint32_t ifd =
+             b.AddIfd({b.RawWord(kStripOffsets, kLong, 1, 0), b.Long(kStripByteCounts, {10})});
+         const auto strip = static_cast<std::uint32_t>(b.Append(Data(4)));
+         b.Set32At(ifd + 2 + 8, strip);
+         expected = {{kStrips, strip, 10, "Strip 0", "IFD0"}};
+         return b.Bytes();
+       },
+       {kHeader, kEntryCount, kEntries, kNextIfdOffset, kStrips},
+       0,
+       6},
+
+      {"TiledPlanarImageIsOneRunOfTiles",
+       [](std::vector<Expected>& expected) {
+         TiffBuilder b;
+         // Three planes of four 64-byte tiles, plane after plane.
+         const std::uint32_t tiles = b.Append(Data(12 * 64));
+         std::vector<std::uint32_t> offsets;
+         for (std::uint32_t i = 0; i < 12; ++i) offsets.push_back(tiles + 64 * i);
+         std::vector<std::uint8_t> encodedOffsets;
+         std::vector<std::uint8_t> encodedCounts;
+         for (std::uint32_t offset : offsets) {
+           const auto value = b.Encode32({offset});
+           encodedOffsets.insert(encodedOffsets.end(), value.begin(), value.end());
+           const auto count = b.Encode32({64});
+           encodedCounts.insert(encodedCounts.end(), count.begin(), count.end());
+         }
+         b.AddIfd({b.Short(kSamplesPerPixel, {3}),
+                   b.Short(kPlanarConfiguration, {2}),
+                   b.Short(kTileWidth, {16}),
+                   b.Short(kTileLength, {16}),
+                   {kTileOffsets, kLong, 12, encodedOffsets},
+                   {kTileByteCounts, kLong, 12, encodedCounts}});
+         expected = {{kTiles, tiles, 12 * 64, "Tiles 0-11", "IFD0"}};
+         return b.Bytes();
+       },
+       {kHeader, kTiles, kEntryCount, kEntries, kNextIfdOffset, kValues}},
+
+      {"BigTiffWithTilesInASubIfd",
+       [](std::vector<Expected>& expected) {
+         TiffBuilder b(false, true);
+         const std::uint32_t tiles = b.Append(Data(3 * 32));
+         const std::uint32_t sub = b.AddIfd({b.Long8(kTileOffsets, {tiles, tiles + 32, tiles + 64}),
+                                             b.Long8(kTileByteCounts, {32, 32, 32})});
+         const std::uint32_t main = b.AddIfd({b.Short(kImageWidth, {1}), b.Long8(kSubIfds, {sub})});
+         b.SetFirstIfd(main);
+         expected = {{kHeader, 0, 16, "Header", ""},
+                     {kTiles, tiles, 96, "Tiles 0-2", "IFD0/SubIFD0"},
+                     {kEntries, sub + 8, 40, "2 entries", "IFD0/SubIFD0"},
+                     {kNextIfdOffset, sub + 48, 8, "Next IFD offset", "IFD0/SubIFD0"},
+                     {kValues, sub + 56, 24, "Tile offsets", "IFD0/SubIFD0"},
+                     {kEntryCount, main, 8, "Number of tags", "IFD0"}};
+         return b.Bytes();
+       },
+       {kHeader, kTiles, kEntryCount, kEntries, kNextIfdOffset, kValues}},
+
+      {"DirectoryPastTheEndIsMissing",
+       [](std::vector<Expected>& expected) {
+         TiffBuilder b;
+         const std::uint32_t ifd = b.AddIfd({b.Short(kImageWidth, {1})});
+         b.SetNextIfd(ifd, 0x1000);
+         expected = {{kEntryCount, 0x1000, 2, "Number of tags", ""}};
+         return b.Bytes();
+       },
+       {kHeader, kEntryCount, kEntries, kNextIfdOffset},
+       0,
+       2},
+
+      {"JpegThumbnailAndStripsWithPadsBetween",
+       [](std::vector<Expected>& expected) {
+         TiffBuilder b;
+         // Odd strips, each followed by the byte that keeps the next aligned.
+         const std::uint32_t strips = b.Append(Data(3 * 6));
+         const std::uint32_t jpeg = b.Append(Data(10));
+         b.AddIfd({b.Long(kStripOffsets, {strips, strips + 6, strips + 12}),
+                   b.Long(kStripByteCounts, {5, 5, 5}), b.Long(kJpegInterchangeFormat, {jpeg}),
+                   b.Long(kJpegInterchangeFormatLength, {10})});
+         expected = {{kStrips, strips, 17, "Strips 0-2", "IFD0"},
+                     {kPad, strips + 17, 1, "", ""},
+                     {kImageData, jpeg, 10, "JPEG interchange format", "IFD0"}};
+         return b.Bytes();
+       },
+       {kHeader, kStrips, kPad, kImageData, kEntryCount, kEntries, kNextIfdOffset, kValues}},
+
+      {"ExifValuesButNoImageDataInExif",
+       [](std::vector<Expected>& expected) {
+         TiffBuilder b;
+         // Tag 273 means nothing in an Exif directory.
+         const std::uint32_t exif =
+             b.AddIfd({b.Long(kStripOffsets, {8}), b.Rational(kExposureTime, {{1, 60}})});
+         const std::uint32_t main = b.AddIfd({b.Long(kExifPointer, {exif})});
+         b.SetFirstIfd(main);
+         expected = {{kEntryCount, exif, 2, "Number of tags", "IFD0/Exif"},
+                     {kValues, exif + 30, 8, "Exposure time", "IFD0/Exif"}};
+         return b.Bytes();
+       },
+       {kHeader, kEntryCount, kEntries, kNextIfdOffset, kValues, kUnused}},
+  };
+  return cases;
+}
+
+class BuiltFile : public ::testing::TestWithParam<Case> {};
+INSTANTIATE_TEST_SUITE_P(ByteMap, BuiltFile, ::testing::ValuesIn(BuiltFiles()),
+                         [](const auto& one) { return one.param.name; });
+
+TEST_P(BuiltFile, MapsEveryByteOnce) {
+  std::vector<Expected> expected;
+  const std::vector<std::uint8_t> bytes = GetParam().build(expected);
+  const ByteMap map = MapBytes(bytes);
+  EXPECT_EQ(checks::CheckByteMap(map), "");
+  EXPECT_EQ(map.size, bytes.size());
+  const std::vector<Expected> ranges = RangesOf(map);
+  for (Expected range : expected) {
+    // Orphan directories are named by their offset.
+    if (range.kind == kOrphanDirectory || range.label.ends_with("(orphaned)")) {
+      const auto found = std::find_if(ranges.begin(), ranges.end(), [&](const Expected& actual) {
+        return actual.kind == range.kind && actual.start == range.start;
+      });
+      ASSERT_NE(found, ranges.end()) << ::testing::PrintToString(range);
+      range.directory = found->directory;
+      EXPECT_TRUE(range.directory.starts_with("Orphan@")) << range.directory;
+    }
+    EXPECT_NE(std::find(ranges.begin(), ranges.end(), range), ranges.end())
+        << ::testing::PrintToString(range);
+  }
+  EXPECT_EQ(KindsOf(map), GetParam().kinds);
+  EXPECT_EQ(map.overlapCount, GetParam().overlaps);
+  EXPECT_EQ(map.missing, GetParam().missing);
+}
+
+// The same file through both byte orders gives the same map.
+TEST(ByteMap, ByteOrderDoesNotChangeTheMap) {
+  std::vector<std::vector<Expected>> maps;
+  for (const bool littleEndian : {true, false}) {
+    TiffBuilder b(littleEndian);
+    const std::uint32_t strips = b.Append(Data(20));
+    b.AddIfd({b.Long(kStripOffsets, {strips, strips + 10}), b.Short(kStripByteCounts, {10, 10}),
+              b.Ascii(kImageDescription, "both orders")});
+    maps.push_back(RangesOf(MapBytes(b.Bytes())));
+  }
+  EXPECT_EQ(maps[0], maps[1]);
+}
+
+TEST(ByteMap, PointersGiveTheAddressThatHoldsTheOffset) {
+  TiffBuilder b;
+  const std::uint32_t strips = b.Append(Data(8));
+  const std::uint32_t sub1 = b.AddIfd({b.Short(kImageWidth, {1})});
+  const std::uint32_t sub2 = b.AddIfd({b.Short(kImageWidth, {2})});
+  const std::uint32_t main = b.AddIfd({b.Long(kStripOffsets, {strips, strips + 4}),
+                                       b.Long(kStripByteCounts, {4, 4}),
+                                       {kSubIfds, kLong, 2, b.Encode32({sub1, sub2})}});
+  b.SetFirstIfd(main);
+  MapOptions each;
+  each.eachStrip = true;
+  const ByteMap map = MapBytes(b.Bytes(), each);
+  ASSERT_EQ(checks::CheckByteMap(map), "");
+  const MapRange* offsets = FindRange(map, kValues, main + 2 + 3 * 12 + 4);
+  ASSERT_NE(offsets, nullptr);
+  EXPECT_EQ(map.Label(*offsets), "Strip offsets");
+  EXPECT_EQ(offsets->from, main + 2 + 8);
+  ASSERT_NE(FindRange(map, kStrips, strips + 4), nullptr);
+  EXPECT_EQ(FindRange(map, kStrips, strips + 4)->from, offsets->start + 4);
+  EXPECT_EQ(FindRange(map, kStrips, strips + 4)->first, 1u);
+  const MapRange* subIfds = FindRange(map, kValues, offsets->start + 16);
+  ASSERT_NE(subIfds, nullptr);
+  EXPECT_EQ(FindRange(map, kEntryCount, sub1)->from, subIfds->start);
+  EXPECT_EQ(FindRange(map, kEntryCount, sub2)->from, subIfds->start + 4);
+  EXPECT_EQ(FindRange(map, kEntryCount, main)->from, 4u);
+}
+
+// A rewrite that leaves old directories in the middle: each earlier save's
+// directory is found where nothing points to it, but its pointers into data
+// the live directory still uses claim nothing a second time.
+TEST(ByteMap, OrphansClaimOnlyUnusedBytes) {
+  TiffBuilder b;
+  const std::uint32_t strip = b.Append(Data(16));
+  const std::uint32_t old = b.AddIfd({b.Long(kStripOffsets, {strip}), b.Long(kStripByteCounts, {16})});
+  const std::uint32_t live = b.AddIfd({b.Long(kStripOffsets, {strip}), b.Long(kStripByteCounts, {16})});
+  b.SetFirstIfd(live);
+  const ByteMap map = MapBytes(b.Bytes());
+  EXPECT_EQ(checks::CheckByteMap(map), "");
+  ASSERT_NE(FindRange(map, kOrphanDirectory, old), nullptr);
+  EXPECT_EQ(map.overlapCount, 0u);
+  EXPECT_EQ(std::count_if(map.ranges.begin(), map.ranges.end(),
+                          [](const MapRange& r) { return r.kind == kStrips; }),
+            1);
+}
+
+// Random-looking bytes nothing points to are unused, not a directory: the
+// count must fit, tags ascend, types be known, values lie in the file.
+TEST(ByteMap, ImplausibleDirectoriesStayUnused) {
+  struct Junk {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  };
+  TiffBuilder b;
+  const auto entry = [&b](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t field) {
+    std::vector<std::uint8_t> bytes = b.Encode16({tag, type});
+    for (const auto& part : {b.Encode32({count}), b.Encode32({field})})
+      bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+  };
+  const auto directory = [&](std::uint16_t count, std::vector<std::vector<std::uint8_t>> entries) {
+    std::vector<std::uint8_t> bytes = b.Encode16({count});
+    for (const auto& one : entries) bytes.insert(bytes.end(), one.begin(), one.end());
+    const auto next = b.Encode32({0});
+    bytes.insert(bytes.end(), next.begin(), next.end());
+    return bytes;
+  };
+  const std::vector<Junk> junk = {
+      {"tags out of order", directory(2, {entry(257, kShort, 1, 0), entry(256, kShort, 1, 0)})},
+      {"unknown type", directory(1, {entry(256, 14, 1, 0)})},
+      {"BigTIFF type in a classic file", directory(1, {entry(256, kLong8, 1, 0)})},
+      {"no values", directory(1, {entry(256, kShort, 0, 0)})},
+      {"values past the end", directory(1, {entry(270, kAscii, 100, 0x7FFFFFFF)})},
+      {"count larger than the bytes", directory(3, {entry(256, kShort, 1, 0)})},
+      {"count too large", directory(5000, {entry(256, kShort, 1, 0)})},
+  };
+  for (const Junk& one : junk) {
+    TiffBuilder file;
+    file.AddIfd({file.Short(kImageWidth, {1})});
+    file.Align();
+    const std::uint32_t at = file.Append(one.bytes);
+    const ByteMap map = MapBytes(file.Bytes());
+    EXPECT_EQ(checks::CheckByteMap(map), "") << one.what;
+    EXPECT_FALSE(KindsOf(map).contains(kOrphanDirectory)) << one.what;
+    const MapRange* trailing = FindRange(map, kTrailing, at);
+    ASSERT_NE(trailing, nullptr) << one.what;
+    EXPECT_EQ(trailing->length, one.bytes.size()) << one.what;
+  }
+}
+
+// Old-style JPEG tables usually lie inside the JPEG data: they are mapped
+// only where nothing else holds them, once each.
+TEST(ByteMap, JpegTablesFillOnlyUnusedBytes) {
+  TiffBuilder b;
+  const std::uint32_t jpeg = b.Append(Data(100));
+  const std::uint32_t table = b.Append(Data(64));
+  b.AddIfd({b.Long(kJpegInterchangeFormat, {jpeg}), b.Long(kJpegInterchangeFormatLength, {100}),
+            b.Long(kJpegQTables, {jpeg + 10, table, table})});
+  const ByteMap map = MapBytes(b.Bytes());
+  EXPECT_EQ(checks::CheckByteMap(map), "");
+  EXPECT_EQ(map.overlapCount, 0u);
+  const MapRange* standalone = FindRange(map, kImageData, table);
+  ASSERT_NE(standalone, nullptr);
+  EXPECT_EQ(map.Label(*standalone), "JPEG Q tables");
+  EXPECT_EQ(standalone->length, 64u);
+}
+
+TEST(ByteMap, MapAllListsEveryStripTheSummaryMergesThem) {
+  TiffBuilder b;
+  const std::uint32_t strips = b.Append(Data(40));
+  b.AddIfd({b.Long(kStripOffsets, {strips, strips + 10, strips + 20, strips + 30}),
+            b.Long(kStripByteCounts, {10, 10, 0, 10})});
+  const ByteMap summary = MapBytes(b.Bytes());
+  MapOptions each;
+  each.eachStrip = true;
+  const ByteMap all = MapBytes(b.Bytes(), each);
+  EXPECT_EQ(checks::CheckByteMap(summary), "");
+  EXPECT_EQ(checks::CheckByteMap(all), "");
+  // The empty strip 2 takes no bytes: 0-1 and 3 are not contiguous.
+  EXPECT_EQ(FindRange(summary, kStrips, strips)->length, 20u);
+  EXPECT_EQ(summary.Label(*FindRange(summary, kStrips, strips)), "Strips 0-1");
+  EXPECT_EQ(all.Label(*FindRange(all, kStrips, strips + 30)), "Strip 3");
+  EXPECT_EQ(KindsOf(summary).count(kUnused), 1u);
+  EXPECT_EQ(all.ranges.size(), summary.ranges.size() + 1);
+  EXPECT_EQ(all.totals, summary.totals);
+}
+
+// Hostile files meet the map's limits: every overlapping pair is counted
+// though only the first are listed, ranges beyond the limit are counted as
+// left out, and the search for orphans stops; the map still covers the
+// file.
+TEST(ByteMap, LimitsBoundHostileFiles) {
+  TiffBuilder b;
+  const std::uint32_t strip = b.Append(Data(4));
+  constexpr std::uint32_t kStripCount = 3000;
+  std::vector<std::uint8_t> offsets;
+  std::vector<std::uint8_t> counts;
+  for (std::uint32_t i = 0; i < kStripCount; ++i) {
+    const auto offset = b.Encode32({strip});
+    offsets.insert(offsets.end(), offset.begin(), offset.end());
+    const auto count = b.Encode32({4});
+    counts.insert(counts.end(), count.begin(), count.end());
+  }
+  b.AddIfd({{kStripOffsets, kLong, kStripCount, offsets}, {kStripByteCounts, kLong, kStripCount, counts}});
+  b.Append(Data(1000, 0));
+
+  const ByteMap map = MapBytes(b.Bytes());
+  EXPECT_EQ(checks::CheckByteMap(map), "");
+  EXPECT_EQ(map.overlapCount, std::uint64_t{kStripCount} * (kStripCount - 1) / 2);
+  EXPECT_EQ(map.overlaps.size(), MapLimits{}.maxListedOverlaps);
+  EXPECT_EQ(map.overlapBytes, 4u * (kStripCount - 1));
+
+  MapOptions tight;
+  tight.limits.maxRanges = 100;
+  tight.limits.maxProbes = 10;
+  const ByteMap bounded = MapBytes(b.Bytes(), tight);
+  EXPECT_EQ(checks::CheckByteMap(bounded), "");
+  EXPECT_GT(bounded.rangesLeftOut, 0u);
+  EXPECT_GT(bounded.unsearched, 900u);
+  const std::string text = ByteMapText(bounded, TextFormat::kTsv);
+  EXPECT_NE(text.find("\nRanges left out\t"), std::string::npos);
+  EXPECT_NE(text.find("\nUnused bytes not searched\t"), std::string::npos);
+  EXPECT_NE(text.find("\nOverlapping pairs not listed\t"), std::string::npos);
+
+  MapOptions fewValues;
+  fewValues.limits.maxDataValues = 10;
+  const ByteMap cut = MapBytes(b.Bytes(), fewValues);
+  EXPECT_EQ(checks::CheckByteMap(cut), "");
+  EXPECT_EQ(cut.rangesLeftOut, kStripCount - 10);
+}
+
+// The walk meets ranges out of order: an Exif directory's and the strips'
+// before the directory's own values, strips stored last to first. Long
+// runs in order are merged, short ones sorted on their own, and mostly
+// short ones sorted afresh: the map comes out in order either way.
+TEST(ByteMap, RangesComeOutInOrderHoweverTheFileOrdersThem) {
+  for (const std::uint32_t valueEntries : {10u, 6000u}) {
+    TiffBuilder b;
+    constexpr std::uint32_t kStripCount = 2000;
+    const std::uint32_t strips = b.Append(Data(kStripCount * 2));
+    const std::uint32_t exif = b.AddIfd({b.Rational(kExposureTime, {{1, 60}})});
+    std::vector<TiffBuilder::Entry> entries;
+    std::vector<std::uint8_t> offsets;
+    std::vector<std::uint8_t> counts;
+    for (std::uint32_t i = 0; i < kStripCount; ++i) {
+      const auto offset = b.Encode32({strips + 2 * (kStripCount - 1 - i)});
+      offsets.insert(offsets.end(), offset.begin(), offset.end());
+      const auto count = b.Encode32({2});
+      counts.insert(counts.end(), count.begin(), count.end());
+    }
+    entries.push_back({kStripOffsets, kLong, kStripCount, offsets});
+    entries.push_back({kStripByteCounts, kLong, kStripCount, counts});
+    for (std::uint32_t i = 0; i < valueEntries; ++i) {
+      entries.push_back(b.Rational(static_cast<std::uint16_t>(1000 + i), {{i, 1}}));
+    }
+    entries.push_back(b.Long(kExifPointer, {exif}));
+    std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.tag < y.tag; });
+    b.SetFirstIfd(b.AddIfd(entries));
+    MapOptions each;
+    each.eachStrip = true;
+    const ByteMap map = MapBytes(b.Bytes(), each);
+    EXPECT_EQ(checks::CheckByteMap(map), "") << valueEntries;
+    EXPECT_EQ(std::count_if(map.ranges.begin(), map.ranges.end(),
+                            [](const MapRange& r) { return r.kind == kStrips; }),
+              kStripCount);
+    EXPECT_EQ(std::count_if(map.ranges.begin(), map.ranges.end(),
+                            [](const MapRange& r) { return r.kind == kValues; }),
+              valueEntries + 3);
+  }
+}
+
+// A count of 2^64 - 1 values at an offset near 2^64: lengths and ends stay
+// in range and the missing bytes are counted once.
+TEST(ByteMap, HugeCountsSaturate) {
+  TiffBuilder b(true, true);
+  b.AddIfd({b.RawField(kImageDescription, kAscii, UINT64_MAX, UINT64_MAX - 3),
+            b.RawField(kStripOffsets, kLong8, 1, UINT64_MAX - 1),
+            b.RawField(kStripByteCounts, kLong8, 1, 100)});
+  const ByteMap map = MapBytes(b.Bytes());
+  EXPECT_EQ(checks::CheckByteMap(map), "");
+  EXPECT_EQ(map.overlapCount, 1u);
+  EXPECT_EQ(map.missing, 3u);
+}
+
+TEST(ByteMap, TextFormsOfAMap) {
+  TiffBuilder b;
+  const std::uint32_t strip = b.Append(Data(5));
+  const std::uint32_t ifd = b.AddIfd({b.Long(kStripOffsets, {strip}), b.Long(kStripByteCounts, {5})});
+  b.SetNextIfd(ifd, 0x100);
+  const ByteMap map = MapBytes(b.Bytes());
+  ASSERT_EQ(checks::CheckByteMap(map), "");
+
+  const std::string tsv = ByteMapText(map, TextFormat::kTsv);
+  EXPECT_TRUE(tsv.starts_with(
+      "File: built.tif\nSize: 44\n \nStart\tEnd\tLength\tKind\tDirectory\tLabel\tFrom\tPast end\n"
+      "0\t7\t8\theader\t\tHeader\t\t\n"
+      "8\tC\t5\tstrips\tIFD0\tStrip 0\t18\t\n"
+      "D\tD\t1\tpad\t\t\t\t\n"
+      "E\tF\t2\tentry-count\tIFD0\tNumber of tags\t4\t\n"))
+      << tsv;
+  EXPECT_NE(
+      tsv.find("\n100\t101\t2\tentry-count\t\tNumber of tags\t28\t2\n \nStart\tEnd\tLength\tFirst\tSecond\n"
+               " \nKind\tBytes\tShare\nheader\t8\t18.18 %\n"),
+      std::string::npos)
+      << tsv;
+  EXPECT_TRUE(tsv.ends_with("Overlapping pairs\t0\nOverlapping bytes\t0\nMissing bytes\t2\n")) << tsv;
+
+  const std::string json = ByteMapText(map, TextFormat::kJson);
+  EXPECT_EQ(checks::JsonReader(json).CheckDocument(), "");
+  EXPECT_TRUE(json.starts_with(
+      "{\"file\":\"built.tif\",\"size\":44,\"stop\":\"The next IFD offset points past the "
+      "end of the file. Processing has stopped.\",\"ranges\":[\n"
+      "{\"start\":0,\"length\":8,\"kind\":\"header\",\"directory\":\"\",\"label\":\"Header\"},\n"
+      "{\"start\":8,\"length\":5,\"kind\":\"strips\",\"directory\":\"IFD0\",\"label\":\"Strip "
+      "0\",\"from\":24,\"first\":0,\"last\":0},\n"))
+      << json;
+  EXPECT_NE(
+      json.find(
+          "{\"start\":256,\"length\":2,\"kind\":\"entry-count\",\"directory\":\"\",\"label\":\"Number of "
+          "tags\",\"from\":40,\"pastEnd\":2}\n]"),
+      std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"pad\":{\"bytes\":1,\"share\":0.022727272727272728}"), std::string::npos) << json;
+}
+
+// Every real file of the corpus is covered exactly, and the chain of
+// pillow_multipage_single_frame_loop.tiff, which loops to its first
+// directory, leaves two directories that the map finds where they lie.
+class CorpusMap : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::is_directory(QUORRIN_CORPUS_DIR))
+      GTEST_SKIP() << "no corpus at " << QUORRIN_CORPUS_DIR;
+  }
+};
+
+TEST_F(CorpusMap, EveryFileIsCoveredExactly) {
+  int files = 0;
+  for (const auto& item : std::filesystem::directory_iterator(QUORRIN_CORPUS_DIR)) {
+    if (!item.is_regular_file() || item.path().filename() == "MANIFEST.tsv") continue;
+    ++files;
+    for (const bool eachStrip : {false, true}) {
+      MapOptions options;
+      options.eachStrip = eachStrip;
+      const ByteMap map = MapTIFF(item.path().string(), options);
+      ASSERT_TRUE(map.outcome.opened) << item.path();
+      EXPECT_EQ(map.size, std::filesystem::file_size(item.path()));
+      EXPECT_EQ(checks::CheckByteMap(map), "") << item.path();
+      EXPECT_EQ(checks::JsonReader(ByteMapText(map, TextFormat::kJson)).CheckDocument(), "") << item.path();
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
+TEST_F(CorpusMap, LoopCutsTwoDirectoriesOffThePillowChain) {
+  const ByteMap map =
+      MapTIFF(std::string(QUORRIN_CORPUS_DIR) + "/pillow_multipage_single_frame_loop.tiff", MapOptions{});
+  EXPECT_EQ(map.outcome.stop, Stop::kChainLoop);
+  std::vector<std::pair<std::uint64_t, std::string>> orphans;
+  for (const MapRange& range : map.ranges) {
+    if (range.kind == kOrphanDirectory) orphans.emplace_back(range.start, map.Label(range));
+  }
+  const std::vector<std::pair<std::uint64_t, std::string>> expected = {{0x11C, "16 entries"},
+                                                                       {0x244, "16 entries"}};
+  EXPECT_EQ(orphans, expected);
+  // The second is found through the first's next offset.
+  EXPECT_EQ(FindRange(map, kOrphanDirectory, 0x244)->from, 0x11Cu + 2 + 16 * 12);
+  EXPECT_EQ(map.totals[static_cast<std::size_t>(kUnused)], 0u);
+  EXPECT_EQ(checks::CheckByteMap(map), "");
+}
+
+}  // namespace
+}  // namespace quorrin
