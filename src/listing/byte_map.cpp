@@ -91,9 +91,11 @@ bool IsUnknownTagName(std::string_view name) {
   return false;
 }
 
-// Directories of the main dictionary hold image data; Exif, GPS and
-// Interoperability directories give the same tag numbers no such meaning.
-bool HoldsImageData(std::string_view path) {
+// Directories of the main dictionary hold image data and end in a next IFD
+// offset that the walk follows; Exif, GPS and Interoperability directories
+// give the same tag numbers no such meaning, and end in a next IFD offset
+// (0, as a rule) that the walk does not read.
+bool IsMainKind(std::string_view path) {
   for (const DirectoryKindId id :
        {DirectoryKindId::kExif, DirectoryKindId::kGps, DirectoryKindId::kInteroperability}) {
     if (path.ends_with(KindOf(id).pathElement)) return false;
@@ -381,11 +383,20 @@ void MapBuilder::AddCount(const RowFacts& facts) {
   knownDirectories_.insert(facts.start);
   const Layout layout =
       facts.length == SizesOf(Layout::kBigTiff).entryCount ? Layout::kBigTiff : Layout::kClassic;
-  Push({.start = SaturatingAdd(facts.start, facts.length),
-        .length = SaturatingMultiply(facts.count, SizesOf(layout).entry),
-        .first = facts.count,
-        .directory = facts.directory,
-        .kind = MapKind::kEntries});
+  const MapRange entries = {.start = SaturatingAdd(facts.start, facts.length),
+                            .length = SaturatingMultiply(facts.count, SizesOf(layout).entry),
+                            .first = facts.count,
+                            .directory = facts.directory,
+                            .kind = MapKind::kEntries};
+  Push(entries);
+  const std::uint64_t offsetSize = SizesOf(layout).offset;
+  if (facts.directory < directories_.size() && !IsMainKind(directories_[facts.directory].path) &&
+      file_.Contains(entries.End(), offsetSize)) {
+    Push({.start = entries.End(),
+          .length = offsetSize,
+          .directory = facts.directory,
+          .kind = MapKind::kNextIfdOffset});
+  }
 }
 
 // Gives each directory's count the address that points to it, and adds a
@@ -439,7 +450,7 @@ void MapBuilder::ReadData(std::vector<DataField>& fields, bool orphaned) {
 // both halves it has (the first entry of a tag, should it repeat).
 void MapBuilder::ReadDataOf(std::span<const DataField> fields, bool orphaned) {
   const std::uint32_t id = fields.front().directory;
-  if (id >= directories_.size() || !HoldsImageData(directories_[id].path)) return;
+  if (id >= directories_.size() || !IsMainKind(directories_[id].path)) return;
   const DirectoryFacts& directory = directories_[id];
   file_.SetLittleEndian(directory.littleEndian);
   const auto find = [&fields](std::int64_t tagId) -> const DataField* {

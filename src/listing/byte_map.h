@@ -105,7 +105,8 @@ struct ByteMap {
   std::array<std::uint64_t, kMapKindCount> totals{};  // bytes inside the file, by kind
   // Bytes past the end of the file that ranges claim, each counted once.
   std::uint64_t missing = 0;
-  // Strips, tiles or free blocks left out once the map reached its limits.
+  // Ranges left out once the map reached its limits: strips, tiles and
+  // free blocks whose offsets were not read, and ranges beyond the most kept.
   std::uint64_t rangesLeftOut = 0;
   // Where the search for orphan directories stopped short: unused bytes
   // left unsearched.

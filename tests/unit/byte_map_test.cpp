@@ -273,11 +273,13 @@ const std::vector<Case>& BuiltFiles() {
              b.AddIfd({b.Long(kStripOffsets, {8}), b.Rational(kExposureTime, {{1, 60}})});
          const std::uint32_t main = b.AddIfd({b.Long(kExifPointer, {exif})});
          b.SetFirstIfd(main);
+         // The Exif directory's next offset is its own, though not followed.
          expected = {{kEntryCount, exif, 2, "Number of tags", "IFD0/Exif"},
+                     {kNextIfdOffset, exif + 26, 4, "Next IFD offset", "IFD0/Exif"},
                      {kValues, exif + 30, 8, "Exposure time", "IFD0/Exif"}};
          return b.Bytes();
        },
-       {kHeader, kEntryCount, kEntries, kNextIfdOffset, kValues, kUnused}},
+       {kHeader, kEntryCount, kEntries, kNextIfdOffset, kValues}},
   };
   return cases;
 }
