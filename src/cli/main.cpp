@@ -33,7 +33,7 @@ constexpr int kExitUsage = 2;
 
 void PrintUsage(std::FILE* stream) {
   std::fputs(
-      "Usage: quorrin-list [--format tsv|json] [--sub-ifds] FILE...\n"
+      "Usage: quorrin-list [--format tsv|json] [--sub-ifds] [--maker-notes] FILE...\n"
       "Lists the structure of TIFF and DNG files: the header, every directory of\n"
       "the chain, every entry with its raw fields, tag name and decoded value.\n"
       "\n"
@@ -42,6 +42,9 @@ void PrintUsage(std::FILE* stream) {
       "  --sub-ifds     also list, below their entries, the SubIFD trees, the\n"
       "                 Interoperability directory of Exif, and Exif and GPS\n"
       "                 inside sub-IFDs\n"
+      "  --maker-notes  also list, below their entries, the maker notes of Exif\n"
+      "                 and a DNG's copy of one: the note's header and its\n"
+      "                 directories, with the note's own base and byte order\n"
       "  --help         show this help\n"
       "  --version      show the version\n"
       "\n"
@@ -118,6 +121,8 @@ int main(int argc, char** argv) {
       return kExitComplete;
     } else if (argument == "--sub-ifds") {
       limits.subIfds = true;
+    } else if (argument == "--maker-notes") {
+      limits.makerNotes = true;
     } else if (argument == "--format" || argument.starts_with("--format=")) {
       std::string_view value;
       if (argument == "--format") {

@@ -107,6 +107,13 @@ const DirectoryKind* RenderValue(Listing& listing, const IfdEntry& entry, const 
       break;
     case Rendering::kPointer:
       return &KindOf(info.pointsTo);
+    case Rendering::kMake:
+      listing.SetCell(kValue, entry.ValueText);
+      if (listing.Limits().makerNotes) listing.SetMake(entry.ValueText);
+      return nullptr;
+    case Rendering::kByType:
+      AppendValuesByType(listing.File(), listing.Positions(), entry, text);
+      break;
   }
   listing.SetCell(kValue, text);
   return nullptr;
@@ -120,10 +127,11 @@ std::string_view LookUpValue(ValueTable table, std::int64_t value) {
 }
 
 const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, const TagInfo* info,
-                      const Dictionary& dictionary) {
+                                   const Dictionary& dictionary) {
   if (info == nullptr) {
     listing.SetCell(kIdentification, dictionary.unknownTag);
-    return nullptr;
+    if (dictionary.unknownRendering == Rendering::kNameOnly) return nullptr;
+    return RenderValue(listing, entry, {entry.TagId, dictionary.unknownTag, dictionary.unknownRendering});
   }
   listing.SetCell(kIdentification, info->name);
   return RenderValue(listing, entry, *info);

@@ -114,10 +114,23 @@ std::string_view FileNameOf(std::string_view path) {
 }  // namespace
 
 std::string_view RowKindName(RowKind kind) {
-  static constexpr std::array<std::string_view, kRowKindCount> kNames = {
-      "",           "byte-order",      "identifier", "offset-size", "reserved",      "first-ifd-offset",
-      "entry-count", "entry",          "next-ifd-offset", "end",    "already-listed", "offset-past-end",
-      "nested-too-deep"};
+  static constexpr std::array<std::string_view, kRowKindCount> kNames = {"",
+                                                                         "byte-order",
+                                                                         "identifier",
+                                                                         "offset-size",
+                                                                         "reserved",
+                                                                         "first-ifd-offset",
+                                                                         "entry-count",
+                                                                         "entry",
+                                                                         "next-ifd-offset",
+                                                                         "end",
+                                                                         "already-listed",
+                                                                         "offset-past-end",
+                                                                         "nested-too-deep",
+                                                                         "note-header",
+                                                                         "note-bytes",
+                                                                         "outside-note",
+                                                                         "entries-past-note"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -217,6 +230,7 @@ void Listing::UpdateDirectory(const DirectoryCursor& cursor) {
   facts.base = cursor.base;
   facts.littleEndian = cursor.littleEndian;
   facts.bigTiff = cursor.layout == Layout::kBigTiff;
+  facts.note = cursor.note;
   sink_.AddDirectory(facts);
 }
 
