@@ -17,7 +17,8 @@ namespace {
 
 // A directory inside a maker note: its offsets count from the note's base,
 // its numbers are in the note's byte order, and its next offset is listed
-// but never followed.
+// but never followed. One whose bytes do not look like a directory is one
+// row.
 constexpr DirectoryKind NoteDirectory(std::string_view pathElement, const tags::Dictionary* dictionary,
                                       std::string_view endRow) {
   return {.pathElement = pathElement,
@@ -31,6 +32,7 @@ constexpr DirectoryKind NoteDirectory(std::string_view pathElement, const tags::
           .pointer = PointerHolds::kOffset,
           .base = OffsetBase::kEnclosing,
           .layout = LayoutRule::kClassic,
+          .prologue = CheckNoteDirectory,
           .followsChain = false};
 }
 

@@ -130,7 +130,8 @@ std::string_view RowKindName(RowKind kind) {
                                                                          "note-header",
                                                                          "note-bytes",
                                                                          "outside-note",
-                                                                         "entries-past-note"};
+                                                                         "entries-past-note",
+                                                                         "implausible-directory"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 

@@ -62,8 +62,9 @@ enum class RowKind : std::uint8_t {
   kNoteBytes,        // a note listed as one block of bytes: not in directory form, or not recognised
   kOutsideNote,      // a directory offset inside a note that points outside it
   kEntriesPastNote,  // where the entries of a note's directory run past its end
+  kImplausible,      // a directory inside a note whose bytes do not look like one
 };
-inline constexpr std::size_t kRowKindCount = static_cast<std::size_t>(RowKind::kEntriesPastNote) + 1;
+inline constexpr std::size_t kRowKindCount = static_cast<std::size_t>(RowKind::kImplausible) + 1;
 
 // The kind's name in the JSON listing: "entry", "next-ifd-offset", ...
 std::string_view RowKindName(RowKind kind);
@@ -113,6 +114,9 @@ struct DirectoryFacts {
   std::uint32_t id = 0;      // 0, 1, 2, ... in the order the walk meets them
   std::string path;          // "IFD0", "IFD0/Exif", "IFD0/SubIFD0.1", ...
   std::uint64_t offset = 0;  // where its entry count lies
+  // A DNG's copy of a maker note may count its offsets from a place before
+  // the file's start: base then wraps, and base + offset, modulo 2^64, is
+  // still where the values lie.
   std::uint64_t base = 0;
   bool littleEndian = true;
   bool bigTiff = false;

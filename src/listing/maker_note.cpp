@@ -515,6 +515,17 @@ constexpr std::uint64_t kDngCountedFields = 6;
 
 }  // namespace
 
+Stop CheckNoteDirectory(Listing& listing, DirectoryCursor& cursor) {
+  if (SurveyDirectory(listing.File(), cursor.offset, cursor.end).Plausible()) return Stop::kNone;
+  cursor.listsDirectory = false;
+  if (!listing.AddUnaddressedRow(RowKind::kImplausible, cursor.offset)) return listing.Refusal();
+  listing.SetCell(kIdentification, "Directory not plausible; not listed");
+  std::string& text = listing.Scratch();
+  AppendHexText(text, cursor.offset);
+  listing.SetCell(kValue, text);
+  return Stop::kNone;
+}
+
 Stop ListMakerNoteHeader(Listing& listing, DirectoryCursor& cursor) {
   NoteContext note;
   note.start = cursor.offset;

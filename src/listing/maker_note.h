@@ -28,4 +28,9 @@ Stop ListMakerNoteHeader(Listing& listing, DirectoryCursor& cursor);
 // header would lie. Private data without that record lists nothing.
 Stop ListDngMakerNoteHeader(Listing& listing, DirectoryCursor& cursor);
 
+// The prologue of a directory inside a maker note: a directory whose bytes
+// do not look like one (no entries, or entries of unknown field types) is one
+// row instead.
+Stop CheckNoteDirectory(Listing& listing, DirectoryCursor& cursor);
+
 }  // namespace quorrin
