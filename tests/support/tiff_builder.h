@@ -342,4 +342,86 @@ class TiffBuilder {
   std::vector<std::uint8_t> bytes_;
 };
 
+// A file whose IFD0 names the camera's make (none when empty) and points to
+// an Exif directory whose one entry is the Maker note, written after them;
+// AddMakerNote says what the other arguments do.
+struct MakerNoteFile {
+  std::vector<std::uint8_t> bytes;
+  MakerNotePlace note;
+};
+inline MakerNoteFile FileWithMakerNote(bool littleEndian, std::string_view make, const MakerNoteForm& form,
+                                       const std::vector<TiffBuilder::Entry>& entries, bool bigTiff = false,
+                                       std::size_t valueGap = 0, std::int64_t shift = 0,
+                                       std::uint64_t writtenAt = 0) {
+  constexpr std::uint16_t kMake = 271;
+  constexpr std::uint16_t kExifPointer = 34665;
+  constexpr std::uint16_t kMakerNote = 37500;
+  TiffBuilder b(littleEndian, bigTiff);
+  const std::uint32_t exif = b.AddIfd({TiffBuilder::Raw(kMakerNote, kUndefined, 0, {})});
+  std::vector<TiffBuilder::Entry> main;
+  if (!make.empty()) main.push_back(b.Ascii(kMake, make));
+  main.push_back(b.Long(kExifPointer, {exif}));
+  b.SetFirstIfd(b.AddIfd(main));
+  const MakerNotePlace note = b.AddMakerNote(form, entries, valueGap, shift, writtenAt);
+  b.SetEntry(exif, 0, note.size, note.offset);
+  return {b.Bytes(), note};
+}
+
+// The makers' forms of note, each as a file of the given byte order holds it
+// (a form with a byte order of its own takes the other one), with the name
+// the listing gives the form and a make of the camera.
+struct MakerNoteSample {
+  std::string_view name;
+  std::string_view make;
+  MakerNoteForm form;
+};
+
+inline std::vector<MakerNoteSample> MakerNoteSamples(bool fileLittleEndian) {
+  using Base = MakerNoteForm::Base;
+  const bool own = !fileLittleEndian;  // the byte order of a form that has its own
+  const TiffBuilder inOwnOrder(own);
+  const auto bytes = [](std::initializer_list<std::string_view> parts) {
+    std::vector<std::uint8_t> out;
+    for (const std::string_view part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  const std::string_view ownMark = own ? "II" : "MM";
+  const auto inFileOrder = [&](std::vector<std::uint8_t> header, bool nextOffset = true) {
+    return MakerNoteForm{std::move(header), fileLittleEndian, Base::kFile, 0, nextOffset};
+  };
+  using namespace std::string_view_literals;
+  MakerNoteForm canon = inFileOrder({});
+  canon.canonFooter = true;
+  std::vector<std::uint8_t> nikon = bytes({"Nikon\0\x02\x10\0\0"sv, ownMark});
+  for (const auto& part : {inOwnOrder.Encode16({42}), inOwnOrder.Encode32({8})}) {
+    nikon.insert(nikon.end(), part.begin(), part.end());
+  }
+  return {
+      {"Canon, no header", "Canon", canon},
+      {"Nikon, own TIFF header", "NIKON CORPORATION", {nikon, own, Base::kNoteAt, 10}},
+      {"Nikon type 2", "NIKON", inFileOrder(bytes({"Nikon\0\x01\0"sv}))},
+      {"Nikon type 1, no header", "NIKON", inFileOrder({})},
+      {"Olympus, old header", "OLYMPUS OPTICAL CO.,LTD", inFileOrder(bytes({"OLYMP\0\x01\0"sv}))},
+      {"Epson, old header", "SEIKO EPSON CORP.", inFileOrder(bytes({"EPSON\0\x01\0"sv}))},
+      {"Olympus, new header",
+       "OLYMPUS IMAGING CORP.",
+       {bytes({"OLYMPUS\0"sv, ownMark, "\x03\0"sv}), own, Base::kNote}},
+      {"OM System", "OM Digital Solutions", {bytes({"OM SYSTEM\0\0\0II\x04\0"sv}), true, Base::kNote}},
+      {"Panasonic", "Panasonic", inFileOrder(bytes({"Panasonic\0\0\0"sv}), false)},
+      {"Pentax, AOC header", "PENTAX Corporation", {bytes({"AOC\0"sv, ownMark}), own, Base::kFile}},
+      {"Pentax", "RICOH IMAGING COMPANY, LTD.", {bytes({"PENTAX \0"sv, ownMark}), own, Base::kNote}},
+      {"Ricoh", "RICOH", {bytes({"RICOH\0"sv, ownMark}), own, Base::kNote}},
+      {"Fujifilm", "FUJIFILM", {bytes({"FUJIFILM\x0C\0\0\0"sv}), true, Base::kNote}},
+      {"Sony, DSC header", "SONY", inFileOrder(bytes({"SONY DSC \0\0\0"sv}), false)},
+      {"Sony, no header", "SONY", inFileOrder({})},
+      {"Sigma", "SIGMA", inFileOrder(bytes({"SIGMA\0\0\0\x01\0"sv}))},
+      {"Foveon", "SIGMA", inFileOrder(bytes({"FOVEON\0\0\x01\0"sv}))},
+      {"Samsung, no header", "SAMSUNG", {{}, fileLittleEndian, Base::kNote}},
+      {"Casio type 1, no header", "CASIO COMPUTER CO.,LTD.", inFileOrder({}, false)},
+      {"Casio type 2", "CASIO COMPUTER CO.,LTD.", {bytes({"QVC\0\0\0"sv}), false, Base::kFile}},
+      {"Minolta, no header", "KONICA MINOLTA", inFileOrder({})},
+      {"Apple iOS", "Apple", {bytes({"Apple iOS\0\0\x01MM"sv}), false, Base::kNote}},
+  };
+}
+
 }  // namespace quorrin::testing

@@ -20,7 +20,9 @@
 namespace quorrin {
 namespace {
 
+using testing::FileWithMakerNote;
 using testing::ListBytes;
+using testing::MakerNoteFile;
 using testing::MakerNoteForm;
 using testing::MakerNotePlace;
 using testing::TestListing;
@@ -58,128 +60,45 @@ std::vector<Entry> NoteEntries(bool littleEndian) {
   return {note.Short(1, {7}), note.Ascii(2, "inside the note"), note.Rational(3, {{3, 2}})};
 }
 
-struct NoteFile {
-  std::vector<std::uint8_t> bytes;
-  MakerNotePlace note;
-};
-
-// A file whose IFD0 names the make and points to an Exif directory whose one
-// entry is the Maker note.
-NoteFile FileWithNote(bool littleEndian, std::string_view make, const MakerNoteForm& form,
-                      const std::vector<Entry>& entries, bool bigTiff = false, std::size_t valueGap = 0,
-                      std::int64_t shift = 0, std::uint64_t writtenAt = 0) {
-  TiffBuilder b(littleEndian, bigTiff);
-  const std::uint32_t exif = b.AddIfd({b.RawField(kMakerNote, kUndefined, 0, 0)});
-  std::vector<Entry> main;
-  if (!make.empty()) main.push_back(b.Ascii(kMake, make));
-  main.push_back(b.Long(kExifPointer, {exif}));
-  b.SetFirstIfd(b.AddIfd(main));
-  const MakerNotePlace note = b.AddMakerNote(form, entries, valueGap, shift, writtenAt);
-  b.SetEntry(exif, 0, note.size, note.offset);
-  return {b.Bytes(), note};
-}
-
 std::string OrderText(bool littleEndian) { return littleEndian ? "little-endian" : "big-endian"; }
-
-// One form of note: how the test writes it for a file of either byte order
-// (a form with a byte order of its own takes the other one), and what the
-// header row names it.
-struct NoteCase {
-  std::string_view name;  // the form as the header row names it
-  std::string_view make;
-  MakerNoteForm (*form)(bool fileLittleEndian);
-};
 
 MakerNoteForm FileOrderForm(std::vector<std::uint8_t> header, bool fileLittleEndian, bool nextOffset = true) {
   return {std::move(header), fileLittleEndian, Base::kFile, 0, nextOffset};
 }
 
-const NoteCase kNoteCases[] = {
-    {"Canon, no header", "Canon",
-     [](bool le) {
-       MakerNoteForm form = FileOrderForm({}, le);
-       form.canonFooter = true;
-       return form;
-     }},
-    {"Nikon, own TIFF header", "NIKON CORPORATION",
-     [](bool le) {
-       const TiffBuilder note(!le);
-       return MakerNoteForm{Join({Text(std::string_view("Nikon\0\x02\x10\0\0", 10)), Mark(!le),
-                                  note.Encode16({42}), note.Encode32({8})}),
-                            !le, Base::kNoteAt, 10};
-     }},
-    {"Nikon type 2", "NIKON",
-     [](bool le) { return FileOrderForm(Text(std::string_view("Nikon\0\x01\0", 8)), le); }},
-    {"Nikon type 1, no header", "NIKON", [](bool le) { return FileOrderForm({}, le); }},
-    {"Olympus, old header", "OLYMPUS OPTICAL CO.,LTD",
-     [](bool le) { return FileOrderForm(Text(std::string_view("OLYMP\0\x01\0", 8)), le); }},
-    {"Epson, old header", "SEIKO EPSON CORP.",
-     [](bool le) { return FileOrderForm(Text(std::string_view("EPSON\0\x01\0", 8)), le); }},
-    {"Olympus, new header", "OLYMPUS IMAGING CORP.",
-     [](bool le) {
-       return MakerNoteForm{Join({Text(std::string_view("OLYMPUS\0", 8)), Mark(!le), {3, 0}}), !le,
-                            Base::kNote};
-     }},
-    {"OM System", "OM Digital Solutions",
-     [](bool) {
-       return MakerNoteForm{Join({Text(std::string_view("OM SYSTEM\0\0\0", 12)), Mark(true), {4, 0}}), true,
-                            Base::kNote};
-     }},
-    {"Panasonic", "Panasonic",
-     [](bool le) { return FileOrderForm(Text(std::string_view("Panasonic\0\0\0", 12)), le, false); }},
-    {"Pentax, AOC header", "PENTAX Corporation",
-     [](bool le) {
-       return MakerNoteForm{Join({Text(std::string_view("AOC\0", 4)), Mark(!le)}), !le, Base::kFile};
-     }},
-    {"Pentax", "RICOH IMAGING COMPANY, LTD.",
-     [](bool le) {
-       return MakerNoteForm{Join({Text(std::string_view("PENTAX \0", 8)), Mark(!le)}), !le, Base::kNote};
-     }},
-    {"Ricoh", "RICOH",
-     [](bool le) {
-       return MakerNoteForm{Join({Text(std::string_view("RICOH\0", 6)), Mark(!le)}), !le, Base::kNote};
-     }},
-    {"Fujifilm", "FUJIFILM",
-     [](bool) {
-       return MakerNoteForm{Join({Text("FUJIFILM"), {12, 0, 0, 0}}), true, Base::kNote};
-     }},
-    {"Sony, DSC header", "SONY",
-     [](bool le) { return FileOrderForm(Text(std::string_view("SONY DSC \0\0\0", 12)), le, false); }},
-    {"Sony, no header", "SONY", [](bool le) { return FileOrderForm({}, le); }},
-    {"Sigma", "SIGMA",
-     [](bool le) { return FileOrderForm(Text(std::string_view("SIGMA\0\0\0\x01\0", 10)), le); }},
-    {"Samsung, no header", "SAMSUNG",
-     [](bool le) {
-       return MakerNoteForm{{}, le, Base::kNote};
-     }},
-    {"Casio type 1, no header", "CASIO COMPUTER CO.,LTD.",
-     [](bool le) { return FileOrderForm({}, le, false); }},
-    {"Casio type 2", "CASIO COMPUTER CO.,LTD.",
-     [](bool) {
-       return MakerNoteForm{Text(std::string_view("QVC\0\0\0", 6)), false, Base::kFile};
-     }},
-    {"Minolta, no header", "KONICA MINOLTA", [](bool le) { return FileOrderForm({}, le); }},
-    {"Apple iOS", "Apple",
-     [](bool) {
-       return MakerNoteForm{Join({Text(std::string_view("Apple iOS\0\0\x01", 12)), Mark(false)}), false,
-                            Base::kNote};
-     }},
-};
+// The samples of the builder, by their place in its list.
+constexpr std::size_t kCanon = 0;
+constexpr std::size_t kNikon = 1;
+constexpr std::size_t kOlympus = 6;
+constexpr std::size_t kFujifilm = 12;
+MakerNoteForm FormOf(std::size_t sample, bool fileLittleEndian) {
+  return testing::MakerNoteSamples(fileLittleEndian)[sample].form;
+}
 
-class NoteForms : public ::testing::TestWithParam<std::tuple<NoteCase, bool>> {};
-INSTANTIATE_TEST_SUITE_P(, NoteForms, ::testing::Combine(::testing::ValuesIn(kNoteCases), ::testing::Bool()),
-                         [](const auto& test) {
-                           std::string name;
-                           for (const char c : std::get<0>(test.param).name) {
-                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                           }
-                           return name + (std::get<1>(test.param) ? "InLittleEndianFile" : "InBigEndianFile");
-                         });
+class NoteForms : public ::testing::TestWithParam<std::tuple<std::size_t, bool>> {};
+
+std::string NoteFormsTestName(const ::testing::TestParamInfo<NoteForms::ParamType>& test) {
+  const bool littleEndian = std::get<1>(test.param);
+  const std::string_view form = testing::MakerNoteSamples(littleEndian)[std::get<0>(test.param)].name;
+  std::string name;
+  for (const char c : form) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  return name + (littleEndian ? "InLittleEndianFile" : "InBigEndianFile");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , NoteForms,
+    ::testing::Combine(::testing::Range<std::size_t>(0, testing::MakerNoteSamples(true).size()),
+                       ::testing::Bool()),
+    NoteFormsTestName);
 
 TEST_P(NoteForms, ListsTheHeaderAndTheDirectoryWithTheNotesBaseAndByteOrder) {
-  const auto& [noteCase, fileLittleEndian] = GetParam();
-  const MakerNoteForm form = noteCase.form(fileLittleEndian);
-  const NoteFile file = FileWithNote(fileLittleEndian, noteCase.make, form, NoteEntries(form.littleEndian));
+  const auto [sample, fileLittleEndian] = GetParam();
+  const testing::MakerNoteSample noteCase = testing::MakerNoteSamples(fileLittleEndian)[sample];
+  const MakerNoteForm& form = noteCase.form;
+  const MakerNoteFile file =
+      FileWithMakerNote(fileLittleEndian, noteCase.make, form, NoteEntries(form.littleEndian));
 
   // Without the option the Maker note entry is one row.
   const TestListing plain = ListBytes(file.bytes);
@@ -243,8 +162,8 @@ TEST(MakerNoteHeader, EmbeddedTiffHeaderByteOrderMarkVersionAndDirectoryOffset) 
     }
     return rows;
   };
-  const MakerNoteForm nikon = kNoteCases[1].form(true);  // a big-endian note in a little-endian file
-  const NoteFile nikonFile = FileWithNote(true, "NIKON", nikon, NoteEntries(false));
+  const MakerNoteForm nikon = FormOf(kNikon, true);  // a big-endian note in a little-endian file
+  const MakerNoteFile nikonFile = FileWithMakerNote(true, "NIKON", nikon, NoteEntries(false));
   const std::string at = HexText(nikonFile.note.offset);
   EXPECT_EQ(
       rowsFrom(ListWithNotes(nikonFile.bytes)),
@@ -253,8 +172,8 @@ TEST(MakerNoteHeader, EmbeddedTiffHeaderByteOrderMarkVersionAndDirectoryOffset) 
                                 HexText(nikonFile.note.offset + 12) + "\t02A\t\t\t\tTIFF identifier\t",
                                 HexText(nikonFile.note.offset + 14) + "\t\t\t\t\tMaker note IFD offset\t8"}));
 
-  const MakerNoteForm olympus = kNoteCases[6].form(false);
-  const NoteFile olympusFile = FileWithNote(false, "OLYMPUS", olympus, NoteEntries(true));
+  const MakerNoteForm olympus = FormOf(kOlympus, false);
+  const MakerNoteFile olympusFile = FileWithMakerNote(false, "OLYMPUS", olympus, NoteEntries(true));
   EXPECT_EQ(rowsFrom(ListWithNotes(olympusFile.bytes)),
             (std::vector<std::string>{
                 HexText(olympusFile.note.offset) +
@@ -262,8 +181,8 @@ TEST(MakerNoteHeader, EmbeddedTiffHeaderByteOrderMarkVersionAndDirectoryOffset) 
                 HexText(olympusFile.note.offset + 8) + "\t4949\t\t\t\tLittle Endian\t",
                 HexText(olympusFile.note.offset + 10) + "\t\t\t\t\tMaker note version\t03 00"}));
 
-  const MakerNoteForm fujifilm = kNoteCases[12].form(false);
-  const NoteFile fujifilmFile = FileWithNote(false, "FUJIFILM", fujifilm, NoteEntries(true));
+  const MakerNoteForm fujifilm = FormOf(kFujifilm, false);
+  const MakerNoteFile fujifilmFile = FileWithMakerNote(false, "FUJIFILM", fujifilm, NoteEntries(true));
   EXPECT_EQ(rowsFrom(ListWithNotes(fujifilmFile.bytes)),
             (std::vector<std::string>{
                 HexText(fujifilmFile.note.offset) + "\t\t\t\t\tMaker note header\tFujifilm, little-endian",
@@ -274,10 +193,11 @@ TEST(MakerNoteHeader, EmbeddedTiffHeaderByteOrderMarkVersionAndDirectoryOffset) 
 // stand in another maker's file; and the make is matched without regard to
 // case.
 TEST(MakerNoteHeader, SignatureBeforeMake) {
-  const NoteFile nikonInCanon = FileWithNote(true, "Canon", kNoteCases[1].form(true), NoteEntries(false));
+  const MakerNoteFile nikonInCanon =
+      FileWithMakerNote(true, "Canon", FormOf(kNikon, true), NoteEntries(false));
   const TestListing listing = ListWithNotes(nikonInCanon.bytes);
   EXPECT_EQ(listing.Cell(listing.Find("Maker note header"), kValue), "Nikon, own TIFF header, big-endian");
-  const NoteFile lowerCase = FileWithNote(true, "canon", kNoteCases[0].form(true), NoteEntries(true));
+  const MakerNoteFile lowerCase = FileWithMakerNote(true, "canon", FormOf(kCanon, true), NoteEntries(true));
   const TestListing canon = ListWithNotes(lowerCase.bytes);
   EXPECT_EQ(canon.Cell(canon.Find("Maker note header"), kValue), "Canon, no header, little-endian");
 }
@@ -290,8 +210,8 @@ TEST(MakerNoteShift, OffsetsThatMissTheNoteSayByHowMuch) {
   // Values 80 bytes after where the offsets put them, and 4096 before.
   for (const std::int64_t shift : {80, -4096}) {
     for (const bool littleEndian : {true, false}) {
-      const NoteFile file = FileWithNote(littleEndian, "Canon", FileOrderForm({}, littleEndian),
-                                         NoteEntries(littleEndian), false, 0, shift);
+      const MakerNoteFile file = FileWithMakerNote(littleEndian, "Canon", FileOrderForm({}, littleEndian),
+                                                   NoteEntries(littleEndian), false, 0, shift);
       const TestListing listing = ListWithNotes(file.bytes);
       ASSERT_TRUE(listing.outcome.Complete());
       const std::size_t header = listing.Find("Maker note header");
@@ -308,7 +228,8 @@ TEST(MakerNoteShift, OffsetsThatMissTheNoteSayByHowMuch) {
   }
   // Values that begin further after the directory than most makers put them
   // but inside the note are not a shift.
-  const NoteFile gap = FileWithNote(true, "Canon", FileOrderForm({}, true), NoteEntries(true), false, 28);
+  const MakerNoteFile gap =
+      FileWithMakerNote(true, "Canon", FileOrderForm({}, true), NoteEntries(true), false, 28);
   const TestListing listing = ListWithNotes(gap.bytes);
   EXPECT_EQ(listing.Cell(listing.Find("Maker note header"), kValue), "Canon, no header, little-endian");
 }
@@ -321,7 +242,8 @@ TEST(MakerNoteShift, AMovedCanonNoteSaysSoInItsFooter) {
     form.canonFooter = true;
     // The note lies 32 bytes after where it was written, and its offsets
     // are those of the old place.
-    NoteFile file = FileWithNote(littleEndian, "Canon", form, NoteEntries(littleEndian), false, 0, 32);
+    MakerNoteFile file =
+        FileWithMakerNote(littleEndian, "Canon", form, NoteEntries(littleEndian), false, 0, 32);
     const TiffBuilder note(littleEndian);
     const std::vector<std::uint8_t> writtenAt = note.Encode32({file.note.offset - 32});
     std::copy(writtenAt.begin(), writtenAt.end(), file.bytes.end() - 4);
@@ -344,8 +266,8 @@ TEST(MakerNoteShift, AMovedCanonNoteSaysSoInItsFooter) {
 // are listed, the rest are not read, and the listing goes on after the note.
 TEST(MakerNoteFaults, ACountThatRunsPastTheNote) {
   for (const bool littleEndian : {true, false}) {
-    NoteFile file =
-        FileWithNote(littleEndian, "Canon", FileOrderForm({}, littleEndian), NoteEntries(littleEndian));
+    MakerNoteFile file =
+        FileWithMakerNote(littleEndian, "Canon", FileOrderForm({}, littleEndian), NoteEntries(littleEndian));
     const TiffBuilder note(littleEndian);
     const std::vector<std::uint8_t> count = note.Encode16({400});
     std::copy(count.begin(), count.end(), file.bytes.begin() + file.note.directory);
@@ -370,7 +292,7 @@ TEST(MakerNoteFaults, ANotePointingAtItself) {
   const TiffBuilder note(false);
   std::vector<Entry> entries = NoteEntries(false);
   entries.insert(entries.begin() + 1, note.Long(0x11, {8}));  // the note's own directory
-  const NoteFile file = FileWithNote(true, "NIKON", kNoteCases[1].form(true), entries);
+  const MakerNoteFile file = FileWithMakerNote(true, "NIKON", FormOf(kNikon, true), entries);
   const TestListing listing = ListWithNotes(file.bytes);
   ASSERT_TRUE(listing.outcome.Complete());
   const std::size_t preview = listing.Find("Preview IFD");
@@ -409,7 +331,7 @@ TEST(MakerNoteFaults, SubDirectoriesThatAreNotThere) {
   constexpr std::uint32_t kText = 12 + 2 + 5 * 12 + 4;
   entries.push_back(note.Long(0x2010, {kText}));
   entries.push_back(note.Long(0x2020, {0x100000}));
-  const NoteFile file = FileWithNote(true, "OLYMPUS", kNoteCases[6].form(false), entries);
+  const MakerNoteFile file = FileWithMakerNote(true, "OLYMPUS", FormOf(kOlympus, false), entries);
   ASSERT_EQ(file.note.values, file.note.offset + kText);
   const TestListing listing = ListWithNotes(file.bytes);
   ASSERT_TRUE(listing.outcome.Complete());
@@ -426,8 +348,8 @@ TEST(MakerNoteFaults, SubDirectoriesThatAreNotThere) {
 // directory keeps the classic one.
 TEST(MakerNoteLayout, ANoteInsideABigTiff) {
   for (const bool littleEndian : {true, false}) {
-    const NoteFile file =
-        FileWithNote(littleEndian, "Canon", FileOrderForm({}, littleEndian), NoteEntries(littleEndian), true);
+    const MakerNoteFile file = FileWithMakerNote(littleEndian, "Canon", FileOrderForm({}, littleEndian),
+                                                 NoteEntries(littleEndian), true);
     const TestListing listing = ListWithNotes(file.bytes);
     ASSERT_TRUE(listing.outcome.Complete()) << listing.outcome.Message();
     const std::size_t entry = listing.Find("Manufacturer notes");
@@ -541,14 +463,14 @@ TEST(MakerNoteFaults, NotesNotInDirectoryForm) {
             (std::vector<std::string>{HexText(at) + "\t\t\t\t\tMaker note not in directory form\t16 bytes"}));
 
   // A Nikon signature whose TIFF header is garbage.
-  NoteFile nikon = FileWithNote(true, "NIKON", kNoteCases[1].form(true), NoteEntries(false));
+  MakerNoteFile nikon = FileWithMakerNote(true, "NIKON", FormOf(kNikon, true), NoteEntries(false));
   nikon.bytes[nikon.note.offset + 12] = 0x2B;
   EXPECT_EQ(noteRows(nikon.bytes), (std::vector<std::string>{HexText(nikon.note.offset) +
                                                              "\t\t\t\t\tMaker note not in directory form\t" +
                                                              std::to_string(nikon.note.size) + " bytes"}));
 
   // A Canon note whose directory holds entries of no known type.
-  NoteFile garbage = FileWithNote(true, "Canon", FileOrderForm({}, true), NoteEntries(true));
+  MakerNoteFile garbage = FileWithMakerNote(true, "Canon", FileOrderForm({}, true), NoteEntries(true));
   for (std::size_t i = 0; i < 3; ++i) garbage.bytes[garbage.note.directory + 2 + 12 * i + 2] = 0x63;
   EXPECT_EQ(noteRows(garbage.bytes),
             (std::vector<std::string>{HexText(garbage.note.offset) +
@@ -556,7 +478,7 @@ TEST(MakerNoteFaults, NotesNotInDirectoryForm) {
                                       std::to_string(garbage.note.size) + " bytes"}));
 
   // A note past the end of the file: none of its bytes are there.
-  NoteFile cut = FileWithNote(true, "Canon", FileOrderForm({}, true), NoteEntries(true));
+  MakerNoteFile cut = FileWithMakerNote(true, "Canon", FileOrderForm({}, true), NoteEntries(true));
   cut.bytes.resize(cut.note.offset);
   EXPECT_EQ(noteRows(cut.bytes),
             (std::vector<std::string>{HexText(cut.note.offset) +
