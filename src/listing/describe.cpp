@@ -130,8 +130,7 @@ const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, cons
                                    const Dictionary& dictionary) {
   if (info == nullptr) {
     listing.SetCell(kIdentification, dictionary.unknownTag);
-    if (dictionary.unknownRendering == Rendering::kNameOnly) return nullptr;
-    return RenderValue(listing, entry, {entry.TagId, dictionary.unknownTag, dictionary.unknownRendering});
+    return nullptr;
   }
   listing.SetCell(kIdentification, info->name);
   return RenderValue(listing, entry, *info);
@@ -139,6 +138,14 @@ const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, cons
 
 const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, const Dictionary& dictionary) {
   return DescribeEntry(listing, entry, FindTag(dictionary, entry.TagId), dictionary);
+}
+
+const DirectoryKind* DescribeNoteEntry(Listing& listing, const IfdEntry& entry,
+                                       const Dictionary& dictionary) {
+  static constexpr TagInfo kShownByType = {0, {}, Rendering::kByType};
+  const TagInfo* info = FindTag(dictionary, entry.TagId);
+  listing.SetCell(kIdentification, info != nullptr ? info->name : dictionary.unknownTag);
+  return RenderValue(listing, entry, info != nullptr ? *info : kShownByType);
 }
 
 void AppendGroupedNumber(std::string& out, std::int64_t value) {

@@ -80,9 +80,8 @@ constexpr TagInfo Pointer(std::int64_t tag, std::string_view name, DirectoryKind
 constexpr TagInfo NoteTag(std::int64_t tag, std::string_view name) { return {tag, name, Rendering::kByType}; }
 
 struct Dictionary {
-  std::span<const TagInfo> tags;                      // ascending by tag number
-  std::string_view unknownTag;                        // the name of every tag the table lacks
-  Rendering unknownRendering = Rendering::kNameOnly;  // how a tag the table lacks shows its value
+  std::span<const TagInfo> tags;  // ascending by tag number
+  std::string_view unknownTag;    // the name of every tag the table lacks
 };
 
 extern const Dictionary kMainDictionary;
@@ -123,6 +122,9 @@ const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, cons
                                    const Dictionary& dictionary);
 // The same, looking the row up first.
 const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, const Dictionary& dictionary);
+// The same for an entry of a maker note, where a tag the dictionary lacks
+// shows its values as their field type reads them (kByType).
+const DirectoryKind* DescribeNoteEntry(Listing& listing, const IfdEntry& entry, const Dictionary& dictionary);
 
 // The mask "#,###,###,###": digits grouped by three with ",", 0 shows "0".
 void AppendGroupedNumber(std::string& out, std::int64_t value);

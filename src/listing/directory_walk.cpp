@@ -161,6 +161,7 @@ std::uint64_t BaseOf(const DirectoryKind& kind, std::uint64_t offset, const Dire
   return 0;
 }
 
+template <bool kInNote>
 Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryCursor& cursor,
                    std::size_t depth, std::uint64_t& nextOffset);
 
@@ -230,7 +231,8 @@ Stop ListBlock(Listing& listing, std::uint64_t offset, const DirectoryKind& kind
     std::uint64_t next = 0;
     Listing::DirectoryScope link = block;
     if (chainIndex > 0) link = listing.EnterDirectory({}, -1, chainIndex, cursor);
-    const Stop stop = ListDirectory(listing, *body, cursor, depth, next);
+    const Stop stop = cursor.note.present ? ListDirectory<true>(listing, *body, cursor, depth, next)
+                                          : ListDirectory<false>(listing, *body, cursor, depth, next);
     if (chainIndex > 0) listing.LeaveDirectory(link);
     if (stop != Stop::kNone) return stop;
     if (!body->hasNextOffset || !body->followsChain || next == 0) break;
@@ -333,8 +335,11 @@ Stop AddEntriesPastNoteRow(Listing& listing, std::uint64_t firstEntry, std::uint
 }
 
 // Lists one directory: count row, entries (each with any block it points
-// to), and the next-offset row where the kind has one. Inside a maker note,
-// entries past the note's end are not read.
+// to), and the next-offset row where the kind has one. Inside a maker note
+// (kInNote, decided at compile time: this is the walk's hottest loop),
+// entries past the note's end are not read, and tags the dictionary lacks
+// show their values.
+template <bool kInNote>
 Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryCursor& cursor,
                    std::size_t depth, std::uint64_t& nextOffset) {
   ReadFile& file = listing.File();
@@ -355,10 +360,9 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
   std::vector<std::uint16_t>& tags = listing.DirectoryTags(depth);
   tags.clear();
   const std::uint64_t firstEntryAddress = file.Position();
-  for (std::uint64_t counter = 0; counter < entryCount; ++counter) {
-    if (cursor.end != UINT64_MAX && cursor.end - file.Position() < sizes.entry) {
-      return AddEntriesPastNoteRow(listing, file.Position(), entryCount - counter);
-    }
+  const std::uint64_t notListed =
+      kInNote ? entryCount - std::min(entryCount, (cursor.end - firstEntryAddress) / sizes.entry) : 0;
+  for (std::uint64_t remaining = entryCount - notListed; remaining > 0; --remaining) {
     if (!listing.AddRow(file.Position(), RowKind::kEntry, sizes.entry)) return listing.Refusal();
     if (ReadTag(file, entry, layout)) return Stop::kUnreadableEntry;
     if (kind.checksOrder) {
@@ -375,16 +379,18 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
     if (listing.WantsFacts() && ValueFieldHoldsOffset(entry))
       listing.SetValues(ValuesOf(file, entry, cursor));
     WriteRawCells(listing, entry, kind.paddedValueOffset);
-    const DirectoryKind* pointsTo = tags::DescribeEntry(listing, entry, *kind.dictionary);
+    const DirectoryKind* pointsTo = kInNote ? tags::DescribeNoteEntry(listing, entry, *kind.dictionary)
+                                            : tags::DescribeEntry(listing, entry, *kind.dictionary);
     if (pointsTo != nullptr) {
       const Stop stop = Descend(listing, entry, *pointsTo, depth, cursor);
       if (stop != Stop::kNone) return stop;
     }
     listing.Redraw();
   }
+  if (kInNote && notListed > 0) return AddEntriesPastNoteRow(listing, file.Position(), notListed);
 
   if (!kind.hasNextOffset) return Stop::kNone;
-  if (cursor.end != UINT64_MAX && cursor.end - file.Position() < sizes.offset) return Stop::kNone;
+  if (kInNote && cursor.end - file.Position() < sizes.offset) return Stop::kNone;
   if (!listing.AddRow(file.Position(), RowKind::kNextIfdOffset, sizes.offset)) return listing.Refusal();
   nextOffset = ReadOffset(file, layout);
   listing.SetCell(kIdentification, "Next IFD offset");
@@ -408,7 +414,7 @@ Stop ListMainDirectory(Listing& listing, std::uint64_t offset, std::int64_t inde
   cursor.littleEndian = listing.File().LittleEndian();
   cursor.layout = listing.FileLayout();
   const Listing::DirectoryScope scope = listing.EnterDirectory(kind.pathElement, index, 0, cursor);
-  const Stop stop = ListDirectory(listing, kind, cursor, 0, nextOffset);
+  const Stop stop = ListDirectory<false>(listing, kind, cursor, 0, nextOffset);
   listing.LeaveDirectory(scope);
   return stop;
 }

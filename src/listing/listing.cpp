@@ -240,6 +240,8 @@ void Listing::LeaveDirectory(const DirectoryScope& scope) {
   path_.resize(scope.pathSize);
 }
 
+void Listing::SetMake(std::string_view make) { make_ = make; }
+
 void Listing::SetCell(Column column, std::string_view text) {
   cellBytes_ += text.size();
   sink_.SetCell(lastIndex_, column, text);

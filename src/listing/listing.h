@@ -151,7 +151,7 @@ class Listing {
   // The camera's make, as the walk last read it, for the maker notes that
   // only the make tells apart; kept only when maker notes are listed.
   const std::string& Make() const { return make_; }
-  void SetMake(std::string_view make) { make_ = make; }
+  void SetMake(std::string_view make);
 
   // A reused buffer for composing cell text.
   std::string& Scratch() {

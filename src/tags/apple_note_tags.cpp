@@ -48,6 +48,6 @@ static_assert(StrictlyAscending(kAppleNoteTags));
 
 }  // namespace
 
-constexpr Dictionary kAppleNoteDictionary = {kAppleNoteTags, kUnknownNoteTag, Rendering::kByType};
+constexpr Dictionary kAppleNoteDictionary = {kAppleNoteTags, kUnknownNoteTag};
 
 }  // namespace quorrin::tags

@@ -94,6 +94,6 @@ static_assert(StrictlyAscending(kCanonNoteTags));
 
 }  // namespace
 
-constexpr Dictionary kCanonNoteDictionary = {kCanonNoteTags, kUnknownNoteTag, Rendering::kByType};
+constexpr Dictionary kCanonNoteDictionary = {kCanonNoteTags, kUnknownNoteTag};
 
 }  // namespace quorrin::tags

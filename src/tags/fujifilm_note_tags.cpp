@@ -74,6 +74,6 @@ static_assert(StrictlyAscending(kFujifilmNoteTags));
 
 }  // namespace
 
-constexpr Dictionary kFujifilmNoteDictionary = {kFujifilmNoteTags, kUnknownNoteTag, Rendering::kByType};
+constexpr Dictionary kFujifilmNoteDictionary = {kFujifilmNoteTags, kUnknownNoteTag};
 
 }  // namespace quorrin::tags

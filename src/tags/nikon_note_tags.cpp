@@ -120,8 +120,8 @@ static_assert(StrictlyAscending(kNikonPreviewTags));
 
 }  // namespace
 
-constexpr Dictionary kNikonNoteDictionary = {kNikonNoteTags, kUnknownNoteTag, Rendering::kByType};
-constexpr Dictionary kNikonEarlyNoteDictionary = {kNikonEarlyNoteTags, kUnknownNoteTag, Rendering::kByType};
-constexpr Dictionary kNikonPreviewDictionary = {kNikonPreviewTags, kUnknownNoteTag, Rendering::kByType};
+constexpr Dictionary kNikonNoteDictionary = {kNikonNoteTags, kUnknownNoteTag};
+constexpr Dictionary kNikonEarlyNoteDictionary = {kNikonEarlyNoteTags, kUnknownNoteTag};
+constexpr Dictionary kNikonPreviewDictionary = {kNikonPreviewTags, kUnknownNoteTag};
 
 }  // namespace quorrin::tags

@@ -115,8 +115,7 @@ static_assert(StrictlyAscending(kOlympusEquipmentTags));
 
 }  // namespace
 
-constexpr Dictionary kOlympusNoteDictionary = {kOlympusNoteTags, kUnknownNoteTag, Rendering::kByType};
-constexpr Dictionary kOlympusEquipmentDictionary = {kOlympusEquipmentTags, kUnknownNoteTag,
-                                                    Rendering::kByType};
+constexpr Dictionary kOlympusNoteDictionary = {kOlympusNoteTags, kUnknownNoteTag};
+constexpr Dictionary kOlympusEquipmentDictionary = {kOlympusEquipmentTags, kUnknownNoteTag};
 
 }  // namespace quorrin::tags

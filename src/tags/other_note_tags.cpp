@@ -64,8 +64,8 @@ static_assert(StrictlyAscending(kMinoltaNoteTags));
 
 }  // namespace
 
-constexpr Dictionary kSigmaNoteDictionary = {kSigmaNoteTags, kUnknownNoteTag, Rendering::kByType};
-constexpr Dictionary kMinoltaNoteDictionary = {kMinoltaNoteTags, kUnknownNoteTag, Rendering::kByType};
-constexpr Dictionary kOtherNoteDictionary = {{}, kUnknownNoteTag, Rendering::kByType};
+constexpr Dictionary kSigmaNoteDictionary = {kSigmaNoteTags, kUnknownNoteTag};
+constexpr Dictionary kMinoltaNoteDictionary = {kMinoltaNoteTags, kUnknownNoteTag};
+constexpr Dictionary kOtherNoteDictionary = {{}, kUnknownNoteTag};
 
 }  // namespace quorrin::tags

@@ -86,6 +86,6 @@ static_assert(StrictlyAscending(kPanasonicNoteTags));
 
 }  // namespace
 
-constexpr Dictionary kPanasonicNoteDictionary = {kPanasonicNoteTags, kUnknownNoteTag, Rendering::kByType};
+constexpr Dictionary kPanasonicNoteDictionary = {kPanasonicNoteTags, kUnknownNoteTag};
 
 }  // namespace quorrin::tags

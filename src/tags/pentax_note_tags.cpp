@@ -86,6 +86,6 @@ static_assert(StrictlyAscending(kPentaxNoteTags));
 
 }  // namespace
 
-constexpr Dictionary kPentaxNoteDictionary = {kPentaxNoteTags, kUnknownNoteTag, Rendering::kByType};
+constexpr Dictionary kPentaxNoteDictionary = {kPentaxNoteTags, kUnknownNoteTag};
 
 }  // namespace quorrin::tags

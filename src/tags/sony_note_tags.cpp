@@ -86,6 +86,6 @@ static_assert(StrictlyAscending(kSonyNoteTags));
 
 }  // namespace
 
-constexpr Dictionary kSonyNoteDictionary = {kSonyNoteTags, kUnknownNoteTag, Rendering::kByType};
+constexpr Dictionary kSonyNoteDictionary = {kSonyNoteTags, kUnknownNoteTag};
 
 }  // namespace quorrin::tags
