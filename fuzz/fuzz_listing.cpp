@@ -3,9 +3,11 @@
 // that are safe to save, and that its saved and JSON forms are well formed.
 // Any byte order, classic or BigTIFF, any sub-directory path: the input
 // decides. An input whose listing names a Sub IFDs or Interoperability entry
-// is listed once more with sub-IFDs walked, so that both ways are fuzzed.
-// Each input is also mapped, and its byte map must cover it exactly and
-// write well-formed JSON.
+// is listed once more with sub-IFDs walked, and one that names a Maker note
+// or DNG private data once more with maker notes listed (and sub-IFDs
+// walked too where both apply), so that every way is fuzzed. Each input is
+// also mapped, and its byte map must cover it exactly and write well-formed
+// JSON.
 
 #include <cstddef>
 #include <cstdint>
@@ -73,9 +75,14 @@ void CheckWritten(const quorrin::RowStore& rows, const quorrin::ListingOutcome& 
   if (std::string problem = quorrin::checks::JsonReader(json).CheckDocument(); !problem.empty()) Fail(problem);
 }
 
-// Lists the input, checks the listing; true when it names a pointer that
-// only the sub-IFD walk follows.
-bool ListAndCheck(const std::uint8_t* data, std::size_t size, const quorrin::ListingLimits& limits) {
+// What the listing of an input names that only a walk on request lists.
+struct OnRequest {
+  bool subIfds = false;
+  bool makerNotes = false;
+};
+
+// Lists the input and checks the listing.
+OnRequest ListAndCheck(const std::uint8_t* data, std::size_t size, const quorrin::ListingLimits& limits) {
   quorrin::ReadFile file(std::span<const std::uint8_t>(data, size));
   quorrin::RowStore rows;
   const quorrin::ListingOutcome outcome = quorrin::ListTIFF(file, "fuzz.tif", rows, limits);
@@ -86,11 +93,13 @@ bool ListAndCheck(const std::uint8_t* data, std::size_t size, const quorrin::Lis
     Fail("the listing read past its bound: " + std::to_string(file.ReadCost()));
   }
   if (rows.RowCount() <= kMaxRowsToWrite) CheckWritten(rows, outcome);
+  OnRequest named;
   for (std::size_t r = 0; r < rows.RowCount(); ++r) {
     const std::string_view identification = rows.Cell(r, quorrin::kIdentification);
-    if (identification == "Sub IFDs" || identification == "Interoperability tag") return true;
+    if (identification == "Sub IFDs" || identification == "Interoperability tag") named.subIfds = true;
+    if (identification == "Manufacturer notes" || identification == "DNG private data") named.makerNotes = true;
   }
-  return false;
+  return named;
 }
 
 // Maps the input, each strip on its own when the input's first byte is odd,
@@ -116,9 +125,16 @@ void MapAndCheck(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (ListAndCheck(data, size, kFuzzLimits)) {
+  const OnRequest named = ListAndCheck(data, size, kFuzzLimits);
+  if (named.makerNotes) {
+    quorrin::ListingLimits makerNotes = kFuzzLimits;
+    makerNotes.makerNotes = true;
+    ListAndCheck(data, size, makerNotes);
+  }
+  if (named.subIfds) {
     quorrin::ListingLimits subIfds = kFuzzLimits;
     subIfds.subIfds = true;
+    subIfds.makerNotes = named.makerNotes;
     ListAndCheck(data, size, subIfds);
   }
   MapAndCheck(data, size);

@@ -1,20 +1,26 @@
 // Writes the generated seed files of the fuzz corpus into a folder: small
 // files of either byte order, classic and BigTIFF, that reach every path of
 // the walk (chains, Exif and GPS blocks, sub-IFD trees and Interoperability,
-// each rendering of the entry reader and of the dictionaries) and the
-// classic faults (loops, offsets past the end, huge counts).
+// maker notes of every form and DNG copies of them, each rendering of the
+// entry reader and of the dictionaries) and the classic faults (loops,
+// offsets past the end, huge counts, notes whose offsets do not fit).
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/tiff_builder.h"
 
 namespace {
 
+using quorrin::testing::FileWithMakerNote;
+using quorrin::testing::MakerNoteFile;
+using quorrin::testing::MakerNoteForm;
+using quorrin::testing::MakerNotePlace;
 using quorrin::testing::TiffBuilder;
 using Entry = TiffBuilder::Entry;
 
@@ -115,8 +121,9 @@ std::vector<std::uint8_t> RichFile(bool littleEndian, bool dng, bool bigTiff = f
   }
   const std::uint32_t ifd0 = b.AddIfd(main);
   b.SetFirstIfd(ifd0);
-  const std::uint32_t ifd1 = b.AddIfd({b.Long(254, {1}), b.Long(256, {8}), b.Raw(65000, kFloat, 1, {0, 0, 0x80, 0x7F}),
-                                       b.Rational(65001, {{1, 0}}, kDouble)});
+  const std::uint32_t ifd1 =
+      b.AddIfd({b.Long(254, {1}), b.Long(256, {8}), b.Raw(65000, kFloat, 1, {0, 0, 0x80, 0x7F}),
+                b.Rational(65001, {{1, 0}}, kDouble)});
   b.SetNextIfd(ifd0, ifd1);
   return b.Bytes();
 }
@@ -129,11 +136,11 @@ std::vector<std::uint8_t> SubIfdFile(bool littleEndian, bool bigTiff) {
   const std::uint32_t exif = b.AddIfd({b.Short(34855, {100}), b.Long(40965, {interoperability})});
   const std::uint32_t nested = b.AddIfd({b.Long(254, {1}), b.Long(256, {16})});
   const std::uint32_t chained = b.AddIfd({b.Long(256, {32}), b.Long(330, {nested})});
-  const std::uint32_t first =
-      b.AddIfd({b.Long(256, {64}), b.Short(258, {16}), b.Long(330, {nested}), b.Long(34665, {exif})}, chained);
+  const std::uint32_t first = b.AddIfd(
+      {b.Long(256, {64}), b.Short(258, {16}), b.Long(330, {nested}), b.Long(34665, {exif})}, chained);
   const std::uint32_t second = b.AddIfd({b.Long(257, {64}), b.Long(256, {1})});
-  const std::uint32_t ifd0 = b.AddIfd({b.Long(256, {640}), {330, kIfd, 3, b.Encode32({first, second, first})},
-                                       b.Long(34665, {exif})});
+  const std::uint32_t ifd0 = b.AddIfd(
+      {b.Long(256, {640}), {330, kIfd, 3, b.Encode32({first, second, first})}, b.Long(34665, {exif})});
   b.SetFirstIfd(ifd0);
   return b.Bytes();
 }
@@ -148,6 +155,102 @@ std::vector<std::uint8_t> BigTiffExtremes(bool littleEndian) {
   entries.push_back(b.RawField(34665, kIfd8, 1, UINT64_MAX));
   b.AddIfd(entries, std::uint64_t{1} << 63);
   return b.Bytes();
+}
+
+// A maker note's entries, in the note's byte order: a value of every field
+// type, in the value field and out of it, an unknown tag, and a directory
+// inside the note (as a block of bytes) under the tag that points to one in
+// the forms that have such tags.
+std::vector<Entry> NoteEntries(bool littleEndian, std::uint16_t subDirectoryTag) {
+  const TiffBuilder note(littleEndian);
+  std::vector<Entry> entries = {
+      note.Short(1, {7}),
+      note.Ascii(2, "inside the note"),
+      note.Rational(3, {{3, 2}, {1, 3}}),
+      note.Rational(4, {{static_cast<std::uint32_t>(-1), 3}, {2, 0}}, kSRational),
+      note.Bytes(5, kByte, {1, 2, 3, 4, 5}),
+      note.Bytes(6, kSByte, {0xFF, 0x80}),
+      {7, kFloat, 2, note.Encode32({0x3FC00000, 0x7F800000})},
+      {8, kDouble, 1, note.Encode64({0x3FF8000000000000})},
+      {9, kLong8, 1, note.Encode64({0x123456789})},
+      {10, kSLong, 2, note.Encode32({0xFFFFFFFF, 5})},
+      note.Bytes(11, kUndefined, {'0', '2', '1', '0'}),
+      note.Short(0x7777, {1, 2, 3}),
+  };
+  if (subDirectoryTag != 0) {
+    std::vector<std::uint8_t> directory = note.Encode16({2});
+    for (const auto& part :
+         {note.Encode16({0x0103, kShort}), note.Encode32({1}), note.Encode16({6, 0}), note.Encode16({0x0201, kLong}),
+          note.Encode32({1, 0x1000}), note.Encode32({0})}) {
+      directory.insert(directory.end(), part.begin(), part.end());
+    }
+    entries.push_back(note.Bytes(subDirectoryTag, kUndefined, directory));
+  }
+  return entries;
+}
+
+// The maker notes: a note of every form in a file of either byte order, the
+// same notes in a BigTIFF, notes whose offsets do not fit, and DNG copies.
+void WriteMakerNotes(const std::string& folder, bool littleEndian) {
+  const std::string order = littleEndian ? "le" : "be";
+  const auto subDirectoryTag = [](std::string_view form) -> std::uint16_t {
+    if (form.starts_with("Nikon, own")) return 0x0011;
+    if (form.starts_with("Olympus, new") || form.starts_with("OM")) return 0x2010;
+    return 0;
+  };
+  int index = 0;
+  for (const quorrin::testing::MakerNoteSample& sample : quorrin::testing::MakerNoteSamples(littleEndian)) {
+    const std::vector<Entry> entries = NoteEntries(sample.form.littleEndian, subDirectoryTag(sample.name));
+    const std::string name = order + "-note-" + std::to_string(index++);
+    Write(folder, name + ".tif", FileWithMakerNote(littleEndian, sample.make, sample.form, entries).bytes);
+    if (index == 1 || index == 2 || index == 22) {
+      Write(folder, name + "-big.tif",
+            FileWithMakerNote(littleEndian, sample.make, sample.form, entries, true).bytes);
+    }
+  }
+  const MakerNoteForm canon = quorrin::testing::MakerNoteSamples(littleEndian)[0].form;
+  const std::vector<Entry> canonEntries = NoteEntries(littleEndian, 0);
+  // Offsets written for a place 4096 bytes further on; a footer that says
+  // the note was written 32 bytes earlier; values 28 bytes after the
+  // directory.
+  Write(folder, order + "-note-shifted.tif",
+        FileWithMakerNote(littleEndian, "Canon", canon, canonEntries, false, 0, -4096).bytes);
+  Write(folder, order + "-note-moved.tif",
+        FileWithMakerNote(littleEndian, "Canon", canon, canonEntries, false, 28, 32, 40).bytes);
+  {  // a count that runs past the note, and a note that runs past the file
+    MakerNoteFile file = FileWithMakerNote(littleEndian, "Canon", canon, canonEntries);
+    const auto count = TiffBuilder(littleEndian).Encode16({0xFFFF});
+    std::copy(count.begin(), count.end(), file.bytes.begin() + file.note.directory);
+    Write(folder, order + "-note-count-past-end.tif", file.bytes);
+    file.bytes.resize(file.bytes.size() - 40);
+    Write(folder, order + "-note-cut.tif", file.bytes);
+  }
+  {  // a Nikon note whose preview directory is the note's own
+    const MakerNoteForm nikon = quorrin::testing::MakerNoteSamples(littleEndian)[1].form;
+    std::vector<Entry> entries = NoteEntries(nikon.littleEndian, 0);
+    entries.push_back(TiffBuilder(nikon.littleEndian).Long(0x0011, {8}));
+    Write(folder, order + "-note-self.tif", FileWithMakerNote(littleEndian, "NIKON", nikon, entries).bytes);
+  }
+  {  // a DNG's copy of a Canon note written in the other byte order at 0x4000
+    TiffBuilder original(!littleEndian);
+    original.Append(std::vector<std::uint8_t>(0x4000 - original.Size(), 0));
+    MakerNoteForm form = canon;
+    form.littleEndian = !littleEndian;
+    const MakerNotePlace place = original.AddMakerNote(form, NoteEntries(!littleEndian, 0));
+    std::vector<std::uint8_t> record = {'A', 'd', 'o', 'b', 'e', 0, 'M', 'a', 'k', 'N'};
+    const TiffBuilder bigEndian(false);
+    const auto length = bigEndian.Encode32({place.size + 6});
+    record.insert(record.end(), length.begin(), length.end());
+    record.push_back(littleEndian ? 'M' : 'I');
+    record.push_back(littleEndian ? 'M' : 'I');
+    const auto offset = bigEndian.Encode32({place.offset});
+    record.insert(record.end(), offset.begin(), offset.end());
+    record.insert(record.end(), original.Bytes().begin() + place.offset, original.Bytes().end());
+    TiffBuilder b(littleEndian);
+    b.SetFirstIfd(b.AddIfd(
+        {b.Ascii(271, "Canon"), b.Bytes(50706, kByte, {1, 4, 0, 0}), b.Bytes(50740, kByte, record)}));
+    Write(folder, order + "-note-dng-copy.dng", b.Bytes());
+  }
 }
 
 // The largest hostile files, for measuring the whole lister (too large for
@@ -172,7 +275,8 @@ void WriteWorstCases(const std::string& folder) {
     // BigTIFF: every type with Count 2^64 - 1 at the start of a megabyte of
     // values, and offsets past 2^63, in 10,000 directories.
     TiffBuilder b(littleEndian, true);
-    const std::uint32_t values = static_cast<std::uint32_t>(b.Append(std::vector<std::uint8_t>(1 << 20, '7')));
+    const std::uint32_t values =
+        static_cast<std::uint32_t>(b.Append(std::vector<std::uint8_t>(1 << 20, '7')));
     const auto chain = b.AddChain(10'000, [&](std::size_t) {
       std::vector<Entry> entries = {b.RawField(282, kRational, UINT64_MAX, UINT64_MAX - 3),
                                     b.RawField(330, kIfd8, UINT64_MAX, std::uint64_t{1} << 63)};
@@ -269,6 +373,7 @@ int main(int argc, char** argv) {
     Write(folder, order + "-sub-ifds.dng", SubIfdFile(littleEndian, false));
     Write(folder, order + "-big-sub-ifds.dng", SubIfdFile(littleEndian, true));
     Write(folder, order + "-big-extremes.tif", BigTiffExtremes(littleEndian));
+    WriteMakerNotes(folder, littleEndian);
 
     {  // a chain that loops to itself
       TiffBuilder b(littleEndian);
@@ -287,21 +392,19 @@ int main(int argc, char** argv) {
     }
     {  // entries and pointers out of the file
       TiffBuilder b(littleEndian);
-      const std::uint32_t ifd = b.AddIfd({b.Long(256, {1}), b.RawWord(34665, kLong, 1, 0),
-                                          b.RawWord(34853, kLong, 1, 0x7FFFFFF0),
-                                          b.RawWord(270, kAscii, 0xFFFFFFFF, 8),
-                                          b.RawWord(282, kRational, 0xFFFFFFFF, 8),
-                                          b.RawWord(283, kSRational, 0xFFFFFFFF, 8),
-                                          b.RawWord(37510, kUndefined, 0xFFFFFFFF, 8),
-                                          b.RawWord(50721, kSRational, 0xFFFFFFFF, 8),
-                                          b.RawWord(258, kShort, 0xFFFFFFFF, 8)},
-                                         0xFFFFFF00);
+      const std::uint32_t ifd =
+          b.AddIfd({b.Long(256, {1}), b.RawWord(34665, kLong, 1, 0), b.RawWord(34853, kLong, 1, 0x7FFFFFF0),
+                    b.RawWord(270, kAscii, 0xFFFFFFFF, 8), b.RawWord(282, kRational, 0xFFFFFFFF, 8),
+                    b.RawWord(283, kSRational, 0xFFFFFFFF, 8), b.RawWord(37510, kUndefined, 0xFFFFFFFF, 8),
+                    b.RawWord(50721, kSRational, 0xFFFFFFFF, 8), b.RawWord(258, kShort, 0xFFFFFFFF, 8)},
+                   0xFFFFFF00);
       (void)ifd;
       Write(folder, order + "-huge-counts.tif", b.Bytes());
     }
     {  // Exif and GPS pointers into the middle of an entry, and of type IFD
       TiffBuilder b(littleEndian);
-      const std::uint32_t ifd = b.AddIfd({b.Long(256, {1}), b.RawWord(34665, kIfd, 1, 0), b.RawWord(34853, kLong, 1, 0)});
+      const std::uint32_t ifd =
+          b.AddIfd({b.Long(256, {1}), b.RawWord(34665, kIfd, 1, 0), b.RawWord(34853, kLong, 1, 0)});
       b.Set32At(ifd + 2 + 12 + 8, ifd + 2 + 6);
       b.Set32At(ifd + 2 + 24 + 8, ifd + 2 + 12 + 4);
       Write(folder, order + "-pointers-mid-entry.tif", b.Bytes());

@@ -55,6 +55,8 @@ RowBytes::Kind KindOf(RowKind kind) {
     case RowKind::kFirstIfdOffset:
     case RowKind::kEntryCount:
     case RowKind::kNextIfdOffset:
+    case RowKind::kNoteHeader:
+    case RowKind::kNoteBytes:
       return RowBytes::Kind::kField;
     case RowKind::kEntry:
       return RowBytes::Kind::kEntry;
@@ -63,6 +65,9 @@ RowBytes::Kind KindOf(RowKind kind) {
     case RowKind::kAlreadyListed:
     case RowKind::kOffsetPastEnd:
     case RowKind::kNestedTooDeep:
+    case RowKind::kOutsideNote:
+    case RowKind::kEntriesPastNote:
+    case RowKind::kImplausible:
       return RowBytes::Kind::kNone;
   }
   return RowBytes::Kind::kNone;

@@ -35,7 +35,7 @@ constexpr int kExitUsage = 2;
 
 void PrintUsage(std::FILE* stream) {
   std::fputs(
-      "Usage: quorrin-list [--format tsv|json] [--sub-ifds] FILE...\n"
+      "Usage: quorrin-list [--format tsv|json] [--sub-ifds] [--maker-notes] FILE...\n"
       "       quorrin-list --map [--map-all] [--format tsv|json] FILE...\n"
       "Lists the structure of TIFF and DNG files: the header, every directory of\n"
       "the chain, every entry with its raw fields, tag name and decoded value.\n"
@@ -45,6 +45,9 @@ void PrintUsage(std::FILE* stream) {
       "  --sub-ifds     also list, below their entries, the SubIFD trees, the\n"
       "                 Interoperability directory of Exif, and Exif and GPS\n"
       "                 inside sub-IFDs\n"
+      "  --maker-notes  also list, below their entries, the maker notes of Exif\n"
+      "                 and a DNG's copy of one: the note's header and its\n"
+      "                 directories, with the note's own base and byte order\n"
       "  --map          print the file's byte map instead of the listing: where the\n"
       "                 header, directories, values and image data lie, what\n"
       "                 nothing points to, what two structures share, what lies\n"
@@ -134,6 +137,8 @@ int main(int argc, char** argv) {
     } else if (argument == "--map-all") {
       map = true;
       mapOptions.eachStrip = true;
+    } else if (argument == "--maker-notes") {
+      limits.makerNotes = true;
     } else if (argument == "--format" || argument.starts_with("--format=")) {
       std::string_view value;
       if (argument == "--format") {

@@ -107,6 +107,13 @@ const DirectoryKind* RenderValue(Listing& listing, const IfdEntry& entry, const 
       break;
     case Rendering::kPointer:
       return &KindOf(info.pointsTo);
+    case Rendering::kMake:
+      listing.SetCell(kValue, entry.ValueText);
+      if (listing.Limits().makerNotes) listing.SetMake(entry.ValueText);
+      return nullptr;
+    case Rendering::kByType:
+      AppendValuesByType(listing.File(), listing.Positions(), entry, text);
+      break;
   }
   listing.SetCell(kValue, text);
   return nullptr;
@@ -131,6 +138,14 @@ const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, cons
 
 const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, const Dictionary& dictionary) {
   return DescribeEntry(listing, entry, FindTag(dictionary, entry.TagId), dictionary);
+}
+
+const DirectoryKind* DescribeNoteEntry(Listing& listing, const IfdEntry& entry,
+                                       const Dictionary& dictionary) {
+  static constexpr TagInfo kShownByType = {0, {}, Rendering::kByType};
+  const TagInfo* info = FindTag(dictionary, entry.TagId);
+  listing.SetCell(kIdentification, info != nullptr ? info->name : dictionary.unknownTag);
+  return RenderValue(listing, entry, info != nullptr ? *info : kShownByType);
 }
 
 void AppendGroupedNumber(std::string& out, std::int64_t value) {

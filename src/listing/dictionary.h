@@ -44,6 +44,12 @@ enum class Rendering {
   // A pointer: name only; the walk then lists the directory of the row's
   // kind below the entry (a kind listed on request only when asked for).
   kPointer,
+  // The camera's make: the entry reader's ValueText, which the walk keeps
+  // for the maker notes that only the make tells apart.
+  kMake,
+  // Every value, as its field type reads: text, or the numbers joined by
+  // ","; UNDEFINED values show nothing. The tags of maker notes.
+  kByType,
 };
 
 struct ValueLabel {
@@ -70,6 +76,9 @@ constexpr TagInfo Pointer(std::int64_t tag, std::string_view name, DirectoryKind
   return {tag, name, Rendering::kPointer, {}, kind};
 }
 
+// A row of a maker note's dictionary.
+constexpr TagInfo NoteTag(std::int64_t tag, std::string_view name) { return {tag, name, Rendering::kByType}; }
+
 struct Dictionary {
   std::span<const TagInfo> tags;  // ascending by tag number
   std::string_view unknownTag;    // the name of every tag the table lacks
@@ -79,6 +88,25 @@ extern const Dictionary kMainDictionary;
 extern const Dictionary kExifDictionary;
 extern const Dictionary kGpsDictionary;
 extern const Dictionary kInteroperabilityDictionary;
+
+// Maker notes: one dictionary per make, and one for the directories of
+// makes and sub-directories without one of their own.
+extern const Dictionary kCanonNoteDictionary;
+extern const Dictionary kNikonNoteDictionary;
+extern const Dictionary kNikonEarlyNoteDictionary;  // the early Coolpix form, "Nikon\0" 01 00
+extern const Dictionary kNikonPreviewDictionary;
+extern const Dictionary kSonyNoteDictionary;
+extern const Dictionary kOlympusNoteDictionary;
+extern const Dictionary kOlympusEquipmentDictionary;
+extern const Dictionary kFujifilmNoteDictionary;
+extern const Dictionary kPanasonicNoteDictionary;
+extern const Dictionary kPentaxNoteDictionary;
+extern const Dictionary kAppleNoteDictionary;
+extern const Dictionary kSigmaNoteDictionary;
+extern const Dictionary kMinoltaNoteDictionary;
+extern const Dictionary kOtherNoteDictionary;
+
+inline constexpr std::string_view kUnknownNoteTag = "Unknown maker note tag";
 
 // The row of tagId, or nullptr when the dictionary does not know it.
 inline const TagInfo* FindTag(const Dictionary& dictionary, std::int64_t tagId) {
@@ -94,6 +122,9 @@ const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, cons
                                    const Dictionary& dictionary);
 // The same, looking the row up first.
 const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, const Dictionary& dictionary);
+// The same for an entry of a maker note, where a tag the dictionary lacks
+// shows its values as their field type reads them (kByType).
+const DirectoryKind* DescribeNoteEntry(Listing& listing, const IfdEntry& entry, const Dictionary& dictionary);
 
 // The mask "#,###,###,###": digits grouped by three with ",", 0 shows "0".
 void AppendGroupedNumber(std::string& out, std::int64_t value);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "listing/dictionary.h"
+#include "listing/maker_note.h"
 #include "listing/position_stack.h"
 #include "listing/read_tag.h"
 #include "listing/text_forms.h"
@@ -14,14 +15,65 @@ namespace quorrin {
 
 namespace {
 
+// A directory inside a maker note: its offsets count from the note's base,
+// its numbers are in the note's byte order, and its next offset is listed
+// but never followed. One whose bytes do not look like a directory is one
+// row.
+constexpr DirectoryKind NoteDirectory(std::string_view pathElement, const tags::Dictionary* dictionary,
+                                      std::string_view endRow) {
+  return {.pathElement = pathElement,
+          .numbered = false,
+          .dictionary = dictionary,
+          .checksOrder = false,
+          .hasNextOffset = true,
+          .endRow = endRow,
+          .paddedValueOffset = true,
+          .listed = ListedWhen::kWithMakerNotes,
+          .pointer = PointerHolds::kOffset,
+          .base = OffsetBase::kEnclosing,
+          .layout = LayoutRule::kClassic,
+          .prologue = CheckNoteDirectory,
+          .followsChain = false};
+}
+
+// A maker note's block: the prologue finds the note's form and lists its
+// directory with the form's kind.
+constexpr DirectoryKind MakerNoteBlock(Prologue prologue) {
+  return {.pathElement = "/MakerNote",
+          .numbered = false,
+          .dictionary = &tags::kOtherNoteDictionary,
+          .checksOrder = false,
+          .hasNextOffset = false,
+          .endRow = kMakerNoteEndRow,
+          .paddedValueOffset = true,
+          .listed = ListedWhen::kWithMakerNotes,
+          .pointer = PointerHolds::kBlockBytes,
+          .layout = LayoutRule::kClassic,
+          .prologue = prologue,
+          .followsChain = false};
+}
+
 // The kinds, in the order of DirectoryKindId.
-constexpr std::array<DirectoryKind, 5> kDirectoryKinds = {{
-    {"IFD", true, &tags::kMainDictionary, true, true, "", true, false, false},
-    {"/Exif", false, &tags::kExifDictionary, false, false, "End Exif IFD", true, false, false},
-    {"/GPS", false, &tags::kGpsDictionary, false, false, "End GPS IFD", false, false, false},
-    {"/SubIFD", true, &tags::kMainDictionary, true, true, "End Sub IFD", true, true, true},
+using enum ListedWhen;
+using enum PointerHolds;
+constexpr std::array<DirectoryKind, kDirectoryKindCount> kDirectoryKinds = {{
+    {"IFD", true, &tags::kMainDictionary, true, true, "", true, kAlways, kOffset},
+    {"/Exif", false, &tags::kExifDictionary, false, false, "End Exif IFD", true, kAlways, kOffset},
+    {"/GPS", false, &tags::kGpsDictionary, false, false, "End GPS IFD", false, kAlways, kOffset},
+    {"/SubIFD", true, &tags::kMainDictionary, true, true, "End Sub IFD", true, kWithSubIfds, kOffsetList},
     {"/Interop", false, &tags::kInteroperabilityDictionary, false, false, "End Interoperability IFD", true,
-     true, false},
+     kWithSubIfds, kOffset},
+    MakerNoteBlock(ListMakerNoteHeader),
+    MakerNoteBlock(ListDngMakerNoteHeader),
+    NoteDirectory("/Preview", &tags::kNikonPreviewDictionary, "End Preview IFD"),
+    NoteDirectory("/Scan", &tags::kOtherNoteDictionary, "End Scan IFD"),
+    NoteDirectory("/Equipment", &tags::kOlympusEquipmentDictionary, "End Equipment IFD"),
+    NoteDirectory("/CameraSettings", &tags::kOtherNoteDictionary, "End Camera Settings IFD"),
+    NoteDirectory("/RawDevelopment", &tags::kOtherNoteDictionary, "End Raw Development IFD"),
+    NoteDirectory("/RawDevelopment2", &tags::kOtherNoteDictionary, "End Raw Development 2 IFD"),
+    NoteDirectory("/ImageProcessing", &tags::kOtherNoteDictionary, "End Image Processing IFD"),
+    NoteDirectory("/FocusInfo", &tags::kOtherNoteDictionary, "End Focus Info IFD"),
+    NoteDirectory("/RawInfo", &tags::kOtherNoteDictionary, "End Raw Info IFD"),
 }};
 
 // The tags before it are those of the directory's earlier entries, in order.
@@ -55,13 +107,19 @@ bool LittleEndianOf(const ReadFile& file, const DirectoryKind& kind) {
   return file.LittleEndian();
 }
 
-// Where an entry's values lie when its value field holds their offset.
-ValueBytes ValuesOf(const ReadFile& file, const IfdEntry& entry) {
+// Where an entry's values lie when its value field holds their offset, and
+// whether they lie outside the maker note the entry belongs to.
+ValueBytes ValuesOf(const ReadFile& file, const IfdEntry& entry, const DirectoryCursor& cursor) {
   ValueBytes values;
   values.start = ValuesAddress(entry);
   const std::uint64_t size = FieldTypeSize(entry.FieldType);
   values.length = entry.Count > UINT64_MAX / size ? UINT64_MAX : entry.Count * size;
   values.pastEnd = values.length - std::min(values.length, file.BytesFrom(values.start));
+  if (cursor.note.present) {
+    const std::uint64_t noteStart = cursor.note.start;
+    values.outsideNote = values.start < noteStart || values.start - noteStart > cursor.note.length ||
+                         values.length > cursor.note.length - (values.start - noteStart);
+  }
   return values;
 }
 
@@ -76,24 +134,62 @@ Stop AddNotListedRow(Listing& listing, RowKind kind, std::string_view reason, st
   return Stop::kNone;
 }
 
+bool ListedOnRequest(const DirectoryKind& kind) { return kind.listed != ListedWhen::kAlways; }
+
+// Whether the listing asked for the directories of kind.
+bool Requested(const Listing& listing, const DirectoryKind& kind) {
+  switch (kind.listed) {
+    case ListedWhen::kAlways:
+      return true;
+    case ListedWhen::kWithSubIfds:
+      return listing.Limits().subIfds;
+    case ListedWhen::kWithMakerNotes:
+      return listing.Limits().makerNotes;
+  }
+  return true;
+}
+
+std::uint64_t BaseOf(const DirectoryKind& kind, std::uint64_t offset, const DirectoryCursor& enclosing) {
+  switch (kind.base) {
+    case OffsetBase::kFile:
+      return 0;
+    case OffsetBase::kBlock:
+      return offset;
+    case OffsetBase::kEnclosing:
+      return enclosing.base;
+  }
+  return 0;
+}
+
+template <bool kInNote>
 Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryCursor& cursor,
                    std::size_t depth, std::uint64_t& nextOffset);
 
 // Lists a directory that an entry points to, and its chain where the kind
 // has one, as a block of rows that ends in the kind's end row; returns with
 // the stream where it found it, in its byte order. When sub-IFDs are walked,
-// a directory listed before is one row instead, blocks nest no deeper than
-// kMaxDepth, and a kind listed on request says so when its offset lies past
-// the end of the file.
+// and always for the directories of maker notes, a directory listed before
+// is one row instead, blocks nest no deeper than kMaxDepth, and a kind
+// listed on request says so when its offset lies past the end of the file
+// (or outside the maker note it belongs to). A block of bytes (a maker
+// note) is length bytes long; enclosing is the directory that points to it.
 Stop ListBlock(Listing& listing, std::uint64_t offset, const DirectoryKind& kind, std::size_t depth,
-               std::int64_t number) {
+               std::int64_t number, const DirectoryCursor& enclosing, std::uint64_t length = 0) {
   ReadFile& file = listing.File();
-  if (listing.Limits().subIfds) {
+  const bool guarded = listing.Limits().subIfds || kind.listed == ListedWhen::kWithMakerNotes;
+  const std::uint64_t countSize = SizesOf(LayoutOf(listing, kind)).entryCount;
+  if (guarded) {
     if (depth > Listing::kMaxDepth) {
       return AddNotListedRow(listing, RowKind::kNestedTooDeep, "Directory nested too deep; not listed",
                              offset);
     }
-    if (kind.onRequest && !file.Contains(offset, SizesOf(LayoutOf(listing, kind)).entryCount)) {
+    if (kind.pointer != PointerHolds::kBlockBytes && enclosing.end != UINT64_MAX &&
+        (offset < enclosing.note.start || offset > enclosing.end || enclosing.end - offset < countSize)) {
+      return AddNotListedRow(listing, RowKind::kOutsideNote, "Directory offset points outside the maker note",
+                             offset);
+    }
+    if (ListedOnRequest(kind) && kind.pointer != PointerHolds::kBlockBytes &&
+        !file.Contains(offset, countSize)) {
       return AddNotListedRow(listing, RowKind::kOffsetPastEnd,
                              "Directory offset points past the end of the file", offset);
     }
@@ -104,28 +200,44 @@ Stop ListBlock(Listing& listing, std::uint64_t offset, const DirectoryKind& kind
   SavedPosition saved(listing.Positions(), file, offset);
   DirectoryCursor cursor;
   cursor.offset = offset;
-  cursor.base = kind.base == OffsetBase::kBlock ? offset : 0;
+  cursor.base = BaseOf(kind, offset, enclosing);
   cursor.littleEndian = LittleEndianOf(file, kind);
   cursor.layout = LayoutOf(listing, kind);
+  cursor.end = enclosing.end;
+  cursor.note = enclosing.note;
+  if (kind.pointer == PointerHolds::kBlockBytes)
+    cursor.end = offset + std::min(length, file.BytesFrom(offset));
   file.SetLittleEndian(cursor.littleEndian);
   const Listing::DirectoryScope block =
       listing.EnterDirectory(kind.pathElement, kind.numbered ? number : -1, 0, cursor);
+  const DirectoryKind* body = &kind;
   if (kind.prologue != nullptr) {
     const Stop stop = kind.prologue(listing, cursor);
     if (stop != Stop::kNone) return stop;
+    if (!cursor.listsDirectory) {
+      listing.LeaveDirectory(block);
+      return Stop::kNone;
+    }
     file.SetLittleEndian(cursor.littleEndian);
     listing.UpdateDirectory(cursor);
+    if (cursor.body != nullptr) body = cursor.body;
+    if (guarded && cursor.offset != offset && listing.ListedBefore(cursor.offset)) {
+      if (!AddAlreadyListedRow(listing, cursor.offset)) return listing.Refusal();
+      listing.LeaveDirectory(block);
+      return Stop::kNone;
+    }
   }
   for (std::int64_t chainIndex = 0;; ++chainIndex) {
     std::uint64_t next = 0;
     Listing::DirectoryScope link = block;
     if (chainIndex > 0) link = listing.EnterDirectory({}, -1, chainIndex, cursor);
-    const Stop stop = ListDirectory(listing, kind, cursor, depth, next);
+    const Stop stop = cursor.note.present ? ListDirectory<true>(listing, *body, cursor, depth, next)
+                                          : ListDirectory<false>(listing, *body, cursor, depth, next);
     if (chainIndex > 0) listing.LeaveDirectory(link);
     if (stop != Stop::kNone) return stop;
-    if (!kind.hasNextOffset || next == 0) break;
+    if (!body->hasNextOffset || !body->followsChain || next == 0) break;
     const std::uint64_t nextDirectory = cursor.base + next;
-    if (kind.onRequest && !file.Contains(nextDirectory, SizesOf(LayoutOf(listing, kind)).entryCount)) {
+    if (ListedOnRequest(*body) && !file.Contains(nextDirectory, countSize)) {
       const Stop pastEnd = AddNotListedRow(listing, RowKind::kOffsetPastEnd,
                                            "Directory offset points past the end of the file", nextDirectory);
       if (pastEnd != Stop::kNone) return pastEnd;
@@ -138,7 +250,7 @@ Stop ListBlock(Listing& listing, std::uint64_t offset, const DirectoryKind& kind
     cursor.offset = nextDirectory;
   }
   if (!listing.AddUnaddressedRow(RowKind::kEnd, offset)) return listing.Refusal();
-  listing.SetCell(kIdentification, kind.endRow);
+  listing.SetCell(kIdentification, body->endRow);
   listing.LeaveDirectory(block);
   return Stop::kNone;
 }
@@ -172,15 +284,31 @@ std::vector<std::uint64_t> OffsetList(Listing& listing, const IfdEntry& entry) {
   return offsets;
 }
 
-// Lists, below a pointer entry, the directories of the kind it points to:
-// its one offset, or each of its list. A kind listed on request is listed
-// only when sub-IFDs are walked.
-Stop Descend(Listing& listing, const IfdEntry& entry, const DirectoryKind& kind, std::size_t depth) {
-  if (kind.onRequest && !listing.Limits().subIfds) return Stop::kNone;
-  if (!kind.offsetList) {
-    const std::uint64_t offset = entry.Base + static_cast<std::uint64_t>(entry.ValueOffset);
-    if (listing.WantsFacts()) listing.AddTarget(offset);
-    return ListBlock(listing, offset, kind, depth + 1, 0);
+// Lists, below a pointer entry of the directory at cursor, the directories
+// of the kind it points to: its one offset, each of its list, or the block
+// of bytes its values are. A kind listed on request is listed only when the
+// listing asks for it.
+Stop Descend(Listing& listing, const IfdEntry& entry, const DirectoryKind& kind, std::size_t depth,
+             const DirectoryCursor& cursor) {
+  if (!Requested(listing, kind)) return Stop::kNone;
+  switch (kind.pointer) {
+    case PointerHolds::kOffset: {
+      const std::uint64_t offset = entry.Base + static_cast<std::uint64_t>(entry.ValueOffset);
+      if (listing.WantsFacts()) listing.AddTarget(offset);
+      return ListBlock(listing, offset, kind, depth + 1, 0, cursor);
+    }
+    case PointerHolds::kBlockBytes: {
+      const std::uint64_t start = ValueFieldHoldsOffset(entry)
+                                      ? entry.Base + static_cast<std::uint64_t>(entry.ValueOffset)
+                                      : entry.FieldAddress;
+      const std::uint64_t size = FieldTypeSize(entry.FieldType);
+      const std::uint64_t length =
+          size != 0 && entry.Count > UINT64_MAX / size ? UINT64_MAX : entry.Count * size;
+      if (listing.WantsFacts()) listing.AddTarget(start);
+      return ListBlock(listing, start, kind, depth + 1, 0, cursor, length);
+    }
+    case PointerHolds::kOffsetList:
+      break;
   }
   std::vector<std::uint64_t> offsets = OffsetList(listing, entry);
   for (std::uint64_t& offset : offsets) offset += entry.Base;
@@ -188,14 +316,30 @@ Stop Descend(Listing& listing, const IfdEntry& entry, const DirectoryKind& kind,
     for (const std::uint64_t offset : offsets) listing.AddTarget(offset);
   }
   for (std::size_t i = 0; i < offsets.size(); ++i) {
-    const Stop stop = ListBlock(listing, offsets[i], kind, depth + 1, static_cast<std::int64_t>(i));
+    const Stop stop = ListBlock(listing, offsets[i], kind, depth + 1, static_cast<std::int64_t>(i), cursor);
     if (stop != Stop::kNone) return stop;
   }
   return Stop::kNone;
 }
 
+// The row that stands for the entries of a maker note's directory that lie
+// past the note's end, which are not read.
+Stop AddEntriesPastNoteRow(Listing& listing, std::uint64_t firstEntry, std::uint64_t notListed) {
+  if (!listing.AddUnaddressedRow(RowKind::kEntriesPastNote, firstEntry)) return listing.Refusal();
+  listing.SetCell(kIdentification, "Directory runs past the end of the maker note");
+  std::string& text = listing.Scratch();
+  text += "entries not listed: ";
+  AppendUnsignedText(text, notListed);
+  listing.SetCell(kValue, text);
+  return Stop::kNone;
+}
+
 // Lists one directory: count row, entries (each with any block it points
-// to), and the next-offset row where the kind has one.
+// to), and the next-offset row where the kind has one. Inside a maker note
+// (kInNote, decided at compile time: this is the walk's hottest loop),
+// entries past the note's end are not read, and tags the dictionary lacks
+// show their values.
+template <bool kInNote>
 Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryCursor& cursor,
                    std::size_t depth, std::uint64_t& nextOffset) {
   ReadFile& file = listing.File();
@@ -217,7 +361,9 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
   std::vector<std::uint16_t>& tags = listing.DirectoryTags(depth);
   tags.clear();
   const std::uint64_t firstEntryAddress = file.Position();
-  for (std::uint64_t counter = 0; counter < entryCount; ++counter) {
+  const std::uint64_t notListed =
+      kInNote ? entryCount - std::min(entryCount, (cursor.end - firstEntryAddress) / sizes.entry) : 0;
+  for (std::uint64_t remaining = entryCount - notListed; remaining > 0; --remaining) {
     if (!listing.AddRow(file.Position(), RowKind::kEntry, sizes.entry)) return listing.Refusal();
     if (ReadTag(file, entry, layout)) return Stop::kUnreadableEntry;
     if (kind.checksOrder) {
@@ -233,18 +379,21 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
     }
     if (listing.WantsFacts()) {
       listing.SetEntry(entry);
-      if (ValueFieldHoldsOffset(entry)) listing.SetValues(ValuesOf(file, entry));
+      if (ValueFieldHoldsOffset(entry)) listing.SetValues(ValuesOf(file, entry, cursor));
     }
     WriteRawCells(listing, entry, kind.paddedValueOffset);
-    const DirectoryKind* pointsTo = tags::DescribeEntry(listing, entry, *kind.dictionary);
+    const DirectoryKind* pointsTo = kInNote ? tags::DescribeNoteEntry(listing, entry, *kind.dictionary)
+                                            : tags::DescribeEntry(listing, entry, *kind.dictionary);
     if (pointsTo != nullptr) {
-      const Stop stop = Descend(listing, entry, *pointsTo, depth);
+      const Stop stop = Descend(listing, entry, *pointsTo, depth, cursor);
       if (stop != Stop::kNone) return stop;
     }
     listing.Redraw();
   }
+  if (kInNote && notListed > 0) return AddEntriesPastNoteRow(listing, file.Position(), notListed);
 
   if (!kind.hasNextOffset) return Stop::kNone;
+  if (kInNote && cursor.end - file.Position() < sizes.offset) return Stop::kNone;
   if (!listing.AddRow(file.Position(), RowKind::kNextIfdOffset, sizes.offset)) return listing.Refusal();
   nextOffset = ReadOffset(file, layout);
   listing.SetCell(kIdentification, "Next IFD offset");
@@ -268,14 +417,17 @@ Stop ListMainDirectory(Listing& listing, std::uint64_t offset, std::int64_t inde
   cursor.littleEndian = listing.File().LittleEndian();
   cursor.layout = listing.FileLayout();
   const Listing::DirectoryScope scope = listing.EnterDirectory(kind.pathElement, index, 0, cursor);
-  const Stop stop = ListDirectory(listing, kind, cursor, 0, nextOffset);
+  const Stop stop = ListDirectory<false>(listing, kind, cursor, 0, nextOffset);
   listing.LeaveDirectory(scope);
   return stop;
 }
 
 Stop ListDirectoryBlock(Listing& listing, std::uint64_t offset, const DirectoryKind& kind,
                         std::int64_t number) {
-  return ListBlock(listing, offset, kind, 1, number);
+  DirectoryCursor main;
+  main.littleEndian = listing.File().LittleEndian();
+  main.layout = listing.FileLayout();
+  return ListBlock(listing, offset, kind, 1, number, main);
 }
 
 bool AddAlreadyListedRow(Listing& listing, std::uint64_t directoryOffset) {

@@ -126,7 +126,12 @@ std::string_view RowKindName(RowKind kind) {
                                                                          "end",
                                                                          "already-listed",
                                                                          "offset-past-end",
-                                                                         "nested-too-deep"};
+                                                                         "nested-too-deep",
+                                                                         "note-header",
+                                                                         "note-bytes",
+                                                                         "outside-note",
+                                                                         "entries-past-note",
+                                                                         "implausible-directory"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -230,6 +235,7 @@ void Listing::UpdateDirectory(const DirectoryCursor& cursor) {
   facts.base = cursor.base;
   facts.littleEndian = cursor.littleEndian;
   facts.bigTiff = cursor.layout == Layout::kBigTiff;
+  facts.note = cursor.note;
   sink_.AddDirectory(facts);
 }
 
@@ -237,6 +243,8 @@ void Listing::LeaveDirectory(const DirectoryScope& scope) {
   directory_ = scope.previous;
   path_.resize(scope.pathSize);
 }
+
+void Listing::SetMake(std::string_view make) { make_ = make; }
 
 void Listing::SetCell(Column column, std::string_view text) {
   cellBytes_ += text.size();

@@ -47,7 +47,12 @@ struct ListingLimits {
   // Also walk, in place below their entries, the SubIFD trees, the
   // Interoperability directory of Exif, and Exif and GPS inside sub-IFDs.
   bool subIfds = false;
+  // Also list, below the Maker note entry of Exif and a DNG's copy of the
+  // note, the header and directories of every maker note in a known form.
+  bool makerNotes = false;
 };
+
+struct DirectoryKind;
 
 // Where a directory is being read: its offsets count from base and its
 // numbers are in its own byte order. The stream carries the byte order while
@@ -57,6 +62,15 @@ struct DirectoryCursor {
   std::uint64_t base = 0;
   bool littleEndian = false;
   Layout layout = Layout::kClassic;
+  // Inside a maker note, the bytes of its directories end with the note's:
+  // no entry past it is read, and no directory outside the note is listed.
+  std::uint64_t end = UINT64_MAX;
+  MakerNoteFacts note;
+  // What a prologue decides from the bytes it read: the kind that lists the
+  // directory in place of the block's own (a maker note's form), or that no
+  // directory follows, the prologue having listed the block whole.
+  const DirectoryKind* body = nullptr;
+  bool listsDirectory = true;
 };
 
 // What the walks and dictionaries share while one listing runs: the stream,
@@ -146,6 +160,11 @@ class Listing {
     return !listedDirectories_.insert(directoryOffset).second;
   }
 
+  // The camera's make, as the walk last read it, for the maker notes that
+  // only the make tells apart; kept only when maker notes are listed.
+  const std::string& Make() const { return make_; }
+  void SetMake(std::string_view make);
+
   // A reused buffer for composing cell text.
   std::string& Scratch() {
     scratch_.clear();
@@ -180,6 +199,7 @@ class Listing {
   std::uint64_t cellBytes_ = 0;
   int badEntries_ = 0;
   std::string scratch_;
+  std::string make_;
   Layout layout_ = Layout::kClassic;
   std::array<std::vector<std::uint16_t>, kMaxDepth + 1> directoryTags_;
   std::unordered_set<std::uint64_t> listedDirectories_;

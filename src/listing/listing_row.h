@@ -57,8 +57,14 @@ enum class RowKind : std::uint8_t {
   kAlreadyListed,  // a directory listed earlier, not listed again
   kOffsetPastEnd,  // a directory offset that lies past the end of the file
   kNestedTooDeep,  // a directory nested too deep to be listed
+  // Maker notes.
+  kNoteHeader,       // a field of a note's header or footer, or of the record of a DNG copy
+  kNoteBytes,        // a note listed as one block of bytes: not in directory form, or not recognised
+  kOutsideNote,      // a directory offset inside a note that points outside it
+  kEntriesPastNote,  // where the entries of a note's directory run past its end
+  kImplausible,      // a directory inside a note whose bytes do not look like one
 };
-inline constexpr std::size_t kRowKindCount = static_cast<std::size_t>(RowKind::kNestedTooDeep) + 1;
+inline constexpr std::size_t kRowKindCount = static_cast<std::size_t>(RowKind::kImplausible) + 1;
 
 // The kind's name in the JSON listing: "entry", "next-ifd-offset", ...
 std::string_view RowKindName(RowKind kind);
@@ -68,6 +74,7 @@ struct ValueBytes {
   std::uint64_t start = 0;
   std::uint64_t length = 0;   // count x the size of one value
   std::uint64_t pastEnd = 0;  // bytes of them beyond the end of the file
+  bool outsideNote = false;   // an entry of a maker note whose values lie (partly) outside the note
 };
 
 // The facts of one row: the bytes it stands for and the directory it
@@ -89,15 +96,36 @@ struct RowFacts {
   std::span<const std::uint64_t> targets;
 };
 
+// The maker note a directory belongs to: where the note lies, and whether
+// its offsets seem to have been written for another place. A note's
+// directory and the directories below it carry the same.
+struct MakerNoteFacts {
+  bool present = false;
+  std::uint64_t start = 0;   // the note's first byte (for a DNG copy, of the note, not of its record)
+  std::uint64_t length = 0;  // the note's bytes that lie in the file
+  std::string_view form;     // the form it was read as: "Nikon, own TIFF header", ...
+  // By how many bytes the values seem to lie after where base + offset puts
+  // them; 0 when the offsets fit the note.
+  std::int64_t shift = 0;
+  // Where a Canon footer or a DNG record says the note was first written,
+  // counted as its offsets count.
+  bool hasWrittenAt = false;
+  std::uint64_t writtenAt = 0;
+};
+
 // A directory as the walk found it. Offsets inside it count from base, and
 // its numbers are in its own byte order, which may differ from the file's.
 struct DirectoryFacts {
   std::uint32_t id = 0;      // 0, 1, 2, ... in the order the walk meets them
   std::string path;          // "IFD0", "IFD0/Exif", "IFD0/SubIFD0.1", ...
   std::uint64_t offset = 0;  // where its entry count lies
+  // A DNG's copy of a maker note may count its offsets from a place before
+  // the file's start: base then wraps, and base + offset, modulo 2^64, is
+  // still where the values lie.
   std::uint64_t base = 0;
   bool littleEndian = true;
   bool bigTiff = false;
+  MakerNoteFacts note;  // present for the directories of a maker note
 };
 
 // The file as its header describes it.

@@ -288,6 +288,23 @@ void AppendJsonNumber(std::string& out, std::string_view key, std::uint64_t valu
 }
 
 std::string_view ByteOrderName(bool littleEndian) { return littleEndian ? "II" : "MM"; }
+
+// The maker note a row's directory belongs to.
+void AppendNoteFacts(std::string& out, const MakerNoteFacts& note) {
+  out += ",\"note\":{";
+  AppendJsonNumber(out, "start", note.start);
+  out += ',';
+  AppendJsonNumber(out, "length", note.length);
+  out += ",\"form\":";
+  AppendJsonString(out, note.form);
+  out += ",\"shift\":";
+  AppendDecimalText(out, note.shift);
+  if (note.hasWrittenAt) {
+    out += ',';
+    AppendJsonNumber(out, "writtenAt", note.writtenAt);
+  }
+  out += '}';
+}
 std::string_view LayoutName(bool bigTiff) { return bigTiff ? "bigtiff" : "classic"; }
 
 }  // namespace
@@ -318,6 +335,7 @@ void TextListingWriter::AppendFacts(std::string& out) const {
       out += ',';
       AppendJsonNumber(out, "base", directory->base);
     }
+    if (directory->note.present) AppendNoteFacts(out, directory->note);
   }
   if (openFacts_.hasValues) {
     out += ",\"values\":{";
@@ -326,6 +344,7 @@ void TextListingWriter::AppendFacts(std::string& out) const {
     AppendJsonNumber(out, "length", openFacts_.values.length);
     out += ',';
     AppendJsonNumber(out, "pastEnd", openFacts_.values.pastEnd);
+    if (openFacts_.values.outsideNote) out += ",\"outsideNote\":true";
     out += '}';
   }
   if (!openTargets_.empty()) {

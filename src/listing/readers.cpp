@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -54,6 +55,52 @@ void AppendValuesAt(ReadFile& file, std::uint64_t count, BoundedList& list, Appe
     value.clear();
     appendValue(value);
     if (!list.Append(value)) return;
+  }
+}
+
+// One value of a numeric field type from its bytes, in the stream's byte order.
+void AppendNumber(const ReadFile& file, std::int64_t fieldType, const std::uint8_t* bytes, std::string& out) {
+  switch (fieldType) {
+    case kByte:
+      AppendDecimalText(out, bytes[0]);
+      return;
+    case kSByte:
+      AppendDecimalText(out, static_cast<std::int8_t>(bytes[0]));
+      return;
+    case kShort:
+      AppendDecimalText(out, file.Decode16(bytes));
+      return;
+    case kSShort:
+      AppendDecimalText(out, static_cast<std::int16_t>(file.Decode16(bytes)));
+      return;
+    case kLong:
+    case kIfd:
+      AppendDecimalText(out, file.Decode32(bytes));
+      return;
+    case kSLong:
+      AppendDecimalText(out, static_cast<std::int32_t>(file.Decode32(bytes)));
+      return;
+    case kSRational: {
+      const auto numerator = static_cast<std::int32_t>(file.Decode32(bytes));
+      const auto denominator = static_cast<std::int32_t>(file.Decode32(bytes + 4));
+      AppendDoubleText(out, static_cast<double>(numerator) / static_cast<double>(denominator));
+      return;
+    }
+    case kFloat:
+      AppendDoubleText(out, std::bit_cast<float>(file.Decode32(bytes)));
+      return;
+    case kDouble:
+      AppendDoubleText(out, std::bit_cast<double>(file.Decode64(bytes)));
+      return;
+    case kLong8:
+    case kIfd8:
+      AppendUnsignedText(out, file.Decode64(bytes));
+      return;
+    case kSLong8:
+      AppendDecimalText(out, static_cast<std::int64_t>(file.Decode64(bytes)));
+      return;
+    default:
+      return;
   }
 }
 
@@ -114,6 +161,31 @@ void AppendComment(ReadFile& file, PositionStack& positions, const IfdEntry& ent
   if (entry.Count > kCommentCodeSize) {
     AppendTextAt(file, offset + kCommentCodeSize, entry.Count - kCommentCodeSize, out);
   }
+}
+
+void AppendValuesByType(ReadFile& file, PositionStack& positions, const IfdEntry& entry, std::string& out) {
+  if (entry.FieldType == kAscii || entry.FieldType == kRational) {
+    out += entry.ValueText;
+    return;
+  }
+  const std::uint64_t size = FieldTypeSize(entry.FieldType);
+  if (entry.FieldType == kUndefined || size == 0 || entry.Count == 0) return;
+  BoundedList list(out, ",");
+  std::string value;
+  if (!ValueFieldHoldsOffset(entry)) {
+    for (std::uint64_t i = 0; i < entry.Count; ++i) {
+      value.clear();
+      AppendNumber(file, entry.FieldType, entry.Field.data() + size * i, value);
+      if (!list.Append(value)) return;
+    }
+    return;
+  }
+  SavedPosition saved(positions, file, ValuesAddress(entry));
+  std::array<std::uint8_t, 8> bytes{};
+  AppendValuesAt(file, entry.Count, list, [&](std::string& text) {
+    file.ReadBytes(bytes.data(), static_cast<std::size_t>(size));
+    AppendNumber(file, entry.FieldType, bytes.data(), text);
+  });
 }
 
 }  // namespace quorrin::tags

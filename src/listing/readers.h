@@ -34,4 +34,11 @@ void AppendSingleRational(ReadFile& file, PositionStack& positions, const IfdEnt
 // "Undefined".
 void AppendComment(ReadFile& file, PositionStack& positions, const IfdEntry& entry, std::string& out);
 
+// Every value of the entry as its field type reads, joined by ",": ASCII
+// text and unsigned rationals as the entry reader rendered them, integers
+// in decimal, FLOAT, DOUBLE and signed rationals as numbers; UNDEFINED and
+// unknown types append nothing. Values that fit in the value field are taken
+// from the field itself.
+void AppendValuesByType(ReadFile& file, PositionStack& positions, const IfdEntry& entry, std::string& out);
+
 }  // namespace quorrin::tags

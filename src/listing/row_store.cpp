@@ -53,6 +53,7 @@ void RowStore::Clear() {
   valueLengths_.clear();
   targets_.clear();
   targetOffsets_.clear();
+  longLengths_.clear();
   directories_.clear();
   file_ = {};
   byStart_.clear();
@@ -156,6 +157,7 @@ std::size_t RowStore::MemoryBytes() const {
   for (const auto& block : index_) bytes += block.capacity() * sizeof(std::uint32_t);
   bytes += starts_.MemoryBytes() + kinds_.MemoryBytes() + directoryRuns_.capacity() * sizeof(DirectoryRun);
   bytes += valueRows_.MemoryBytes() + valueStarts_.MemoryBytes() + valueLengths_.MemoryBytes();
+  bytes += longLengths_.capacity() * sizeof(LongLength);
   bytes += targets_.capacity() * sizeof(RowTargets) + targetOffsets_.capacity() * sizeof(std::uint64_t);
   bytes += byStart_.capacity() * sizeof(std::uint32_t);
   for (const DirectoryFacts& directory : directories_) bytes += sizeof directory + directory.path.capacity();
@@ -170,7 +172,8 @@ void RowStore::AddDirectory(const DirectoryFacts& directory) {
 void RowStore::SetFacts(std::size_t row, const RowFacts& facts) {
   if (row >= rowCount_) return;
   starts_[row] = facts.start;
-  kinds_[row] = {facts.kind, static_cast<std::uint8_t>(std::min<std::uint64_t>(facts.length, UINT8_MAX))};
+  kinds_[row] = {facts.kind, static_cast<std::uint8_t>(std::min<std::uint64_t>(facts.length, kLongLength))};
+  if (facts.length >= kLongLength) longLengths_.push_back({row, facts.length});
   // Facts come once per row, in row order.
   if (directoryRuns_.empty() || directoryRuns_.back().directory != facts.directory) {
     directoryRuns_.push_back({row, facts.directory});
@@ -198,6 +201,11 @@ RowFacts RowStore::Facts(std::size_t row) const {
   if (row >= rowCount_ || kinds_[row].kind == RowKind::kNone) return facts;
   facts.kind = kinds_[row].kind;
   facts.length = kinds_[row].length;
+  if (facts.length == kLongLength) {
+    const auto found = std::lower_bound(longLengths_.begin(), longLengths_.end(), row,
+                                        [](const LongLength& l, std::size_t r) { return l.row < r; });
+    if (found != longLengths_.end() && found->row == row) facts.length = found->length;
+  }
   facts.start = starts_[row];
   facts.directory = DirectoryOfRow(row);
   const std::size_t values =

@@ -147,8 +147,16 @@ class RowStore : public ListingSink {
   // follow each other.
   struct KindAndLength {
     RowKind kind;
-    std::uint8_t length;  // at most an entry's 20 bytes
+    std::uint8_t length;  // kLongLength: the row's length is in longLengths_
   };
+  // Rows are mostly 2 to 20 bytes long; the few longer ones (a maker note
+  // listed as one block of bytes) keep their length apart, in row order.
+  static constexpr std::uint8_t kLongLength = UINT8_MAX;
+  struct LongLength {
+    std::size_t row;
+    std::uint64_t length;
+  };
+  std::vector<LongLength> longLengths_;
   struct DirectoryRun {
     std::size_t firstRow;
     std::uint32_t directory;

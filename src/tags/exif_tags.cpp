@@ -42,7 +42,7 @@ constexpr std::array<TagInfo, 63> kExifTags = {{
     {37392, "Focal plane resolution unit"},
     {tag::kSubjectArea, "Subject location", kNameOnly},
     {37397, "Exposure index", kNumber},
-    {37500, "Manufacturer notes"},
+    Pointer(tag::kMakerNote, "Manufacturer notes", DirectoryKindId::kMakerNote),
     {tag::kUserComment, "User comments", kComment},
     {37520, "Date time subseconds", kRenderedText},
     {37521, "Date time original subseconds", kRenderedText},

@@ -3,7 +3,11 @@
 with its golden listing in tests/golden/corpus/: FILE.FORMAT holds standard
 output, FILE.FORMAT.outcome the exit status and standard error.
 
-Usage: golden_check.py [--crlf] [--emulator PROGRAM] QUORRIN_LIST CORPUS_DIR GOLDEN_DIR FILE FORMAT
+Usage: golden_check.py [--crlf] [--emulator PROGRAM] QUORRIN_LIST CORPUS_DIR GOLDEN_DIR FILE FORMAT [OPTION...]
+
+OPTIONs are passed to the lister (--maker-notes); the golden files of a
+listing with options are named FILE.OPTIONS.FORMAT, the options without their
+leading dashes and joined by "+" (exiftool_Nikon.nef.maker-notes.tsv).
 
 --emulator runs the lister through PROGRAM (the Windows build under Wine);
 --crlf expects every line to end in CR LF instead of LF, as the Windows build
@@ -57,20 +61,22 @@ def main(argv):
         at = argv.index("--emulator")
         runner = [argv[at + 1]]
         del argv[at:at + 2]
-    if len(argv) != 6:
+    if len(argv) < 6:
         print(__doc__)
         return 2
-    quorrin, corpus, golden_dir, name, output_format = argv[1:]
+    quorrin, corpus, golden_dir, name, output_format = argv[1:6]
+    options = argv[6:]
+    stem = ".".join([name] + (["+".join(option.lstrip("-") for option in options)] if options else []))
     if not os.path.isfile(os.path.join(corpus, name)):
         print(f"skipped: {os.path.join(corpus, name)} is absent")
         return SKIPPED
 
     # Run beside the file, so that messages name it as the golden files do.
-    result = subprocess.run(runner + [quorrin, "--format", output_format, name], cwd=corpus,
+    result = subprocess.run(runner + [quorrin, "--format", output_format, *options, name], cwd=corpus,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
     actual = {
-        f"{name}.{output_format}": result.stdout,
-        f"{name}.{output_format}.outcome": outcome_text(result.returncode, result.stderr, b"\r\n" if crlf else b"\n"),
+        f"{stem}.{output_format}": result.stdout,
+        f"{stem}.{output_format}.outcome": outcome_text(result.returncode, result.stderr, b"\r\n" if crlf else b"\n"),
     }
 
     update = os.environ.get("QUORRIN_UPDATE_GOLDEN") == "1"

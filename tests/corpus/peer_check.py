@@ -11,9 +11,14 @@ and sub-directories alike, V/Off. must show that offset. BigTIFF files are
 read by the same rules; for every file that libtiff's tiffcp -8 can copy, the
 BigTIFF copies in both byte orders must list the main chain as tiffdump does;
 and with --sub-ifds, every directory that tiffdump -o reads at a SubIFD, Exif
-or Interoperability offset must be one of our blocks, with the same entries. Every difference found must be listed for that
-file in peer_expectations.tsv with its reason, and every difference listed
-there must still be found, so the table cannot go stale.
+or Interoperability offset must be one of our blocks, with the same entries.
+With --maker-notes, every maker-note directory that exiftool -v3 lists (the
+note's own, and the preview and scan directories inside Nikon notes) must be
+one of ours, in the same order, with the same entry count and, entry by
+entry, the same tag, type and count and its values where exiftool finds
+them. Every difference found must be listed for that file in
+peer_expectations.tsv with its reason, and every difference listed there
+must still be found, so the table cannot go stale.
 
 Usage: peer_check.py QUORRIN_LIST CORPUS_DIR FILE...
 Exit status: 0 when each file agrees with its expectations, 1 when not,
@@ -353,6 +358,116 @@ def check_sub_ifds(quorrin, path, differences, tally):
                                 f"we list {blocks[offset][:6]}..., tiffdump -o {theirs[:6]}..."))
 
 
+# ---------------------------------------------------------------- maker notes
+
+# exiftool's names of the directories of a maker note, and where ours lie
+# below the note's path element.
+EXIFTOOL_NOTE_BLOCKS = {"MakerNotes": "MakerNote", "PreviewIFD": "Preview", "NikonScan": "Scan"}
+EXIFTOOL_NAMED_BLOCK = re.compile(r"^  ((?:\| )*)\+ \[(\w+) directory with (\d+) entries\]$")
+
+
+def exiftool_notes(path):
+    """The maker-note directories exiftool -v3 lists, in its order: each its
+    path below the note ("MakerNote", "MakerNote/Preview"), its entry count,
+    and its entries with their tag, type, count and where their values lie
+    (for values of four bytes or less, the value field itself)."""
+    result = run(["exiftool", "-v3", path])
+    notes, open_blocks, last_entry = [], {}, {}
+    for line in result.stdout.decode("latin-1").splitlines():
+        match = EXIFTOOL_ANY_BLOCK.match(line)
+        if match:
+            depth = len(match.group(1)) // 2
+            for deeper in [d for d in open_blocks if d >= depth]:
+                del open_blocks[deeper]
+            block = EXIFTOOL_NAMED_BLOCK.match(line)
+            if block and block.group(2) in EXIFTOOL_NOTE_BLOCKS:
+                name = EXIFTOOL_NOTE_BLOCKS[block.group(2)]
+                parent = open_blocks.get(depth - 1)
+                if name == "MakerNote" or parent is not None:
+                    directory = {"path": name if parent is None else parent["path"] + "/" + name,
+                                 "count": int(block.group(3)), "entries": []}
+                    open_blocks[depth] = directory
+                    notes.append(directory)
+            continue
+        match = EXIFTOOL_ENTRY.match(line)
+        if match:
+            depth = len(match.group(1)) // 2 - 1
+            last_entry[depth] = {"index": int(match.group(2)), "data_address": None} if depth in open_blocks else None
+            continue
+        match = EXIFTOOL_TAG.match(line)
+        if match:
+            depth = len(match.group(1)) // 2 - 1
+            entry = last_entry.get(depth)
+            if entry is not None and "tag" not in entry:
+                entry.update(tag=int(match.group(2), 16), type=EXIFTOOL_TYPES.get(match.group(4), -1),
+                             count=int(match.group(5)))
+                open_blocks[depth]["entries"].append(entry)
+            continue
+        match = EXIFTOOL_DUMP.match(line)
+        if match:
+            entry = last_entry.get(len(match.group(1)) // 2 - 1)
+            if entry is not None and "tag" in entry and entry["data_address"] is None:
+                entry["data_address"] = int(match.group(2), 16)
+    return notes
+
+
+def our_notes(quorrin, path):
+    """The maker-note directories of our --maker-notes listing, in listing
+    order, as exiftool_notes gives them: the values of an entry lie where its
+    facts say, or in its value field."""
+    result = run([quorrin, "--format", "json", "--maker-notes", path])
+    rows = json.loads(result.stdout.decode("utf-8"))["rows"]
+    notes, by_path = [], {}
+    for row in rows:
+        at = row.get("at", {})
+        directory = at.get("directory", "")
+        if "/MakerNote" not in directory:
+            continue
+        if at["kind"] == "entry-count":
+            by_path[directory] = {"path": directory[directory.index("/MakerNote") + 1:],
+                                  "count": int(row["value"]), "entries": []}
+            notes.append(by_path[directory])
+        elif at["kind"] == "entry" and row["tag"] and directory in by_path:
+            entries = by_path[directory]["entries"]
+            entries.append({"index": len(entries), "tag": int(row["tag"]), "type": int(row["type"]),
+                            "count": int(row["count"]),
+                            "data_address": at["values"]["start"] if "values" in at else at["start"] + 8})
+    return notes
+
+
+def check_maker_notes(quorrin, path, differences, tally):
+    theirs = exiftool_notes(path)
+    ours = our_notes(quorrin, path) if theirs else []
+    if not theirs:
+        return
+    for number, (mine, other) in enumerate(zip(ours, theirs)):
+        where = f"{other['path']}#{number}"
+
+        def note(what, detail):
+            differences.append(("exiftool", where, what, detail))
+
+        tally["note_directories"] += 1
+        if mine["path"] != other["path"]:
+            note("note directory", f"we list {mine['path']}, exiftool {other['path']}")
+            continue
+        if mine["count"] != other["count"]:
+            note("note entry count", f"we read {mine['count']} entries, exiftool {other['count']}")
+        if len(mine["entries"]) != len(other["entries"]):
+            note("note entries", f"we list {len(mine['entries'])} entries, exiftool {len(other['entries'])}")
+        for a, b in zip(mine["entries"], other["entries"]):
+            tally["note_entries"] += 1
+            fields = (a["tag"], a["type"], a["count"])
+            if fields != (b["tag"], b["type"], b["count"]):
+                note("note entry fields", f"entry {a['index']}: we list tag/type/count {fields}, exiftool "
+                                          f"{(b['tag'], b['type'], b['count'])}")
+            elif b["data_address"] is not None and a["data_address"] != b["data_address"]:
+                note("note values", f"entry {a['index']} (tag {a['tag']}): we find the values at "
+                                    f"{a['data_address']:#x}, exiftool at {b['data_address']:#x}")
+    if len(ours) != len(theirs):
+        differences.append(("exiftool", "MakerNote", "note directories",
+                            f"we list {len(ours)} maker-note directories, exiftool {len(theirs)}"))
+
+
 # ---------------------------------------------------------------- comparison
 
 def compare_directory(peer, name, ours, theirs, by_index, differences, tally):
@@ -471,7 +586,8 @@ def check_file(quorrin, corpus, name, expected):
         little_endian = stream.read(2) == b"II"
 
     differences = []
-    tally = {"entries": 0, "values": 0, "offsets": 0, "copies": 0, "blocks": 0}
+    tally = {"entries": 0, "values": 0, "offsets": 0, "copies": 0, "blocks": 0, "note_directories": 0,
+             "note_entries": 0}
     chain, variant = tiffdump_listing(path)
     if not chain and main:
         differences.append(("tiffdump", "file", "refuses", "tiffdump lists no directory"))
@@ -484,6 +600,7 @@ def check_file(quorrin, corpus, name, expected):
     exiftool_main, exiftool_subs = exiftool_listing(path, little_endian, field_size_of(path))
     compare_main_value_offsets("exiftool", main, exiftool_main, differences, tally)
     compare_subdirectories("exiftool", subs, exiftool_subs, differences, tally)
+    check_maker_notes(quorrin, path, differences, tally)
 
     found = {}
     for peer, where, what, detail in differences:
@@ -503,7 +620,8 @@ def check_file(quorrin, corpus, name, expected):
     print(f"{name}: {len(main)} main and {len(subs)} sub-directories; {tally['entries']} entries, "
           f"{tally['values']} single SHORT/LONG values and {tally['offsets']} value offsets compared; "
           f"{tally['copies']} BigTIFF copies and {tally['blocks']} sub-IFD, Exif and Interoperability "
-          f"blocks checked against tiffdump"
+          f"blocks checked against tiffdump; {tally['note_directories']} maker-note directories with "
+          f"{tally['note_entries']} entries checked against exiftool"
           f"{'; stopped: ' + stop if stop else ''}: {'agrees' if ok else 'DIFFERS'}")
     return ok
 

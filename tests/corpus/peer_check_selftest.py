@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peer_check  # noqa: E402
 
 FILE = "exiv2_Reagan.tiff"  # big-endian; IFD0 with Exif and GPS directories
+NOTE_FILE = "exiftool_Nikon.nef"  # a Nikon maker note with a preview and a scan directory
 
 
 def first(directories, kind):
@@ -50,6 +51,40 @@ FAULTS = {
 }
 
 
+# Each spoils the maker-note directories of NOTE_FILE's listing in place.
+NOTE_FAULTS = {
+    "a note entry's type": lambda notes: set_field(notes[0]["entries"][4], "type", 7),
+    "a note entry's count": lambda notes: set_field(notes[0]["entries"][2], "count", 9),
+    "a note entry's values": lambda notes: set_field(notes[0]["entries"][2], "data_address", 0x8C8 + 0x6DA),
+    "a note's entry count": lambda notes: notes[0].update(count=41),
+    "a preview entry left out": lambda notes: notes[1]["entries"].pop(),
+    "a note directory left out": lambda notes: notes.pop(),
+}
+
+
+def spoils_caught(quorrin, corpus, name, faults, expected, function):
+    """Runs the check once per fault with function's result spoilt; returns
+    how many faults it missed."""
+    original = getattr(peer_check, function)
+    missed = 0
+    for fault, spoil in faults.items():
+        def spoilt(*args, spoil=spoil):
+            result = original(*args)
+            if os.path.basename(args[1]) == name:  # not its BigTIFF copies
+                spoil(*result[:2]) if isinstance(result, tuple) else spoil(result)
+            return result
+        setattr(peer_check, function, spoilt)
+        with contextlib.redirect_stdout(io.StringIO()) as report:
+            caught = not peer_check.check_file(quorrin, corpus, name, expected)
+        setattr(peer_check, function, original)
+        print(f"{'caught' if caught else 'MISSED'}: {fault}")
+        if caught:
+            print("    " + next(line for line in report.getvalue().splitlines() if "UNEXPECTED" in line))
+        else:
+            missed += 1
+    return missed
+
+
 def main(argv):
     quorrin, corpus = argv[1], argv[2]
     if not os.path.isfile(os.path.join(corpus, FILE)):
@@ -59,28 +94,15 @@ def main(argv):
         print(f"skipped: {peer_check.missing_tool()} is not installed")
         return peer_check.SKIPPED
     expected = peer_check.load_expectations()
-    listing = peer_check.our_listing
-    failures = 0
-    with contextlib.redirect_stdout(io.StringIO()) as report:
-        clean = peer_check.check_file(quorrin, corpus, FILE, expected)
-    if not clean:
-        print(f"the unspoilt listing of {FILE} should agree with its peers:\n{report.getvalue()}")
-        return 1
-    for name, spoil in FAULTS.items():
-        def spoilt(quorrin_list, path, spoil=spoil):
-            main_directories, subs, stop = listing(quorrin_list, path)
-            if os.path.basename(path) == FILE:  # not its BigTIFF copies
-                spoil(main_directories, subs)
-            return main_directories, subs, stop
-        peer_check.our_listing = spoilt
+    for name in (FILE, NOTE_FILE):
         with contextlib.redirect_stdout(io.StringIO()) as report:
-            caught = not peer_check.check_file(quorrin, corpus, FILE, expected)
-        peer_check.our_listing = listing
-        print(f"{'caught' if caught else 'MISSED'}: {name}")
-        if caught:
-            print("    " + next(line for line in report.getvalue().splitlines() if "UNEXPECTED" in line))
-        else:
-            failures += 1
+            clean = peer_check.check_file(quorrin, corpus, name, expected)
+        if not clean:
+            print(f"the unspoilt listing of {name} should agree with its peers:\n{report.getvalue()}")
+            return 1
+    failures = spoils_caught(quorrin, corpus, FILE, FAULTS, expected, "our_listing")
+    if os.path.isfile(os.path.join(corpus, NOTE_FILE)):
+        failures += spoils_caught(quorrin, corpus, NOTE_FILE, NOTE_FAULTS, expected, "our_notes")
     return 1 if failures else 0
 
 

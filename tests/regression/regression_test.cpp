@@ -48,18 +48,21 @@ std::vector<std::uint8_t> ReadWhole(const std::filesystem::path& path) {
 
 class KeptInput : public ::testing::TestWithParam<std::filesystem::path> {};
 
-// Each input is listed as the program lists it by default and with sub-IFDs.
+// Each input is listed as the program lists it by default, with sub-IFDs,
+// with maker notes, and with both.
 TEST_P(KeptInput, ListingEndsInAnOrderlyWay) {
   const std::vector<std::uint8_t> bytes = ReadWhole(GetParam());
-  for (const bool subIfds : {false, true}) {
+  for (const int walks : {0, 1, 2, 3}) {
     ListingLimits limits;
-    limits.subIfds = subIfds;
+    limits.subIfds = (walks & 1) != 0;
+    limits.makerNotes = (walks & 2) != 0;
     RowStore rows;
     ReadFile file(bytes);
     const auto start = std::chrono::steady_clock::now();
     const ListingOutcome outcome = ListTIFF(file, GetParam().filename().string(), rows, limits);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(checks::CheckListing(rows, outcome, limits), "") << (subIfds ? "with sub-IFDs" : "");
+    EXPECT_EQ(checks::CheckListing(rows, outcome, limits), "")
+        << (limits.subIfds ? "with sub-IFDs " : "") << (limits.makerNotes ? "with maker notes" : "");
     EXPECT_LT(seconds, kSecondsPerFile);
   }
 }

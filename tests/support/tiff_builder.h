@@ -1,8 +1,8 @@
 #pragma once
 // Builds small TIFF files in memory for tests: either byte order, classic or
 // BigTIFF, entries with values inline or out of line, several directories,
-// sub-directory pointers, and deliberate faults (raw words, offsets past the
-// end, loops).
+// sub-directory pointers, maker notes in the makers' forms, and deliberate
+// faults (raw words, offsets past the end, loops).
 
 #include <algorithm>
 #include <cstddef>
@@ -16,6 +16,28 @@
 #include "listing/ifd_entry.h"
 
 namespace quorrin::testing {
+
+// A maker note's form as a test writes it: the bytes before its directory
+// (signature, byte-order mark, a TIFF header of its own), its byte order,
+// what its offsets count from, and what follows its entries.
+struct MakerNoteForm {
+  enum class Base { kFile, kNote, kNoteAt };
+  std::vector<std::uint8_t> header;
+  bool littleEndian = true;
+  Base base = Base::kFile;
+  std::size_t baseAt = 0;  // kNoteAt: offsets count from the note's start + baseAt
+  bool nextOffset = true;
+  bool canonFooter = false;  // "II*\0" or "MM\0*" and where the note was written, at its end
+};
+
+// Where AddMakerNote put a note and its parts.
+struct MakerNotePlace {
+  std::uint32_t offset = 0;  // the note's first byte
+  std::uint32_t size = 0;
+  std::uint32_t directory = 0;  // its entry count
+  std::uint32_t values = 0;     // its first value
+  std::uint64_t base = 0;       // what its offsets count from
+};
 
 class TiffBuilder {
  public:
@@ -110,7 +132,8 @@ class TiffBuilder {
   }
   // An entry whose value field is exactly the given bytes, zero-filled to
   // the field's width.
-  static Entry Raw(std::uint16_t tag, std::uint16_t type, std::uint64_t count, const std::vector<std::uint8_t>& field) {
+  static Entry Raw(std::uint16_t tag, std::uint16_t type, std::uint64_t count,
+                   const std::vector<std::uint8_t>& field) {
     std::vector<std::uint8_t> padded(std::max<std::size_t>(field.size(), 4), 0);
     std::copy(field.begin(), field.end(), padded.begin());
     return {tag, type, count, std::move(padded), true};
@@ -221,6 +244,66 @@ class TiffBuilder {
     if (bytes_.size() % 2) bytes_.push_back(0);
   }
 
+  // Sets the count and the value field of the index-th entry of the
+  // directory at ifdOffset.
+  void SetEntry(std::uint64_t ifdOffset, std::size_t index, std::uint64_t count, std::uint64_t field) {
+    const std::size_t entry = FirstEntry(ifdOffset) + EntrySize() * index;
+    SetOffsetAt(entry + 4, count);
+    SetOffsetAt(entry + 4 + FieldSize(), field);
+  }
+
+  // Appends a maker note (word-aligned): the form's header, a classic
+  // directory of the entries in the note's byte order (make them with a
+  // TiffBuilder of that order), its next offset where the form has one,
+  // valueGap bytes, the values, and a Canon footer that says the note was
+  // written at writtenAt (0: where it lies). Offsets count from the form's
+  // base, plus shift: a note whose offsets were written for another place.
+  MakerNotePlace AddMakerNote(const MakerNoteForm& form, const std::vector<Entry>& entries,
+                              std::size_t valueGap = 0, std::int64_t shift = 0, std::uint64_t writtenAt = 0) {
+    Align();
+    const TiffBuilder note(form.littleEndian);
+    MakerNotePlace place;
+    place.offset = static_cast<std::uint32_t>(bytes_.size());
+    place.directory = place.offset + static_cast<std::uint32_t>(form.header.size());
+    place.base = form.base == MakerNoteForm::Base::kFile   ? 0
+                 : form.base == MakerNoteForm::Base::kNote ? place.offset
+                                                           : place.offset + form.baseAt;
+    place.values = place.directory + 2 + 12 * static_cast<std::uint32_t>(entries.size()) +
+                   (form.nextOffset ? 4 : 0) + static_cast<std::uint32_t>(valueGap);
+    std::vector<std::uint8_t> out = form.header;
+    std::vector<std::uint8_t> values;
+    const auto append = [&out](const std::vector<std::uint8_t>& bytes) {
+      out.insert(out.end(), bytes.begin(), bytes.end());
+    };
+    append(note.Encode16({static_cast<std::uint16_t>(entries.size())}));
+    for (const Entry& entry : entries) {
+      append(note.Encode16({entry.tag, entry.type}));
+      append(note.Encode32({static_cast<std::uint32_t>(entry.count)}));
+      if (entry.rawWord || entry.value.size() <= 4) {
+        std::vector<std::uint8_t> field = entry.value;
+        field.resize(4, 0);
+        append(field);
+      } else {
+        if (values.size() % 2) values.push_back(0);
+        const std::uint64_t at = place.values + values.size();
+        append(
+            note.Encode32({static_cast<std::uint32_t>(at - place.base - static_cast<std::uint64_t>(shift))}));
+        values.insert(values.end(), entry.value.begin(), entry.value.end());
+      }
+    }
+    if (form.nextOffset) append(note.Encode32({0}));
+    out.resize(out.size() + valueGap, 0);
+    append(values);
+    if (form.canonFooter) {
+      append(form.littleEndian ? std::vector<std::uint8_t>{'I', 'I', 0x2A, 0}
+                               : std::vector<std::uint8_t>{'M', 'M', 0, 0x2A});
+      append(note.Encode32({static_cast<std::uint32_t>(writtenAt != 0 ? writtenAt : place.offset)}));
+    }
+    place.size = static_cast<std::uint32_t>(out.size());
+    bytes_.insert(bytes_.end(), out.begin(), out.end());
+    return place;
+  }
+
  private:
   void Put16(std::uint16_t v) { Append16(bytes_, v); }
   void Put32(std::uint32_t v) { Append32(bytes_, v); }
@@ -261,5 +344,87 @@ class TiffBuilder {
   bool hasFirstIfd_ = false;
   std::vector<std::uint8_t> bytes_;
 };
+
+// A file whose IFD0 names the camera's make (none when empty) and points to
+// an Exif directory whose one entry is the Maker note, written after them;
+// AddMakerNote says what the other arguments do.
+struct MakerNoteFile {
+  std::vector<std::uint8_t> bytes;
+  MakerNotePlace note;
+};
+inline MakerNoteFile FileWithMakerNote(bool littleEndian, std::string_view make, const MakerNoteForm& form,
+                                       const std::vector<TiffBuilder::Entry>& entries, bool bigTiff = false,
+                                       std::size_t valueGap = 0, std::int64_t shift = 0,
+                                       std::uint64_t writtenAt = 0) {
+  constexpr std::uint16_t kMake = 271;
+  constexpr std::uint16_t kExifPointer = 34665;
+  constexpr std::uint16_t kMakerNote = 37500;
+  TiffBuilder b(littleEndian, bigTiff);
+  const std::uint32_t exif = b.AddIfd({TiffBuilder::Raw(kMakerNote, kUndefined, 0, {})});
+  std::vector<TiffBuilder::Entry> main;
+  if (!make.empty()) main.push_back(b.Ascii(kMake, make));
+  main.push_back(b.Long(kExifPointer, {exif}));
+  b.SetFirstIfd(b.AddIfd(main));
+  const MakerNotePlace note = b.AddMakerNote(form, entries, valueGap, shift, writtenAt);
+  b.SetEntry(exif, 0, note.size, note.offset);
+  return {b.Bytes(), note};
+}
+
+// The makers' forms of note, each as a file of the given byte order holds it
+// (a form with a byte order of its own takes the other one), with the name
+// the listing gives the form and a make of the camera.
+struct MakerNoteSample {
+  std::string_view name;
+  std::string_view make;
+  MakerNoteForm form;
+};
+
+inline std::vector<MakerNoteSample> MakerNoteSamples(bool fileLittleEndian) {
+  using Base = MakerNoteForm::Base;
+  const bool own = !fileLittleEndian;  // the byte order of a form that has its own
+  const TiffBuilder inOwnOrder(own);
+  const auto bytes = [](std::initializer_list<std::string_view> parts) {
+    std::vector<std::uint8_t> out;
+    for (const std::string_view part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  const std::string_view ownMark = own ? "II" : "MM";
+  const auto inFileOrder = [&](std::vector<std::uint8_t> header, bool nextOffset = true) {
+    return MakerNoteForm{std::move(header), fileLittleEndian, Base::kFile, 0, nextOffset};
+  };
+  using namespace std::string_view_literals;
+  MakerNoteForm canon = inFileOrder({});
+  canon.canonFooter = true;
+  std::vector<std::uint8_t> nikon = bytes({"Nikon\0\x02\x10\0\0"sv, ownMark});
+  for (const auto& part : {inOwnOrder.Encode16({42}), inOwnOrder.Encode32({8})}) {
+    nikon.insert(nikon.end(), part.begin(), part.end());
+  }
+  return {
+      {"Canon, no header", "Canon", canon},
+      {"Nikon, own TIFF header", "NIKON CORPORATION", {nikon, own, Base::kNoteAt, 10}},
+      {"Nikon type 2", "NIKON", inFileOrder(bytes({"Nikon\0\x01\0"sv}))},
+      {"Nikon type 1, no header", "NIKON", inFileOrder({})},
+      {"Olympus, old header", "OLYMPUS OPTICAL CO.,LTD", inFileOrder(bytes({"OLYMP\0\x01\0"sv}))},
+      {"Epson, old header", "SEIKO EPSON CORP.", inFileOrder(bytes({"EPSON\0\x01\0"sv}))},
+      {"Olympus, new header",
+       "OLYMPUS IMAGING CORP.",
+       {bytes({"OLYMPUS\0"sv, ownMark, "\x03\0"sv}), own, Base::kNote}},
+      {"OM System", "OM Digital Solutions", {bytes({"OM SYSTEM\0\0\0II\x04\0"sv}), true, Base::kNote}},
+      {"Panasonic", "Panasonic", inFileOrder(bytes({"Panasonic\0\0\0"sv}), false)},
+      {"Pentax, AOC header", "PENTAX Corporation", {bytes({"AOC\0"sv, ownMark}), own, Base::kFile}},
+      {"Pentax", "RICOH IMAGING COMPANY, LTD.", {bytes({"PENTAX \0"sv, ownMark}), own, Base::kNote}},
+      {"Ricoh", "RICOH", {bytes({"RICOH\0"sv, ownMark}), own, Base::kNote}},
+      {"Fujifilm", "FUJIFILM", {bytes({"FUJIFILM\x0C\0\0\0"sv}), true, Base::kNote}},
+      {"Sony, DSC header", "SONY", inFileOrder(bytes({"SONY DSC \0\0\0"sv}), false)},
+      {"Sony, no header", "SONY", inFileOrder({})},
+      {"Sigma", "SIGMA", inFileOrder(bytes({"SIGMA\0\0\0\x01\0"sv}))},
+      {"Foveon", "SIGMA", inFileOrder(bytes({"FOVEON\0\0\x01\0"sv}))},
+      {"Samsung, no header", "SAMSUNG", {{}, fileLittleEndian, Base::kNote}},
+      {"Casio type 1, no header", "CASIO COMPUTER CO.,LTD.", inFileOrder({}, false)},
+      {"Casio type 2", "CASIO COMPUTER CO.,LTD.", {bytes({"QVC\0\0\0"sv}), false, Base::kFile}},
+      {"Minolta, no header", "KONICA MINOLTA", inFileOrder({})},
+      {"Apple iOS", "Apple", {bytes({"Apple iOS\0\0\x01MM"sv}), false, Base::kNote}},
+  };
+}
 
 }  // namespace quorrin::testing

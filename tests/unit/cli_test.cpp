@@ -103,7 +103,8 @@ TEST_F(ListerTest, UsageVersionAndHelp) {
   EXPECT_EQ(version.out, "quorrin-list 2.0.3\n");
   const ListerRun help = RunLister({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: quorrin-list [--format tsv|json] [--sub-ifds] FILE..."), std::string::npos);
+  EXPECT_NE(help.out.find("Usage: quorrin-list [--format tsv|json] [--sub-ifds] [--maker-notes] FILE..."),
+            std::string::npos);
   EXPECT_NE(help.out.find("quorrin-list --map [--map-all] [--format tsv|json] FILE..."), std::string::npos);
 }
 
