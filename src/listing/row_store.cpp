@@ -51,6 +51,7 @@ void RowStore::Clear() {
   valueRows_.clear();
   valueStarts_.clear();
   valueLengths_.clear();
+  valuesOutsideNote_.clear();
   targets_.clear();
   targetOffsets_.clear();
   longLengths_.clear();
@@ -156,7 +157,8 @@ std::size_t RowStore::MemoryBytes() const {
   for (const Chunk& chunk : chunks_) bytes += chunk.capacity;
   for (const auto& block : index_) bytes += block.capacity() * sizeof(std::uint32_t);
   bytes += starts_.MemoryBytes() + kinds_.MemoryBytes() + directoryRuns_.capacity() * sizeof(DirectoryRun);
-  bytes += valueRows_.MemoryBytes() + valueStarts_.MemoryBytes() + valueLengths_.MemoryBytes();
+  bytes += valueRows_.MemoryBytes() + valueStarts_.MemoryBytes() + valueLengths_.MemoryBytes() +
+           valuesOutsideNote_.capacity() * sizeof(std::size_t);
   bytes += longLengths_.capacity() * sizeof(LongLength);
   bytes += targets_.capacity() * sizeof(RowTargets) + targetOffsets_.capacity() * sizeof(std::uint64_t);
   bytes += byStart_.capacity() * sizeof(std::uint32_t);
@@ -182,6 +184,7 @@ void RowStore::SetFacts(std::size_t row, const RowFacts& facts) {
     valueRows_.push_back(static_cast<std::uint32_t>(row));
     valueStarts_.push_back(facts.values.start);
     valueLengths_.push_back(facts.values.length);
+    if (facts.values.outsideNote) valuesOutsideNote_.push_back(row);
   }
   if (!facts.targets.empty()) {
     targets_.push_back({row, targetOffsets_.size(), facts.targets.size()});
@@ -214,6 +217,7 @@ RowFacts RowStore::Facts(std::size_t row) const {
     facts.hasValues = true;
     facts.values.start = valueStarts_[values];
     facts.values.length = valueLengths_[values];
+    facts.values.outsideNote = std::binary_search(valuesOutsideNote_.begin(), valuesOutsideNote_.end(), row);
     const std::uint64_t inFile = file_.size > facts.values.start ? file_.size - facts.values.start : 0;
     facts.values.pastEnd = facts.values.length - std::min(facts.values.length, inFile);
   }

@@ -177,6 +177,7 @@ class RowStore : public ListingSink {
   Blocks<std::uint32_t> valueRows_;
   Blocks<std::uint64_t> valueStarts_;
   Blocks<std::uint64_t> valueLengths_;
+  std::vector<std::size_t> valuesOutsideNote_;  // the few rows of notes whose values lie outside them
   std::vector<RowTargets> targets_;
   std::vector<std::uint64_t> targetOffsets_;
   std::vector<DirectoryFacts> directories_;
