@@ -75,6 +75,11 @@ class TiffBuilder {
   Entry Short(std::uint16_t tag, std::initializer_list<std::uint16_t> values) const {
     return {tag, kShort, static_cast<std::uint32_t>(values.size()), Encode16(values)};
   }
+  Entry Shorts(std::uint16_t tag, const std::vector<std::uint16_t>& values) const {
+    std::vector<std::uint8_t> value;
+    for (std::uint16_t v : values) Append16(value, v);
+    return {tag, kShort, values.size(), value};
+  }
   Entry Long(std::uint16_t tag, std::initializer_list<std::uint32_t> values) const {
     return {tag, kLong, static_cast<std::uint32_t>(values.size()), Encode32(values)};
   }
@@ -107,7 +112,8 @@ class TiffBuilder {
   }
   // An entry whose value field is exactly the given bytes, zero-filled to
   // the field's width.
-  static Entry Raw(std::uint16_t tag, std::uint16_t type, std::uint64_t count, const std::vector<std::uint8_t>& field) {
+  static Entry Raw(std::uint16_t tag, std::uint16_t type, std::uint64_t count,
+                   const std::vector<std::uint8_t>& field) {
     std::vector<std::uint8_t> padded(std::max<std::size_t>(field.size(), 4), 0);
     std::copy(field.begin(), field.end(), padded.begin());
     return {tag, type, count, std::move(padded), true};
@@ -215,8 +221,11 @@ class TiffBuilder {
     return value;
   }
   void Align() {
-    if (bytes_.size() % 2) bytes_.push_back(0);
+    if (aligned_ && bytes_.size() % 2) bytes_.push_back(0);
   }
+  // Whether directories start on a word boundary (as they should); off, a
+  // directory may start at an odd offset.
+  void SetAligned(bool aligned) { aligned_ = aligned; }
 
  private:
   void Put16(std::uint16_t v) { Append16(bytes_, v); }
@@ -256,6 +265,7 @@ class TiffBuilder {
   bool littleEndian_;
   bool bigTiff_ = false;
   bool hasFirstIfd_ = false;
+  bool aligned_ = true;
   std::vector<std::uint8_t> bytes_;
 };
 
