@@ -219,8 +219,8 @@ FileResult FormatFindings(const std::string& file, const CheckReport& report, Fo
     case Format::kJsonl: {
       out += "{\"file\":" + Json(file) + ",\"size\":" + Number(report.size);
       if (report.opened && report.headerRead) {
-        out += std::string(",\"layout\":") + (report.bigTiff ? "\"BigTIFF\"" : "\"classic\"") +
-               ",\"byteOrder\":" + (report.littleEndian ? "\"little-endian\"" : "\"big-endian\"");
+        out += std::string(",\"layout\":") + (report.bigTiff ? "\"bigtiff\"" : "\"classic\"") +
+               ",\"byteOrder\":" + (report.littleEndian ? "\"II\"" : "\"MM\"");
       } else {
         out += ",\"layout\":null,\"byteOrder\":null";
       }
