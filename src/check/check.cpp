@@ -1361,7 +1361,10 @@ void Checker::CheckBaseline(const Directory& directory) {
     }
     if (!allowed) {
       std::string shown;
-      for (std::uint64_t b : bits) shown += (shown.empty() ? "" : ",") + Grouped(b);
+      for (std::uint64_t b : bits) {
+        if (!shown.empty()) shown += ',';
+        AppendUnsignedText(shown, b);
+      }
       rule(bitsEntry,
            "Baseline allows bits per sample 1 (bilevel), 4 or 8 (gray, palette), 8,8,8 (RGB); this is " +
                shown + ".");
