@@ -574,8 +574,8 @@ void Checker::ReadDirectory(std::uint32_t id) {
             (whole == count ? ", its next offset is not." : "."),
         kTiffIfd);
   }
-  ranges_.push_back({facts.offset, std::min(claimed, file_.BytesFrom(facts.offset)), RangeKind::kDirectory,
-                     id, 0, 0, facts.offset});
+  ranges_.push_back(
+      {facts.offset, std::min(claimed, file_.BytesFrom(facts.offset)), 0, id, 0, RangeKind::kDirectory});
 
   const std::uint64_t limit = options_.limits.maxRows;
   const std::uint64_t toRead = std::min(whole, limit);
@@ -584,6 +584,11 @@ void Checker::ReadDirectory(std::uint32_t id) {
         "Only the first " + Grouped(toRead) + " of the " + Grouped(whole) + " entries of " + path +
             " were checked: the limit of entries read.",
         kTiffIfd);
+  }
+  // Room for a range per entry, so that the ranges are not copied as they
+  // grow entry by entry.
+  if (ranges_.capacity() < ranges_.size() + toRead + 1) {
+    ranges_.reserve(std::max<std::size_t>(2 * ranges_.capacity(), ranges_.size() + toRead + 1));
   }
   tagsSeen_.clear();
   std::uint16_t previousTag = 0;
@@ -698,8 +703,7 @@ void Checker::CheckEntry(Directory& directory, Entry& entry) {
           kTiffIfd);
     } else {
       entry.readable = true;
-      ranges_.push_back(
-          {entry.valueStart, entry.valueSize, RangeKind::kValue, facts.id, entry.tag, 0, entry.fieldAddress});
+      ranges_.push_back({entry.valueStart, entry.valueSize, 0, facts.id, entry.tag, RangeKind::kValue});
     }
     if (entry.valueStart % 2 != 0) {
       Add("value-odd-offset", Severity::kWarning, entry.fieldAddress, sizes.offset, path,
@@ -919,9 +923,8 @@ void Checker::CheckImage(const Directory& directory) {
                 " past the end of the file.",
             kTiffFields);
       } else {
-        ranges_.push_back({start, length, RangeKind::kData, directory.facts.id,
-                           static_cast<std::uint16_t>(tag::kJpegInterchangeFormat), 0,
-                           interchange->fieldAddress});
+        ranges_.push_back({start, length, 0, directory.facts.id,
+                           static_cast<std::uint16_t>(tag::kJpegInterchangeFormat), RangeKind::kData});
       }
     }
   }
@@ -1119,8 +1122,8 @@ void Checker::CheckImageData(const Directory& directory, bool tiled, std::uint64
       if (pastEnd++ == 0) firstPastEnd = i;
       missingBytes += size - inFile;
     } else {
-      ranges_.push_back({start, size, RangeKind::kData, directory.facts.id,
-                         static_cast<std::uint16_t>(offsetsEntry->tag), i, offsetsEntry->valueStart});
+      ranges_.push_back({start, size, i, directory.facts.id, static_cast<std::uint16_t>(offsetsEntry->tag),
+                         RangeKind::kData});
     }
     if (sizeKnown && rowBytes != UINT64_MAX) {
       std::uint64_t rows = pieceRows;
@@ -1376,7 +1379,7 @@ void Checker::Run() {
   report_.size = file_.Length();
   std::uint64_t firstOffset = 0;
   const bool walkable = CheckHeader(firstOffset);
-  ranges_.push_back({0, std::min(HeaderSize(), file_.Length()), RangeKind::kHeader, kNoDirectory, 0, 0, 0});
+  ranges_.push_back({0, std::min(HeaderSize(), file_.Length()), 0, kNoDirectory, 0, RangeKind::kHeader});
   if (!walkable) return;
 
   FactsCollector collector;

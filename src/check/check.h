@@ -63,11 +63,10 @@ enum class RangeKind : std::uint8_t { kHeader, kDirectory, kValue, kData };
 struct ByteRange {
   std::uint64_t start = 0;
   std::uint64_t length = 0;
-  RangeKind kind = RangeKind::kValue;
+  std::uint64_t index = 0;                 // data: the strip's or tile's number
   std::uint32_t directory = kNoDirectory;  // the id of the directory it belongs to
   std::uint16_t tag = 0;                   // values and data: the entry's tag
-  std::uint64_t index = 0;                 // data: the strip's or tile's number
-  std::uint64_t from = 0;                  // the field that points to it
+  RangeKind kind = RangeKind::kValue;
 };
 
 // The file-layout findings (overlaps of directories, values and image data,
