@@ -115,6 +115,12 @@ std::atomic<bool> gInterrupted{false};
 
 extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
 
+// A path as UTF-8, the text the engine opens files by on every platform.
+std::string PathText(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 // Adds the files of folder, sorted by path, and with -r those of its
 // folders; a folder reached again (through a symbolic link, say) is not
 // walked twice.
@@ -129,7 +135,7 @@ void AddFolder(const fs::path& folder, bool recursive, std::set<fs::path>& walke
     entries.push_back(it->path());
   }
   if (error) {
-    files.push_back(folder.string());  // reported as unreadable
+    files.push_back(PathText(folder));  // reported as unreadable
     return;
   }
   std::sort(entries.begin(), entries.end());
@@ -138,7 +144,7 @@ void AddFolder(const fs::path& folder, bool recursive, std::set<fs::path>& walke
     if (fs::is_directory(entry, statError)) {
       if (recursive) AddFolder(entry, recursive, walked, files);
     } else {
-      files.push_back(entry.string());
+      files.push_back(PathText(entry));
     }
   }
 }
