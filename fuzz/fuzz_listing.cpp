@@ -1,24 +1,26 @@
-// Fuzz target: lists its input as a TIFF file through the engine, as the
-// program does, and checks that the listing ends in an orderly way with cells
-// that are safe to save, and that its saved and JSON forms are well formed.
-// Any byte order, classic or BigTIFF, any sub-directory path: the input
-// decides. An input whose listing names a Sub IFDs or Interoperability entry
-// is listed once more with sub-IFDs walked, and one that names a Maker note
-// or DNG private data once more with maker notes listed (and sub-IFDs
-// walked too where both apply), so that every way is fuzzed. Each input is
+// Fuzz target: checks the structure of its input as quorrin-check does, then
+// lists it as a TIFF file through the engine, as the program does, and checks
+// that the listing ends in an orderly way with cells that are safe to save,
+// and that its saved and JSON forms are well formed. Any byte order, classic
+// or BigTIFF, any sub-directory path: the input decides. An input whose
+// listing names a Sub IFDs or Interoperability entry is listed once more with
+// sub-IFDs walked, and one that names a Maker note or DNG private data once
+// more with maker notes listed (and sub-IFDs walked too where both apply), so
+// that every way is fuzzed. Each input is
 // also mapped, and its byte map must cover it exactly and write well-formed
 // JSON.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "listing/byte_map.h"
 #include "listing/byte_map_text.h"
+#include "check/check.h"
 #include "listing/listing.h"
 #include "listing/listing_text.h"
 #include "listing/read_file.h"
@@ -69,10 +71,12 @@ void CheckWritten(const quorrin::RowStore& rows, const quorrin::ListingOutcome& 
   json += "],\"stop\":";
   quorrin::AppendJsonString(json, outcome.Message());
   json += '}';
-  if (std::string problem = quorrin::checks::CheckSavedListing(saved, rows.RowCount(), "\n"); !problem.empty()) {
+  if (std::string problem = quorrin::checks::CheckSavedListing(saved, rows.RowCount(), "\n");
+      !problem.empty()) {
     Fail(problem);
   }
-  if (std::string problem = quorrin::checks::JsonReader(json).CheckDocument(); !problem.empty()) Fail(problem);
+  if (std::string problem = quorrin::checks::JsonReader(json).CheckDocument(); !problem.empty())
+    Fail(problem);
 }
 
 // What the listing of an input names that only a walk on request lists.
@@ -124,7 +128,24 @@ void MapAndCheck(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+// The structural check of the input: it ends within the limits, and every
+// finding has a code, a message and a reference.
+void CheckStructure(const std::uint8_t* data, std::size_t size) {
+  quorrin::ReadFile file(std::span<const std::uint8_t>(data, size));
+  quorrin::check::CheckOptions options;
+  options.limits = kFuzzLimits;
+  options.maxFindings = 2'000;
+  const quorrin::check::CheckReport report = quorrin::check::CheckTIFF(file, options);
+  if (report.findings.size() > options.maxFindings) Fail("more findings than the limit");
+  for (const quorrin::check::Finding& finding : report.findings) {
+    if (finding.code.empty() || finding.message.empty() || finding.reference.empty()) {
+      Fail("a finding without code, message or reference");
+    }
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CheckStructure(data, size);
   const OnRequest named = ListAndCheck(data, size, kFuzzLimits);
   if (named.makerNotes) {
     quorrin::ListingLimits makerNotes = kFuzzLimits;

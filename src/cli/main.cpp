@@ -9,18 +9,7 @@
 #include <utility>
 #include <vector>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-// after windows.h, which it needs
-#include <shellapi.h>
-#endif
-
+#include "cli/arguments.h"
 #include "listing/byte_map.h"
 #include "listing/byte_map_text.h"
 #include "listing/listing.h"
@@ -79,39 +68,10 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
-#ifdef _WIN32
-// main's argv holds the names in the ANSI code page, which cannot spell every
-// file name: take the wide command line instead, as UTF-8, the text the
-// engine opens files by. Standard output stays in text mode, so that lines
-// end in CR LF, as saved listings do on Windows.
-void UseUnicodeArguments(int& argc, char**& argv) {
-  static std::vector<std::string> arguments;
-  static std::vector<char*> pointers;
-  int count = 0;
-  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (wide == nullptr) return;
-  for (int i = 0; i < count; ++i) {
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string argument(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
-    if (size > 0) ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, argument.data(), size, nullptr, nullptr);
-    argument.pop_back();  // the terminating zero
-    arguments.push_back(std::move(argument));
-  }
-  ::LocalFree(wide);
-  for (std::string& argument : arguments) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  argc = count;
-  argv = pointers.data();
-  ::SetConsoleOutputCP(CP_UTF8);  // a console shows the UTF-8 as text
-}
-#else
-void UseUnicodeArguments(int&, char**&) {}  // names are bytes, passed on as they are
-#endif
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  UseUnicodeArguments(argc, argv);
+  quorrin::cli::UseUnicodeArguments(argc, argv);
   quorrin::TextFormat format = quorrin::TextFormat::kTsv;
   quorrin::ListingLimits limits;
   bool map = false;

@@ -22,12 +22,14 @@ SKIPPED = 77
 EXPECTED_FILES = [
     "usr/bin/quorrin",
     "usr/bin/quorrin-list",
+    "usr/bin/quorrin-check",
     "usr/share/applications/quorrin.desktop",
     "usr/share/icons/hicolor/scalable/apps/quorrin.svg",
     "usr/share/icons/hicolor/48x48/apps/quorrin.png",
     "usr/share/icons/hicolor/256x256/apps/quorrin.png",
     "usr/share/metainfo/org.quorrin.quorrin.metainfo.xml",
     "usr/share/man/man1/quorrin-list.1.gz",
+    "usr/share/man/man1/quorrin-check.1.gz",
     "usr/share/man/man1/quorrin.1.gz",
     "usr/share/doc/quorrin/copyright",
     "usr/share/doc/quorrin/changelog.gz",
@@ -69,6 +71,8 @@ def check_manual_pages(checks, root):
     environment = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
     for page, must_mention in (("quorrin-list.1.gz", ["--format", "EXIT STATUS", "EXAMPLES",
                                                       "The number of bad tags has exceeded 100."]),
+                               ("quorrin-check.1.gz", ["--fail-on", "EXIT STATUS", "EXAMPLES", "entry-order",
+                                                       "file-unreadable"]),
                                ("quorrin.1.gz", ["Save As", "SEE ALSO"])):
         path = os.path.join(root, "usr/share/man/man1", page)
         result = run(["man", "--warnings", "-l", path], env=environment)
@@ -114,6 +118,12 @@ def main(argv):
         checks.expect(unpacked.returncode == 0 and unpacked.stdout == expected.stdout and unpacked.stdout,
                       f"the unpacked quorrin-list lists {sample} otherwise: status {unpacked.returncode}, "
                       f"{unpacked.stderr.decode()}")
+
+        checker = os.path.join(root, "usr/bin/quorrin-check")
+        checked = run([checker, sample])
+        checks.expect(checked.returncode == 0 and b" 0 errors" in checked.stdout,
+                      f"the unpacked quorrin-check checks {sample} otherwise: status {checked.returncode}, "
+                      f"{checked.stdout.decode()}{checked.stderr.decode()}")
 
         check_desktop_entry(checks, root)
         if shutil.which("appstreamcli"):

@@ -97,6 +97,11 @@ class TiffBuilder {
   Entry Short(std::uint16_t tag, std::initializer_list<std::uint16_t> values) const {
     return {tag, kShort, static_cast<std::uint32_t>(values.size()), Encode16(values)};
   }
+  Entry Shorts(std::uint16_t tag, const std::vector<std::uint16_t>& values) const {
+    std::vector<std::uint8_t> value;
+    for (std::uint16_t v : values) Append16(value, v);
+    return {tag, kShort, values.size(), value};
+  }
   Entry Long(std::uint16_t tag, std::initializer_list<std::uint32_t> values) const {
     return {tag, kLong, static_cast<std::uint32_t>(values.size()), Encode32(values)};
   }
@@ -241,8 +246,11 @@ class TiffBuilder {
     return value;
   }
   void Align() {
-    if (bytes_.size() % 2) bytes_.push_back(0);
+    if (aligned_ && bytes_.size() % 2) bytes_.push_back(0);
   }
+  // Whether directories start on a word boundary (as they should); off, a
+  // directory may start at an odd offset.
+  void SetAligned(bool aligned) { aligned_ = aligned; }
 
   // Sets the count and the value field of the index-th entry of the
   // directory at ifdOffset.
@@ -342,6 +350,7 @@ class TiffBuilder {
   bool littleEndian_;
   bool bigTiff_ = false;
   bool hasFirstIfd_ = false;
+  bool aligned_ = true;
   std::vector<std::uint8_t> bytes_;
 };
 

@@ -1,0 +1,203 @@
+// The file-layout checks, from the ranges of bytes the file's structures
+// claim: overlaps, bytes nothing points to, directories nothing points to,
+// and data after the last byte anything points to.
+
+#include <algorithm>
+#include <array>
+
+#include "check/check.h"
+#include "listing/ifd_entry.h"
+#include "listing/tag_numbers.h"
+#include "listing/text_forms.h"
+
+namespace quorrin::check {
+
+namespace {
+
+constexpr std::string_view kTiffIfd = "TIFF 6.0, Section 2";
+constexpr std::string_view kTiffImage = "TIFF 6.0, Section 3";
+constexpr std::size_t kMaxGapsProbed = 1000;
+constexpr std::uint64_t kMaxOrphanEntries = 4096;
+
+std::string Grouped(std::uint64_t value) {
+  std::string digits;
+  AppendUnsignedText(digits, value);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::uint64_t EndOf(const ByteRange& range) {
+  return range.length > UINT64_MAX - range.start ? UINT64_MAX : range.start + range.length;
+}
+
+class Layouts {
+ public:
+  Layouts(const std::vector<std::string>& paths, ReadFile& file, const FileFacts& facts,
+          std::vector<Finding>& out)
+      : paths_(paths), file_(file), facts_(facts), out_(out) {}
+
+  std::string PathOf(const ByteRange& range) const {
+    return range.directory < paths_.size() ? paths_[range.directory] : std::string();
+  }
+
+  // The range as a message names it.
+  std::string Label(const ByteRange& range) const {
+    std::string text;
+    switch (range.kind) {
+      case RangeKind::kHeader:
+        return "the header";
+      case RangeKind::kDirectory:
+        return PathOf(range);
+      case RangeKind::kValue:
+        text = "the values of tag ";
+        AppendDecimalText(text, range.tag);
+        return text + " in " + PathOf(range);
+      case RangeKind::kData:
+        if (range.tag == tag::kJpegInterchangeFormat) return "the JPEG stream of " + PathOf(range);
+        text = range.tag == tag::kTileOffsets ? "tile " : "strip ";
+        return text + Grouped(range.index) + " of " + PathOf(range);
+    }
+    return text;
+  }
+
+  void Overlap(const ByteRange& earlier, const ByteRange& later) {
+    const std::uint64_t end = std::min(EndOf(earlier), EndOf(later));
+    const std::uint64_t length = end - later.start;
+    const auto either = [&](RangeKind kind) { return earlier.kind == kind || later.kind == kind; };
+    std::string_view code;
+    Severity severity = Severity::kError;
+    std::string_view reference = kTiffIfd;
+    if (either(RangeKind::kData)) {
+      code = "data-overlap";
+      reference = kTiffImage;
+    } else if (either(RangeKind::kValue)) {
+      if (either(RangeKind::kHeader)) return;  // value-in-header says so
+      if (either(RangeKind::kDirectory)) {
+        code = "value-overlaps-ifd";
+      } else if (earlier.start == later.start && earlier.length == later.length) {
+        code = "value-shared";
+        severity = Severity::kInfo;
+      } else {
+        code = "value-overlap";
+      }
+    } else {
+      code = "ifd-overlap";
+    }
+    std::string message;
+    if (code == "value-shared") {
+      message = "The values of tag " + std::to_string(later.tag) + " in " + PathOf(later) +
+                " are the values of tag " + std::to_string(earlier.tag) + " in " + PathOf(earlier) + ".";
+    } else {
+      message = Label(later) + " shares " + Grouped(length) + (length == 1 ? " byte" : " bytes") + " with " +
+                Label(earlier) + ".";
+      message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+    }
+    out_.push_back({code, severity, later.start, length, PathOf(later), std::move(message), reference});
+  }
+
+  // A gap that parses as a directory: a plausible entry count whose entries
+  // fit the gap, with known field types and ascending tags.
+  std::uint64_t OrphanEntries(std::uint64_t start, std::uint64_t gapEnd) {
+    const LayoutSizes sizes = SizesOf(facts_.bigTiff ? Layout::kBigTiff : Layout::kClassic);
+    if (start % 2 != 0) ++start;
+    if (start >= gapEnd || gapEnd - start < sizes.entryCount + sizes.entry + sizes.offset) return 0;
+    std::array<std::uint8_t, 20> bytes{};
+    file_.SetPosition(start);
+    file_.ReadBytes(bytes.data(), sizes.entryCount);
+    const std::uint64_t count = DecodeUnsigned(bytes.data(), sizes.entryCount, facts_.littleEndian);
+    if (count == 0 || count > kMaxOrphanEntries ||
+        sizes.entryCount + count * sizes.entry + sizes.offset > gapEnd - start) {
+      return 0;
+    }
+    std::uint64_t previous = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      file_.ReadBytes(bytes.data(), sizes.entry);
+      const std::uint64_t tagId = DecodeUnsigned<2>(bytes.data(), facts_.littleEndian);
+      const std::uint64_t type = DecodeUnsigned<2>(bytes.data() + 2, facts_.littleEndian);
+      if ((i > 0 && tagId <= previous) || FieldTypeSize(static_cast<std::int64_t>(type)) == 0 ||
+          (!facts_.bigTiff && type > kIfd)) {
+        return 0;
+      }
+      previous = tagId;
+    }
+    return count;
+  }
+
+  void Unclaimed(const std::vector<ByteRange>& ranges) {
+    std::uint64_t covered = 0;  // the end of the bytes claimed so far
+    std::uint64_t unused = 0;
+    std::uint64_t places = 0;
+    std::uint64_t firstStart = 0;
+    std::uint64_t firstLength = 0;
+    std::size_t probed = 0;
+    const auto gap = [&](std::uint64_t start, std::uint64_t end) {
+      if (end - start <= 1) return;  // a pad byte
+      if (probed++ < kMaxGapsProbed) {
+        if (const std::uint64_t entries = OrphanEntries(start, end)) {
+          out_.push_back(
+              {"orphan-directory", Severity::kWarning, start + start % 2, end - start - start % 2, "",
+               "Bytes at " + HexText(start + start % 2) + " that nothing points to parse as a directory of " +
+                   Grouped(entries) + (entries == 1 ? " entry." : " entries."),
+               kTiffIfd});
+        }
+      }
+      if (end == file_.Length()) return;
+      unused += end - start;
+      if (places++ == 0) {
+        firstStart = start;
+        firstLength = end - start;
+      }
+    };
+    for (const ByteRange& range : ranges) {
+      if (range.length == 0 || range.start >= file_.Length()) continue;
+      if (range.start > covered) gap(covered, range.start);
+      covered = std::max(covered, std::min(EndOf(range), file_.Length()));
+    }
+    if (covered < file_.Length()) gap(covered, file_.Length());
+    if (places > 0) {
+      out_.push_back({"unused-bytes", Severity::kInfo, firstStart, firstLength, "",
+                      Grouped(unused) + " bytes in " + Grouped(places) +
+                          (places == 1 ? " place" : " places") +
+                          " are not pointed to by anything; the first " + Grouped(firstLength) + " at " +
+                          HexText(firstStart) + ".",
+                      kTiffIfd});
+    }
+    if (covered + 1 < file_.Length()) {
+      const std::uint64_t trailing = file_.Length() - covered;
+      out_.push_back(
+          {"trailing-data", Severity::kInfo, covered, trailing, "",
+           Grouped(trailing) + " bytes follow the last byte anything points to, at " + HexText(covered) + ".",
+           kTiffIfd});
+    }
+  }
+
+ private:
+  const std::vector<std::string>& paths_;
+  ReadFile& file_;
+  FileFacts facts_;
+  std::vector<Finding>& out_;
+};
+
+}  // namespace
+
+void LayoutFindings(const std::vector<ByteRange>& ranges, const std::vector<std::string>& paths,
+                    ReadFile& file, const FileFacts& facts, std::vector<Finding>& out) {
+  Layouts layouts(paths, file, facts, out);
+  const ByteRange* widest = nullptr;
+  std::uint64_t widestEnd = 0;
+  for (const ByteRange& range : ranges) {
+    if (range.length == 0) continue;
+    if (widest != nullptr && range.start < widestEnd) layouts.Overlap(*widest, range);
+    if (widest == nullptr || EndOf(range) > widestEnd) {
+      widest = &range;
+      widestEnd = EndOf(range);
+    }
+  }
+  layouts.Unclaimed(ranges);
+}
+
+}  // namespace quorrin::check

@@ -1,0 +1,534 @@
+// quorrin-check: what is wrong with TIFF and DNG files, and where. Checks
+// files and folders on several threads and prints the findings in the order
+// the files were given or found.
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#define QUORRIN_ISATTY _isatty
+#define QUORRIN_FILENO _fileno
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#define QUORRIN_ISATTY isatty
+#define QUORRIN_FILENO fileno
+#endif
+
+#include "check/check.h"
+#include "cli/arguments.h"
+#include "listing/listing_text.h"
+#include "listing/text_forms.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quorrin::check::CheckReport;
+using quorrin::check::Finding;
+using quorrin::check::Severity;
+
+constexpr int kExitSound = 0;
+constexpr int kExitFindings = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
+
+enum class Format { kText, kTsv, kJson, kJsonl, kSarif };
+
+void PrintUsage(std::FILE* stream) {
+  std::fputs(
+      "Usage: quorrin-check [--format text|tsv|json|jsonl|sarif] [--fail-on error|warning]\n"
+      "                     [--profile baseline] [-r] [-j N] FILE|DIR...\n"
+      "Checks the structure of TIFF and DNG files and reports every problem found,\n"
+      "each at the address of the bytes at fault, with a code, a severity, a\n"
+      "message and the document it breaks.\n"
+      "\n"
+      "  --format text      FILE:ADDRESS: severity: message [code], a summary line\n"
+      "                     per file and a total (default)\n"
+      "  --format tsv       one tab-separated line per finding, with a header line\n"
+      "  --format json      one JSON document for the whole run\n"
+      "  --format jsonl     one JSON object per file, one per line\n"
+      "  --format sarif     SARIF 2.1.0, with byte regions, for code-scanning tools\n"
+      "  --fail-on LEVEL    exit 1 when a finding is at least this severe\n"
+      "                     (error, the default, or warning)\n"
+      "  --profile baseline also check the TIFF 6.0 Baseline rules\n"
+      "  -r                 check folders recursively\n"
+      "  -j N               check N files at a time (default: the number of cores)\n"
+      "  --help             show this help\n"
+      "  --version          show the version\n"
+      "\n"
+      "A folder stands for the files in it, sorted by name. A file that cannot be\n"
+      "read is a finding (file-unreadable). Progress shows on standard error when\n"
+      "it is a terminal; Ctrl+C stops after printing the files already checked.\n"
+      "\n"
+      "Exit status: 0 when no finding reaches --fail-on, 1 when one does or a file\n"
+      "cannot be read, 2 for a usage error, 130 when interrupted.\n",
+      stream);
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "quorrin-check: %s\nTry 'quorrin-check --help'.\n", message.c_str());
+  return kExitUsage;
+}
+
+// The file's name as a line of text shows it: a name holding a line break or
+// a terminal's control bytes must not split the line or drive the terminal.
+std::string ShownName(const std::string& file) {
+  std::string shown;
+  quorrin::AppendFileText(shown, reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), SIZE_MAX);
+  return shown;
+}
+
+std::string Json(std::string_view text) {
+  std::string out;
+  quorrin::AppendJsonString(out, text);
+  return out;
+}
+
+std::string Number(std::uint64_t value) {
+  std::string out;
+  quorrin::AppendUnsignedText(out, value);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// The files of a run.
+
+std::atomic<bool> gInterrupted{false};
+
+extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
+
+// A path as UTF-8, the text the engine opens files by on every platform.
+std::string PathText(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// Adds the files of folder, sorted by path, and with -r those of its
+// folders; a folder reached again (through a symbolic link, say) is not
+// walked twice.
+void AddFolder(const fs::path& folder, bool recursive, std::set<fs::path>& walked,
+               std::vector<std::string>& files) {
+  std::error_code error;
+  const fs::path canonical = fs::canonical(folder, error);
+  if (error || !walked.insert(canonical).second) return;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+       !error && it != end; it.increment(error)) {
+    entries.push_back(it->path());
+  }
+  if (error) {
+    files.push_back(PathText(folder));  // reported as unreadable
+    return;
+  }
+  std::sort(entries.begin(), entries.end());
+  for (const fs::path& entry : entries) {
+    std::error_code statError;
+    if (fs::is_directory(entry, statError)) {
+      if (recursive) AddFolder(entry, recursive, walked, files);
+    } else {
+      files.push_back(PathText(entry));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Output.
+
+struct Totals {
+  std::uint64_t files = 0;
+  std::uint64_t errors = 0;
+  std::uint64_t warnings = 0;
+  std::uint64_t notes = 0;
+  std::uint64_t unreadable = 0;
+};
+
+std::string_view TextSeverity(Severity severity) {
+  return severity == Severity::kInfo ? "note" : quorrin::check::SeverityName(severity);
+}
+
+std::string_view SarifLevel(Severity severity) { return TextSeverity(severity); }
+
+// The findings of one file in the run's format, and what they add up to.
+struct FileResult {
+  std::string text;
+  std::uint64_t errors = 0;
+  std::uint64_t warnings = 0;
+  std::uint64_t notes = 0;
+  bool unreadable = false;
+};
+
+FileResult FormatFindings(const std::string& file, const CheckReport& report, Format format) {
+  FileResult result;
+  std::vector<Finding> findings = report.findings;
+  if (!report.opened) {
+    findings.push_back({"file-unreadable", Severity::kError, 0, 0, "", report.openError + ".", ""});
+    result.unreadable = true;
+  }
+  for (const Finding& finding : findings) {
+    if (finding.severity == Severity::kError) ++result.errors;
+    if (finding.severity == Severity::kWarning) ++result.warnings;
+    if (finding.severity == Severity::kInfo) ++result.notes;
+  }
+  const std::string shown = ShownName(file);
+  std::string& out = result.text;
+  const auto summary = [&] {
+    return "{\"errors\":" + Number(result.errors) + ",\"warnings\":" + Number(result.warnings) +
+           ",\"infos\":" + Number(result.notes) + ",\"omitted\":" + Number(report.omitted) + "}";
+  };
+  const auto jsonFinding = [&](const Finding& finding) {
+    return "{\"code\":" + Json(finding.code) +
+           ",\"severity\":" + Json(quorrin::check::SeverityName(finding.severity)) +
+           ",\"address\":" + Number(finding.address) + ",\"length\":" + Number(finding.length) +
+           ",\"directory\":" + Json(finding.directory) + ",\"message\":" + Json(finding.message) +
+           ",\"reference\":" + Json(finding.reference) + "}";
+  };
+  switch (format) {
+    case Format::kText:
+      for (const Finding& finding : findings) {
+        out += shown + ":" + quorrin::HexText(finding.address) + ": " +
+               std::string(TextSeverity(finding.severity)) + ": " + finding.message + " [" +
+               std::string(finding.code) + "]\n";
+      }
+      out += shown + ": " + Number(result.errors) + (result.errors == 1 ? " error, " : " errors, ") +
+             Number(result.warnings) + (result.warnings == 1 ? " warning, " : " warnings, ") +
+             Number(result.notes) + (result.notes == 1 ? " note" : " notes");
+      if (report.omitted > 0) out += "; " + Number(report.omitted) + " more findings not listed";
+      out += "\n";
+      break;
+    case Format::kTsv:
+      for (const Finding& finding : findings) {
+        out += shown + "\t" + Number(finding.address) + "\t" + Number(finding.length) + "\t" +
+               std::string(quorrin::check::SeverityName(finding.severity)) + "\t" +
+               std::string(finding.code) + "\t" + finding.directory + "\t" + finding.message + "\t" +
+               std::string(finding.reference) + "\n";
+      }
+      break;
+    case Format::kJson:
+    case Format::kJsonl: {
+      out += "{\"file\":" + Json(file) + ",\"size\":" + Number(report.size);
+      if (report.opened && report.headerRead) {
+        out += std::string(",\"layout\":") + (report.bigTiff ? "\"bigtiff\"" : "\"classic\"") +
+               ",\"byteOrder\":" + (report.littleEndian ? "\"II\"" : "\"MM\"");
+      } else {
+        out += ",\"layout\":null,\"byteOrder\":null";
+      }
+      out += ",\"findings\":[";
+      for (std::size_t i = 0; i < findings.size(); ++i) out += (i ? "," : "") + jsonFinding(findings[i]);
+      out += "],\"summary\":" + summary() + "}";
+      if (format == Format::kJsonl) out += "\n";
+      break;
+    }
+    case Format::kSarif:
+      for (const Finding& finding : findings) {
+        if (&finding != &findings.front()) out += ",\n";
+        out += "{\"ruleId\":" + Json(finding.code) + ",\"level\":" + Json(SarifLevel(finding.severity)) +
+               ",\"message\":{\"text\":" + Json(finding.message) +
+               "},\"locations\":[{\"physicalLocation\":" + "{\"artifactLocation\":{\"uri\":" + Json(file) +
+               "},\"region\":{\"byteOffset\":" + Number(finding.address) +
+               ",\"byteLength\":" + Number(finding.length) + "}}";
+        if (!finding.directory.empty()) {
+          out += ",\"logicalLocations\":[{\"fullyQualifiedName\":" + Json(finding.directory) + "}]";
+        }
+        out += "}]";
+        if (!finding.reference.empty())
+          out += ",\"properties\":{\"reference\":" + Json(finding.reference) + "}";
+        out += "}";
+      }
+      break;
+  }
+  return result;
+}
+
+void PrintOpening(Format format) {
+  if (format == Format::kTsv)
+    std::fputs("file\taddress\tlength\tseverity\tcode\tdirectory\tmessage\treference\n", stdout);
+  if (format == Format::kJson) std::fputs("{\"files\":[\n", stdout);
+  if (format == Format::kSarif) {
+    std::printf(
+        "{\"$schema\":\"https://json.schemastore.org/"
+        "sarif-2.1.0.json\",\"version\":\"2.1.0\",\"runs\":[{\"tool\":"
+        "{\"driver\":{\"name\":\"quorrin-check\",\"version\":\"%s\",\"informationUri\":\"https://"
+        "quorrin.org\"}},"
+        "\"results\":[\n",
+        QUORRIN_VERSION);
+  }
+}
+
+void PrintClosing(Format format, const Totals& totals, bool interrupted) {
+  switch (format) {
+    case Format::kText:
+      std::printf(
+          "%s%llu files: %llu errors, %llu warnings, %llu notes\n", interrupted ? "Interrupted; " : "",
+          static_cast<unsigned long long>(totals.files), static_cast<unsigned long long>(totals.errors),
+          static_cast<unsigned long long>(totals.warnings), static_cast<unsigned long long>(totals.notes));
+      break;
+    case Format::kJson:
+      std::printf(
+          "\n],\"summary\":{\"files\":%llu,\"errors\":%llu,\"warnings\":%llu,\"infos\":%llu,\"unreadable\":%"
+          "llu,"
+          "\"interrupted\":%s}}\n",
+          static_cast<unsigned long long>(totals.files), static_cast<unsigned long long>(totals.errors),
+          static_cast<unsigned long long>(totals.warnings), static_cast<unsigned long long>(totals.notes),
+          static_cast<unsigned long long>(totals.unreadable), interrupted ? "true" : "false");
+      break;
+    case Format::kSarif:
+      std::printf("\n]}]}\n");
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The batch: workers take the files in order; the main thread prints each
+// file's result as soon as those before it are printed. Workers run at most
+// a window of files ahead of the printing, so the run holds a bounded number
+// of results whatever the number of files.
+
+class Batch {
+ public:
+  Batch(const std::vector<std::string>& files, const quorrin::check::CheckOptions& options, Format format,
+        unsigned threads)
+      : files_(files), options_(options), format_(format), threads_(threads), window_(threads * 4) {}
+
+  Totals Run(Severity failOn, bool& failed, bool progress) {
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < threads_; ++i) workers.emplace_back([this] { Work(); });
+    Totals totals;
+    const auto started = std::chrono::steady_clock::now();
+    auto lastProgress = started;
+    bool progressShown = false;
+    bool printedAny = false;
+    for (std::size_t printed = 0; printed < files_.size(); ++printed) {
+      FileResult result;
+      {
+        std::unique_lock lock(mutex_);
+        while (!results_.contains(printed) && !gInterrupted.load()) {
+          ready_.wait_for(lock, std::chrono::milliseconds(100));
+          if (progress) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastProgress > std::chrono::milliseconds(200)) {
+              lastProgress = now;
+              ShowProgress(printed, started);
+              progressShown = true;
+            }
+          }
+        }
+        if (!results_.contains(printed)) break;  // interrupted
+        result = std::move(results_[printed]);
+        results_.erase(printed);
+        printed_ = printed + 1;
+      }
+      room_.notify_all();
+      // JSON and SARIF join the files' pieces with commas.
+      const bool joined = format_ == Format::kJson || format_ == Format::kSarif;
+      if (joined && !result.text.empty() && printedAny) std::fputs(",\n", stdout);
+      printedAny = printedAny || !result.text.empty();
+      std::fwrite(result.text.data(), 1, result.text.size(), stdout);
+      ++totals.files;
+      totals.errors += result.errors;
+      totals.warnings += result.warnings;
+      totals.notes += result.notes;
+      totals.unreadable += result.unreadable ? 1 : 0;
+      if (result.unreadable || result.errors > 0 || (failOn == Severity::kWarning && result.warnings > 0)) {
+        failed = true;
+      }
+      if (progress) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastProgress > std::chrono::milliseconds(200)) {
+          lastProgress = now;
+          std::fflush(stdout);
+          ShowProgress(printed + 1, started);
+          progressShown = true;
+        }
+      }
+    }
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    room_.notify_all();
+    for (std::thread& worker : workers) worker.join();
+    if (progressShown) std::fputs("\r\033[K", stderr);
+    return totals;
+  }
+
+ private:
+  void ShowProgress(std::size_t done, std::chrono::steady_clock::time_point started) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fprintf(stderr, "\r%zu of %zu files, %.0f files a second\033[K", done, files_.size(),
+                 seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
+    std::fflush(stderr);
+  }
+
+  void Work() {
+    for (;;) {
+      std::size_t index = 0;
+      {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return stopping_ || gInterrupted.load() || next_ < printed_ + window_; });
+        if (stopping_ || gInterrupted.load() || next_ >= files_.size()) return;
+        index = next_++;
+      }
+      const CheckReport report = quorrin::check::CheckTIFF(files_[index], options_);
+      FileResult result = FormatFindings(files_[index], report, format_);
+      {
+        std::lock_guard lock(mutex_);
+        results_.emplace(index, std::move(result));
+      }
+      ready_.notify_all();
+    }
+  }
+
+  const std::vector<std::string>& files_;
+  const quorrin::check::CheckOptions& options_;
+  Format format_;
+  unsigned threads_;
+  std::size_t window_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::condition_variable room_;
+  std::map<std::size_t, FileResult> results_;
+  std::size_t next_ = 0;
+  std::size_t printed_ = 0;  // results taken by the printer
+  bool stopping_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  quorrin::cli::UseUnicodeArguments(argc, argv);
+  Format format = Format::kText;
+  Severity failOn = Severity::kError;
+  quorrin::check::CheckOptions options;
+  bool recursive = false;
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::string> arguments;
+  bool optionsEnded = false;
+  const auto valueOf = [&](int& i, std::string_view argument, std::string_view name, std::string& value) {
+    if (argument == name) {
+      if (i + 1 >= argc) return false;
+      value = argv[++i];
+    } else {
+      value = std::string(argument.substr(name.size() + 1));
+    }
+    return true;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    std::string value;
+    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+      arguments.emplace_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--help" || argument == "-h") {
+      PrintUsage(stdout);
+      return kExitSound;
+    } else if (argument == "--version") {
+      std::printf("quorrin-check %s\n", QUORRIN_VERSION);
+      return kExitSound;
+    } else if (argument == "-r" || argument == "--recursive") {
+      recursive = true;
+    } else if (argument == "--format" || argument.starts_with("--format=")) {
+      if (!valueOf(i, argument, "--format", value)) return UsageError("--format needs a value");
+      if (value == "text") {
+        format = Format::kText;
+      } else if (value == "tsv") {
+        format = Format::kTsv;
+      } else if (value == "json") {
+        format = Format::kJson;
+      } else if (value == "jsonl") {
+        format = Format::kJsonl;
+      } else if (value == "sarif") {
+        format = Format::kSarif;
+      } else {
+        return UsageError("unknown format '" + value + "': use text, tsv, json, jsonl or sarif");
+      }
+    } else if (argument == "--fail-on" || argument.starts_with("--fail-on=")) {
+      if (!valueOf(i, argument, "--fail-on", value)) return UsageError("--fail-on needs a value");
+      if (value == "error") {
+        failOn = Severity::kError;
+      } else if (value == "warning") {
+        failOn = Severity::kWarning;
+      } else {
+        return UsageError("unknown severity '" + value + "': use error or warning");
+      }
+    } else if (argument == "--profile" || argument.starts_with("--profile=")) {
+      if (!valueOf(i, argument, "--profile", value)) return UsageError("--profile needs a value");
+      if (value != "baseline") return UsageError("unknown profile '" + value + "': use baseline");
+      options.baselineProfile = true;
+    } else if (argument == "-j" || argument.starts_with("-j")) {
+      if (argument == "-j") {
+        if (i + 1 >= argc) return UsageError("-j needs a number");
+        value = argv[++i];
+      } else {
+        value = std::string(argument.substr(2));
+      }
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long n = std::strtoul(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || errno != 0 || n == 0 || n > 1024 || value[0] == '-') {
+        return UsageError("-j needs a number from 1 to 1024, not '" + value + "'");
+      }
+      threads = static_cast<unsigned>(n);
+    } else {
+      return UsageError("unknown option '" + std::string(argument) + "'");
+    }
+  }
+  if (arguments.empty()) return UsageError("no FILE or DIR given");
+
+  std::vector<std::string> files;
+  std::set<fs::path> walked;
+  for (const std::string& argument : arguments) {
+    std::error_code error;
+    if (fs::is_directory(fs::u8path(argument), error)) {
+      AddFolder(fs::u8path(argument), recursive, walked, files);
+    } else {
+      files.push_back(argument);
+    }
+  }
+
+  static char outputBuffer[1 << 16];
+  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  std::signal(SIGINT, OnInterrupt);
+#ifndef _WIN32
+  std::signal(SIGTERM, OnInterrupt);
+#endif
+
+  const bool progress = QUORRIN_ISATTY(QUORRIN_FILENO(stderr)) != 0;
+  PrintOpening(format);
+  bool failed = false;
+  Batch batch(files, options, format,
+              std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(files.size(), 1))));
+  const Totals totals = batch.Run(failOn, failed, progress);
+  const bool interrupted = gInterrupted.load() && totals.files < files.size();
+  PrintClosing(format, totals, interrupted);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "quorrin-check: error writing output: %s\n", std::strerror(errno));
+    return kExitFindings;
+  }
+  if (interrupted) {
+    std::fprintf(stderr, "quorrin-check: interrupted after %llu of %zu files\n",
+                 static_cast<unsigned long long>(totals.files), files.size());
+    return kExitInterrupted;
+  }
+  return failed ? kExitFindings : kExitSound;
+}

@@ -1,0 +1,731 @@
+// The structural check: for every code, a built file that shows the fault
+// and the nearest sound file, which must not; the findings' fields; and the
+// findings of real files.
+
+#include "check/check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "listing/tag_numbers.h"
+#include "support/tiff_builder.h"
+
+namespace quorrin {
+namespace {
+
+using check::CheckReport;
+using check::Finding;
+using check::Severity;
+using testing::TiffBuilder;
+using Entry = TiffBuilder::Entry;
+
+constexpr std::uint16_t T(std::int64_t tagId) { return static_cast<std::uint16_t>(tagId); }
+
+CheckReport Check(const std::vector<std::uint8_t>& bytes, const check::CheckOptions& options = {}) {
+  ReadFile file(bytes);
+  return check::CheckTIFF(file, options);
+}
+
+std::vector<std::string> Codes(const CheckReport& report) {
+  std::vector<std::string> codes;
+  for (const Finding& finding : report.findings) codes.emplace_back(finding.code);
+  return codes;
+}
+
+bool Has(const CheckReport& report, std::string_view code) {
+  return std::any_of(report.findings.begin(), report.findings.end(),
+                     [&](const Finding& f) { return f.code == code; });
+}
+
+const Finding* FindingOf(const CheckReport& report, std::string_view code) {
+  for (const Finding& finding : report.findings) {
+    if (finding.code == code) return &finding;
+  }
+  return nullptr;
+}
+
+// A sound 4 x 2 grayscale image of one uncompressed strip at data.
+std::vector<Entry> GrayImage(const TiffBuilder& b, std::uint32_t data) {
+  return {b.Short(T(tag::kImageWidth), {4}),
+          b.Short(T(tag::kImageLength), {2}),
+          b.Short(T(tag::kBitsPerSample), {8}),
+          b.Short(T(tag::kCompression), {1}),
+          b.Short(T(tag::kPhotometricInterpretation), {1}),
+          b.Long(T(tag::kStripOffsets), {data}),
+          b.Short(T(tag::kSamplesPerPixel), {1}),
+          b.Short(T(tag::kRowsPerStrip), {2}),
+          b.Long(T(tag::kStripByteCounts), {8})};
+}
+
+// Replaces the entry of the same tag, or inserts it in tag order.
+void Set(std::vector<Entry>& entries, Entry entry) {
+  const auto at =
+      std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.tag >= entry.tag; });
+  if (at != entries.end() && at->tag == entry.tag) {
+    *at = std::move(entry);
+  } else {
+    entries.insert(at, std::move(entry));
+  }
+}
+
+void Drop(std::vector<Entry>& entries, std::int64_t tagId) {
+  std::erase_if(entries, [&](const Entry& e) { return e.tag == tagId; });
+}
+
+std::uint32_t Data(TiffBuilder& b, std::size_t size = 8) {
+  return b.Append(std::vector<std::uint8_t>(size, 0x55));
+}
+
+// Where the next directory AddIfd appends will start.
+std::uint32_t NextIfd(const TiffBuilder& b) { return static_cast<std::uint32_t>(b.Size() + b.Size() % 2); }
+
+// A gray image with one entry changed, added or dropped.
+std::vector<std::uint8_t> Gray(bool littleEndian, bool bigTiff,
+                               const std::function<void(TiffBuilder&, std::vector<Entry>&)>& change) {
+  TiffBuilder b(littleEndian, bigTiff);
+  std::vector<Entry> entries = GrayImage(b, Data(b));
+  change(b, entries);
+  b.AddIfd(entries);
+  return b.Bytes();
+}
+
+std::vector<std::uint8_t> Gray(const std::function<void(TiffBuilder&, std::vector<Entry>&)>& change) {
+  return Gray(true, false, change);
+}
+
+// A sound DNG: IFD0 the CFA raw image itself.
+std::vector<std::uint8_t> Dng(const std::function<void(TiffBuilder&, std::vector<Entry>&)>& change) {
+  TiffBuilder b;
+  std::vector<Entry> entries = GrayImage(b, Data(b));
+  Set(entries, b.Long(T(tag::kNewSubfileType), {0}));
+  Set(entries, b.Short(T(tag::kPhotometricInterpretation), {32803}));
+  Set(entries, b.Short(T(tag::kCfaRepeatPatternDim), {2, 2}));
+  Set(entries, b.Bytes(T(tag::kCfaPattern), kByte, {0, 1, 1, 2}));
+  Set(entries, b.Bytes(T(tag::kDngVersion), kByte, {1, 4, 0, 0}));
+  Set(entries, b.Ascii(T(tag::kUniqueCameraModel), "Camera"));
+  Set(entries, b.Long(T(tag::kDefaultCropOrigin), {0, 0}));
+  Set(entries, b.Long(T(tag::kDefaultCropSize), {4, 2}));
+  Set(entries, b.SRational(T(tag::kColorMatrix1),
+                           {{1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}}));
+  change(b, entries);
+  b.AddIfd(entries);
+  return b.Bytes();
+}
+
+// A gray image with a sub-directory of the given kind, made by sub.
+std::vector<std::uint8_t> WithSubDirectory(std::int64_t pointerTag, const std::vector<Entry>& sub,
+                                           std::uint64_t subNext = 0) {
+  TiffBuilder b;
+  std::vector<Entry> entries = GrayImage(b, Data(b));
+  const std::uint32_t subOffset = b.AddIfd(sub, subNext);
+  Set(entries, b.Long(T(pointerTag), {subOffset}));
+  b.SetFirstIfd(b.AddIfd(entries));
+  return b.Bytes();
+}
+
+struct Case {
+  std::string_view code;
+  std::function<std::vector<std::uint8_t>(bool faulty)> build;
+};
+
+// Every code, each with a file that shows it and the nearest sound one.
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"header-short",
+       [](bool faulty) {
+         std::vector<std::uint8_t> bytes = Gray([](TiffBuilder&, std::vector<Entry>&) {});
+         if (faulty) bytes.resize(6);
+         return bytes;
+       }},
+      {"header-byte-order",
+       [](bool faulty) {
+         std::vector<std::uint8_t> bytes = Gray([](TiffBuilder&, std::vector<Entry>&) {});
+         if (faulty) bytes[1] = 'M';
+         return bytes;
+       }},
+      {"header-identifier",
+       [](bool faulty) {
+         std::vector<std::uint8_t> bytes = Gray([](TiffBuilder&, std::vector<Entry>&) {});
+         if (faulty) bytes[2] = 44;
+         return bytes;
+       }},
+      {"bigtiff-header",
+       [](bool faulty) {
+         std::vector<std::uint8_t> bytes = Gray(true, true, [](TiffBuilder&, std::vector<Entry>&) {});
+         if (faulty) bytes[4] = 4;
+         return bytes;
+       }},
+      {"first-ifd-zero",
+       [](bool faulty) {
+         TiffBuilder b;
+         b.AddIfd(GrayImage(b, Data(b)));
+         if (faulty) b.SetFirstIfd(0);
+         return b.Bytes();
+       }},
+      {"first-ifd-in-header",
+       [](bool faulty) {
+         TiffBuilder b;
+         b.AddIfd(GrayImage(b, Data(b)));
+         if (faulty) b.SetFirstIfd(2);
+         return b.Bytes();
+       }},
+      {"first-ifd-past-end",
+       [](bool faulty) {
+         TiffBuilder b;
+         b.AddIfd(GrayImage(b, Data(b)));
+         if (faulty) b.SetFirstIfd(b.Size() + 100);
+         return b.Bytes();
+       }},
+      {"ifd-empty",
+       [](bool faulty) {
+         TiffBuilder b;
+         const std::uint32_t first = b.AddIfd(GrayImage(b, Data(b)));
+         b.SetNextIfd(first, faulty ? b.AddIfd({}) : b.AddIfd(GrayImage(b, 8)));
+         return b.Bytes();
+       }},
+      {"ifd-truncated",
+       [](bool faulty) {
+         std::vector<std::uint8_t> bytes = Gray([](TiffBuilder&, std::vector<Entry>&) {});
+         if (faulty) bytes.resize(bytes.size() - 2);
+         return bytes;
+       }},
+      {"ifd-past-end",
+       [](bool faulty) {
+         TiffBuilder b;
+         const std::uint32_t first = b.AddIfd(GrayImage(b, Data(b)));
+         if (faulty) b.SetNextIfd(first, b.Size() + 64);
+         return b.Bytes();
+       }},
+      {"ifd-loop",
+       [](bool faulty) {
+         TiffBuilder b;
+         const std::uint32_t first = b.AddIfd(GrayImage(b, Data(b)));
+         if (faulty) b.SetNextIfd(first, first);
+         return b.Bytes();
+       }},
+      {"ifd-overlap",
+       [](bool faulty) {
+         TiffBuilder b;
+         const std::uint32_t first = b.AddIfd(GrayImage(b, Data(b)));
+         const std::uint32_t second = b.AddIfd(GrayImage(b, 8));
+         b.SetNextIfd(first, faulty ? first + 2 * 12 : second);
+         return b.Bytes();
+       }},
+      {"ifd-odd-offset",
+       [](bool faulty) {
+         TiffBuilder b;
+         const std::uint32_t data = Data(b, faulty ? 9 : 8);
+         b.SetAligned(false);
+         std::vector<Entry> entries = GrayImage(b, data);
+         b.AddIfd(entries);
+         return b.Bytes();
+       }},
+      {"ifd-next-nonzero",
+       [](bool faulty) {
+         TiffBuilder b;
+         return WithSubDirectory(tag::kExifIfd,
+                                 {b.Bytes(T(tag::kExifVersion), kUndefined, {'0', '2', '3', '2'})},
+                                 faulty ? 8 : 0);
+       }},
+      {"ifd-limit",
+       [](bool faulty) {
+         TiffBuilder b;
+         const std::uint32_t data = Data(b);
+         // A chain of sub-IFDs, each the parent of the next.
+         std::uint32_t child = 0;
+         const int depth = faulty ? 12 : 3;
+         for (int i = 0; i < depth; ++i) {
+           std::vector<Entry> entries = GrayImage(b, data);
+           Set(entries, b.Long(T(tag::kNewSubfileType), {1}));
+           if (child != 0) Set(entries, b.Long(T(tag::kSubIfds), {child}));
+           child = b.AddIfd(entries);
+         }
+         std::vector<Entry> entries = GrayImage(b, data);
+         Set(entries, b.Long(T(tag::kSubIfds), {child}));
+         b.SetFirstIfd(b.AddIfd(entries));
+         return b.Bytes();
+       }},
+      {"entry-order",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder&, std::vector<Entry>& entries) {
+           if (faulty) std::swap(entries[0], entries[1]);
+         });
+       }},
+      {"entry-duplicate",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           if (faulty) entries.insert(entries.begin() + 1, b.Short(T(tag::kImageWidth), {4}));
+         });
+       }},
+      {"entry-type-unknown",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           Set(entries, b.RawWord(T(tag::kOrientation), static_cast<std::uint16_t>(faulty ? 14 : 3), 1, 1));
+         });
+       }},
+      {"entry-count-zero",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           Set(entries, b.RawWord(T(tag::kSoftware), kAscii, faulty ? 0 : 1, 0));
+         });
+       }},
+      {"entry-size-overflow",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           const std::uint32_t text = b.Append({'a', 'b', 'c', 'd', 'e', 0});
+           Set(entries, b.RawWord(T(tag::kSoftware), kAscii, faulty ? 0x40000000 : 6, text));
+         });
+       }},
+      {"value-past-end",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           const std::uint32_t text = b.Append({'a', 'b', 'c', 'd', 'e', 0});
+           Set(entries, b.RawWord(T(tag::kSoftware), kAscii, 6, faulty ? 0x10000 : text));
+         });
+       }},
+      {"value-in-header",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           const std::uint32_t text = b.Append({'a', 'b', 'c', 'd', 'e', 0});
+           Set(entries, b.RawWord(T(tag::kSoftware), kAscii, 6, faulty ? 2 : text));
+         });
+       }},
+      {"value-odd-offset",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           const std::uint32_t text = b.Append({0, 'a', 'b', 'c', 'd', 'e', 0, 0});
+           Set(entries, b.RawWord(T(tag::kSoftware), kAscii, 6, faulty ? text + 1 : text + 2));
+         });
+       }},
+      {"value-overlaps-ifd",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           const std::uint32_t text = b.Append({'a', 'b', 'c', 'd', 'e', 0});
+           Set(entries, b.RawWord(T(tag::kSoftware), kAscii, 6, faulty ? NextIfd(b) : text));
+         });
+       }},
+      {"value-overlap",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           const std::uint32_t text = b.Append({'a', 'b', 'c', 'd', 'e', 0, 'f', 'g', 'h', 'i', 'j', 0});
+           Set(entries, b.RawWord(T(tag::kSoftware), kAscii, 6, text));
+           Set(entries, b.RawWord(T(tag::kArtist), kAscii, 6, faulty ? text + 2 : text + 6));
+         });
+       }},
+      {"value-shared",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           const std::uint32_t text = b.Append({'a', 'b', 'c', 'd', 'e', 0, 'f', 'g', 'h', 'i', 'j', 0});
+           Set(entries, b.RawWord(T(tag::kSoftware), kAscii, 6, text));
+           Set(entries, b.RawWord(T(tag::kArtist), kAscii, 6, faulty ? text : text + 6));
+         });
+       }},
+      {"entry-type-mismatch",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           Set(entries, faulty ? b.Long(T(tag::kCompression), {1}) : b.Short(T(tag::kCompression), {1}));
+         });
+       }},
+      {"entry-count-mismatch",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           Set(entries, faulty ? b.Short(T(tag::kCompression), {1, 1}) : b.Short(T(tag::kCompression), {1}));
+         });
+       }},
+      {"entry-value-unknown",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           Set(entries, b.Short(T(tag::kOrientation), {static_cast<std::uint16_t>(faulty ? 9 : 1)}));
+         });
+       }},
+      {"entry-wrong-directory",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           if (faulty) Set(entries, b.Short(41990, {0}));  // Scene capture type, an Exif tag
+         });
+       }},
+      {"ascii-unterminated",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           Set(entries, b.Ascii(T(tag::kSoftware), "Quorrin", !faulty));
+         });
+       }},
+      {"datetime-format",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           Set(entries, b.Ascii(T(tag::kDateTime), faulty ? "2024-01-02 03:04:05" : "2024:01:02 03:04:05"));
+         });
+       }},
+      {"pointer-type",
+       [](bool faulty) {
+         TiffBuilder b;
+         std::vector<Entry> entries = GrayImage(b, Data(b));
+         const std::uint32_t exif =
+             b.AddIfd({b.Bytes(T(tag::kExifVersion), kUndefined, {'0', '2', '3', '2'})});
+         Set(entries, faulty ? b.Short(T(tag::kExifIfd), {static_cast<std::uint16_t>(exif)})
+                             : b.Long(T(tag::kExifIfd), {exif}));
+         b.SetFirstIfd(b.AddIfd(entries));
+         return b.Bytes();
+       }},
+      {"required-missing",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder&, std::vector<Entry>& entries) {
+           if (faulty) Drop(entries, tag::kImageWidth);
+         });
+       }},
+      {"strips-and-tiles",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           if (faulty) Set(entries, b.Short(T(tag::kTileWidth), {16}));
+         });
+       }},
+      {"data-count-mismatch",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           if (faulty) Set(entries, b.Long(T(tag::kStripByteCounts), {4, 4}));
+         });
+       }},
+      {"data-count-geometry",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           if (faulty) Set(entries, b.Short(T(tag::kRowsPerStrip), {1}));
+         });
+       }},
+      {"data-past-end",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           if (faulty) Set(entries, b.Long(T(tag::kStripOffsets), {0x10000}));
+         });
+       }},
+      {"data-zero",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           if (faulty) Set(entries, b.Long(T(tag::kStripOffsets), {0}));
+         });
+       }},
+      {"data-size-short",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           if (faulty) Set(entries, b.Long(T(tag::kStripByteCounts), {6}));
+         });
+       }},
+      {"data-size-long",
+       [](bool faulty) {
+         TiffBuilder b;
+         std::vector<Entry> entries = GrayImage(b, Data(b, 10));
+         Set(entries, b.Long(T(tag::kStripByteCounts), {faulty ? 10u : 8u}));
+         b.AddIfd(entries);
+         return b.Bytes();
+       }},
+      {"data-overlap",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           if (faulty) Set(entries, b.Long(T(tag::kStripOffsets), {NextIfd(b)}));
+         });
+       }},
+      {"bits-per-sample",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           if (faulty) Set(entries, b.Short(T(tag::kBitsPerSample), {8, 8}));
+         });
+       }},
+      {"samples-photometric",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           if (faulty) Set(entries, b.Short(T(tag::kPhotometricInterpretation), {2}));
+         });
+       }},
+      {"palette",
+       [](bool faulty) {
+         return Gray([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           Set(entries, b.Short(T(tag::kPhotometricInterpretation), {3}));
+           Set(entries,
+               b.Shorts(T(tag::kColorMap), std::vector<std::uint16_t>(faulty ? 3 * 16 : 3 * 256, 0)));
+         });
+       }},
+      {"tile-size",
+       [](bool faulty) {
+         TiffBuilder b;
+         const std::uint16_t side = faulty ? 8 : 16;
+         const std::uint32_t data = Data(b, 16 * 16);
+         std::vector<Entry> entries = GrayImage(b, data);
+         Set(entries, b.Short(T(tag::kImageWidth), {side}));
+         Set(entries, b.Short(T(tag::kImageLength), {side}));
+         Drop(entries, tag::kStripOffsets);
+         Drop(entries, tag::kStripByteCounts);
+         Drop(entries, tag::kRowsPerStrip);
+         Set(entries, b.Short(T(tag::kTileWidth), {side}));
+         Set(entries, b.Short(T(tag::kTileLength), {side}));
+         Set(entries, b.Long(T(tag::kTileOffsets), {data}));
+         Set(entries, b.Long(T(tag::kTileByteCounts), {static_cast<std::uint32_t>(side * side)}));
+         b.AddIfd(entries);
+         return b.Bytes();
+       }},
+      {"orphan-directory",
+       [](bool faulty) {
+         TiffBuilder b;
+         const std::uint32_t data = Data(b);
+         if (faulty) b.AddIfd({b.Short(T(tag::kImageWidth), {1}), b.Short(T(tag::kImageLength), {1})});
+         b.SetFirstIfd(b.AddIfd(GrayImage(b, data)));
+         return b.Bytes();
+       }},
+      {"unused-bytes",
+       [](bool faulty) {
+         TiffBuilder b;
+         const std::uint32_t data = Data(b);
+         if (faulty) Data(b, 16);
+         b.AddIfd(GrayImage(b, data));
+         return b.Bytes();
+       }},
+      {"trailing-data",
+       [](bool faulty) {
+         TiffBuilder b;
+         b.AddIfd(GrayImage(b, Data(b)));
+         if (faulty) Data(b, 16);
+         return b.Bytes();
+       }},
+      {"exif-version",
+       [](bool faulty) {
+         TiffBuilder b;
+         return WithSubDirectory(tag::kExifIfd,
+                                 {faulty ? b.Short(T(tag::kColorSpace), {1})
+                                         : b.Bytes(T(tag::kExifVersion), kUndefined, {'0', '2', '3', '2'})});
+       }},
+      {"gps-version",
+       [](bool faulty) {
+         TiffBuilder b;
+         return WithSubDirectory(tag::kGpsInfoIfd,
+                                 {faulty ? b.Ascii(1, "N") : b.Bytes(0, kByte, {2, 3, 0, 0})});
+       }},
+      {"dng-version",
+       [](bool faulty) {
+         return Dng([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           if (faulty) Set(entries, b.Bytes(T(tag::kDngVersion), kByte, {0, 9, 0, 0}));
+         });
+       }},
+      {"dng-camera-model",
+       [](bool faulty) {
+         return Dng([&](TiffBuilder&, std::vector<Entry>& entries) {
+           if (faulty) Drop(entries, tag::kUniqueCameraModel);
+         });
+       }},
+      {"dng-main-image",
+       [](bool faulty) {
+         return Dng([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           if (faulty) Set(entries, b.Long(T(tag::kNewSubfileType), {1}));
+         });
+       }},
+      {"dng-raw-photometric",
+       [](bool faulty) {
+         return Dng([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           if (faulty) Set(entries, b.Short(T(tag::kPhotometricInterpretation), {1}));
+         });
+       }},
+      {"dng-cfa",
+       [](bool faulty) {
+         return Dng([&](TiffBuilder&, std::vector<Entry>& entries) {
+           if (faulty) Drop(entries, tag::kCfaPattern);
+         });
+       }},
+      {"dng-color-matrix",
+       [](bool faulty) {
+         return Dng([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           if (faulty) Set(entries, b.SRational(T(tag::kColorMatrix1), {{1, 1}, {0, 1}, {0, 1}}));
+         });
+       }},
+      {"dng-crop",
+       [](bool faulty) {
+         return Dng([&](TiffBuilder& b, std::vector<Entry>& entries) {
+           if (faulty) Set(entries, b.Long(T(tag::kDefaultCropSize), {5, 2}));
+         });
+       }},
+  };
+  return cases;
+}
+
+TEST(CheckTest, EveryCodeShowsOnItsFaultAndNotOnTheNearestSoundFile) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(std::string(c.code));
+    const CheckReport faulty = Check(c.build(true));
+    const CheckReport sound = Check(c.build(false));
+    EXPECT_TRUE(Has(faulty, c.code)) << ::testing::PrintToString(Codes(faulty));
+    EXPECT_FALSE(Has(sound, c.code)) << ::testing::PrintToString(Codes(sound));
+  }
+}
+
+TEST(CheckTest, TheSoundFilesHaveNoFindingInEitherByteOrderAndLayout) {
+  for (const bool little : {true, false}) {
+    for (const bool big : {false, true}) {
+      SCOPED_TRACE(std::to_string(little) + std::to_string(big));
+      const CheckReport report = Check(Gray(little, big, [](TiffBuilder&, std::vector<Entry>&) {}));
+      EXPECT_TRUE(report.findings.empty()) << ::testing::PrintToString(Codes(report));
+      EXPECT_EQ(report.bigTiff, big);
+      EXPECT_EQ(report.littleEndian, little);
+    }
+  }
+  const CheckReport dng = Check(Dng([](TiffBuilder&, std::vector<Entry>&) {}));
+  EXPECT_TRUE(dng.findings.empty()) << ::testing::PrintToString(Codes(dng));
+}
+
+TEST(CheckTest, AFindingGivesTheBytesAtFaultItsDirectoryAndItsReference) {
+  TiffBuilder b;
+  std::vector<Entry> entries = GrayImage(b, Data(b));
+  std::swap(entries[2], entries[3]);  // 259 before 258
+  const std::uint32_t ifd = b.AddIfd(entries);
+  const CheckReport report = Check(b.Bytes());
+  const Finding* order = FindingOf(report, "entry-order");
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->severity, Severity::kError);
+  EXPECT_EQ(order->address, b.FirstEntry(ifd) + 3 * 12);
+  EXPECT_EQ(order->length, 2u);
+  EXPECT_EQ(order->directory, "IFD0");
+  EXPECT_EQ(order->message, "Tag 258 is not greater than the tag before it, 259.");
+  EXPECT_EQ(order->reference, "TIFF 6.0, Section 2");
+}
+
+TEST(CheckTest, SeveritiesFollowTheCatalogue) {
+  // A wrong type is a warning, but an error for the offsets of strips.
+  const CheckReport compression = Check(Gray(
+      [](TiffBuilder& b, std::vector<Entry>& entries) { Set(entries, b.Long(T(tag::kCompression), {1})); }));
+  EXPECT_EQ(FindingOf(compression, "entry-type-mismatch")->severity, Severity::kWarning);
+  const CheckReport offsets = Check(Gray([](TiffBuilder& b, std::vector<Entry>& entries) {
+    Set(entries, b.Rational(T(tag::kStripOffsets), {{8, 1}}));
+  }));
+  ASSERT_NE(FindingOf(offsets, "entry-type-mismatch"), nullptr);
+  EXPECT_EQ(FindingOf(offsets, "entry-type-mismatch")->severity, Severity::kError);
+  // Fewer strips than the geometry needs is an error, more a warning.
+  const CheckReport fewer = Check(Gray([](TiffBuilder& b, std::vector<Entry>& entries) {
+    Set(entries, b.Short(T(tag::kRowsPerStrip), {1}));
+  }));
+  EXPECT_EQ(FindingOf(fewer, "data-count-geometry")->severity, Severity::kError);
+  const CheckReport more = Check(Gray([](TiffBuilder& b, std::vector<Entry>& entries) {
+    Set(entries, b.Long(T(tag::kStripOffsets), {8, 12}));
+    Set(entries, b.Long(T(tag::kStripByteCounts), {4, 4}));
+  }));
+  EXPECT_EQ(FindingOf(more, "data-count-geometry")->severity, Severity::kWarning);
+}
+
+TEST(CheckTest, ChecksAreIndependent) {
+  // One entry out of order, repeated, of an unknown type and with values
+  // past the end: every fault is reported, and the rest of the file checked.
+  TiffBuilder b;
+  std::vector<Entry> entries = GrayImage(b, Data(b));
+  entries.push_back(b.RawWord(T(tag::kImageWidth), 99, 1, 4));
+  entries.push_back(b.RawWord(T(tag::kSoftware), kAscii, 40, 0x9000));
+  const std::uint32_t first = b.AddIfd(entries);
+  b.SetNextIfd(first, b.AddIfd({}));
+  const std::vector<std::string> codes = Codes(Check(b.Bytes()));
+  for (const std::string_view code :
+       {"entry-order", "entry-duplicate", "entry-type-unknown", "value-past-end", "ifd-empty"}) {
+    EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
+  }
+}
+
+TEST(CheckTest, TheBaselineProfileIsOptIn) {
+  const std::vector<std::uint8_t> bytes = Gray(
+      [](TiffBuilder& b, std::vector<Entry>& entries) { Set(entries, b.Short(T(tag::kCompression), {5})); });
+  EXPECT_FALSE(Has(Check(bytes), "profile-baseline"));
+  check::CheckOptions options;
+  options.baselineProfile = true;
+  const CheckReport report = Check(bytes, options);
+  std::size_t rules = 0;
+  for (const Finding& finding : report.findings) rules += finding.code == "profile-baseline";
+  EXPECT_EQ(rules, 4u);  // XResolution, YResolution, ResolutionUnit, Compression
+  const std::vector<std::uint8_t> baseline = Gray([](TiffBuilder& b, std::vector<Entry>& entries) {
+    Set(entries, b.Rational(T(tag::kXResolution), {{72, 1}}));
+    Set(entries, b.Rational(T(tag::kYResolution), {{72, 1}}));
+    Set(entries, b.Short(T(tag::kResolutionUnit), {2}));
+  });
+  EXPECT_FALSE(Has(Check(baseline, options), "profile-baseline"));
+}
+
+TEST(CheckTest, FindingsPastTheLimitAreCountedNotLost) {
+  TiffBuilder b;
+  std::vector<Entry> entries;
+  for (std::uint16_t i = 0; i < 50; ++i)
+    entries.push_back(b.Short(static_cast<std::uint16_t>(1000 - i), {1}));
+  b.AddIfd(entries);
+  check::CheckOptions options;
+  options.maxFindings = 10;
+  const CheckReport limited = Check(b.Bytes(), options);
+  const CheckReport whole = Check(b.Bytes());
+  EXPECT_EQ(limited.findings.size(), 10u);
+  EXPECT_EQ(limited.findings.size() + limited.omitted, whole.findings.size());
+}
+
+// Real files: what the check must find and must not.
+class CheckCorpusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::is_directory(QUORRIN_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
+  }
+  static CheckReport CheckFile(const std::string& name) {
+    return check::CheckTIFF(std::string(QUORRIN_CORPUS_DIR) + "/" + name);
+  }
+  static std::size_t CountOf(const CheckReport& report, std::string_view code) {
+    return static_cast<std::size_t>(std::count_if(report.findings.begin(), report.findings.end(),
+                                                  [&](const Finding& f) { return f.code == code; }));
+  }
+};
+
+TEST_F(CheckCorpusTest, EveryFileIsCheckedToTheEnd) {
+  for (const auto& entry : std::filesystem::directory_iterator(QUORRIN_CORPUS_DIR)) {
+    if (entry.path().filename() == "MANIFEST.tsv") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const CheckReport report = check::CheckTIFF(entry.path().string());
+    EXPECT_TRUE(report.opened);
+    for (const Finding& finding : report.findings) {
+      EXPECT_FALSE(finding.message.empty());
+      EXPECT_FALSE(finding.reference.empty());
+    }
+  }
+}
+
+TEST_F(CheckCorpusTest, ExpectedFindings) {
+  struct Expectation {
+    std::string_view file;
+    std::string_view code;
+    std::size_t count;
+  };
+  const Expectation expectations[] = {
+      {"commonsimaging_bad-offsets-lengths.tiff", "entry-order", 3},
+      {"libtiff_palette-1c-4b.tiff", "data-size-short", 0},
+      {"libtiff_palette-1c-4b.tiff", "data-size-long", 0},
+      {"libtiff_palette-1c-4b.tiff", "palette", 0},
+      {"pillow_tiff_tiled_planar_lzw.tiff", "required-missing", 0},
+      {"libtiff_quad-tile.jpg.tiff", "required-missing", 0},
+      {"twelvemonkeys_sm_colors_pb_tile.tif", "required-missing", 0},
+      {"libtiff_test_ifd_loop_to_self.tif", "ifd-loop", 1},
+      {"pillow_multipage_single_frame_loop.tiff", "ifd-loop", 1},
+      {"twelvemonkeys_exif-loop.bin.tif", "ifd-loop", 1},
+      {"twelvemonkeys_value-beyond-eof.tif", "value-past-end", 1},
+      {"exiv2_IMG_1361.dng", "data-past-end", 3},
+      {"oiio_bad-exif-type.dng", "entry-type-unknown", 1},
+      {"exiftool_Nikon.nef", "entry-wrong-directory", 0},
+  };
+  for (const Expectation& e : expectations) {
+    SCOPED_TRACE(std::string(e.file) + " " + std::string(e.code));
+    EXPECT_EQ(CountOf(CheckFile(std::string(e.file)), e.code), e.count);
+  }
+}
+
+TEST_F(CheckCorpusTest, SoundFilesHaveNoError) {
+  for (const std::string_view file :
+       {"exiftool_BigTIFF.btf", "exiv2_Reagan.tiff", "libtiff_palette-1c-4b.tiff", "libtiff_rgb-3c-16b.tiff",
+        "libtiff_testfax4.tiff", "pillow_hopper.Lab.tif", "pillow_multipage.tiff",
+        "pillow_tiff_tiled_planar_lzw.tiff", "photoprism_canon_eos_6d.dng", "twelvemonkeys_test.dng",
+        "libtiff_tiff_with_subifd_chain.tif", "imagetiff_flower-separated-contig-08.tif",
+        "geotiff_epsg_27563_allgeokeys.tif"}) {
+    SCOPED_TRACE(std::string(file));
+    const CheckReport report = CheckFile(std::string(file));
+    EXPECT_EQ(report.Count(Severity::kError), 0u) << ::testing::PrintToString(Codes(report));
+  }
+}
+
+}  // namespace
+}  // namespace quorrin
