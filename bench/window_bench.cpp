@@ -174,6 +174,9 @@ void GoToBenchmark(benchmark::State& state, GoTo goTo, std::uint64_t shift) {
     storeBytesPerRow = static_cast<double>(fresh->Model().Store().MemoryBytes()) / fresh->Model().rowCount();
   }
   WinList& window = ListedWindow();
+  // The look-up and the selection only; the details pane costs what
+  // BM_DetailsOfAnyRow says on top.
+  window.ShowDetails(false);
   const std::vector<std::uint64_t> addresses = RandomRowAddresses(window, 1024);
   std::size_t next = 0;
   for (auto _ : state) {
