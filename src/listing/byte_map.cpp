@@ -134,7 +134,7 @@ class NumberReader {
       case 4:
         return file_.Decode32(bytes);
       default:
-        return Decode64(file_, bytes);
+        return file_.Decode64(bytes);
     }
   }
 
@@ -706,9 +706,9 @@ bool MapBuilder::ParseOrphan(std::uint64_t offset, std::uint64_t limit, OrphanDi
     entry.fieldType = file_.Decode16(raw.data() + 2);
     const std::uint64_t fieldStart = sizes.entry - sizes.offset;
     entry.count =
-        layout == Layout::kClassic ? file_.Decode32(raw.data() + 4) : Decode64(file_, raw.data() + 4);
+        layout == Layout::kClassic ? file_.Decode32(raw.data() + 4) : file_.Decode64(raw.data() + 4);
     entry.word = layout == Layout::kClassic ? file_.Decode32(raw.data() + fieldStart)
-                                            : Decode64(file_, raw.data() + fieldStart);
+                                            : file_.Decode64(raw.data() + fieldStart);
     entry.fieldAddress = entryAt + fieldStart;
     const std::uint64_t typeSize = FieldTypeSize(entry.fieldType);
     if (entry.tag <= previousTag || typeSize == 0 || entry.count == 0) return false;
