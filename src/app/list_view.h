@@ -70,9 +70,13 @@ class ListView : public QTableView {
  private:
   void BuildContextMenu();
   void ShowContextMenu(const QPoint& at);
-  // Widens V/Off. once the listing shows a BigTIFF.
+  // Widens V/Off. once the listing shows a BigTIFF, and Address to the
+  // digits of the file's last byte.
   void FitColumnsToLayout();
   void KeepLastColumnVisible(int resizedColumn);
+  // Ctrl+Home, Ctrl+End: the first or last row becomes current and selected,
+  // or, with Shift, the selection reaches it from the current row.
+  void MoveToEnd(bool toEnd, bool extend);
 
   ListingModel& model_;
   QMenu* contextMenu_ = nullptr;

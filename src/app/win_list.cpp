@@ -10,8 +10,10 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QShortcut>
 #include <QSplitter>
 #include <QUrl>
@@ -153,12 +155,40 @@ void WinList::ConnectPanes() {
   connect(findBar_, &quorrin::FindBar::RowFound, listView_, &ListView::SelectRow);
   connect(findBar_, &quorrin::FindBar::Closed, listView_, [this] { listView_->setFocus(); });
   connect(detailsPane_, &quorrin::DetailsPane::GoToOffsetRequested, listView_, &ListView::GoToOffset);
+  connect(detailsPane_, &quorrin::DetailsPane::CloseRequested, this, [this] {
+    ShowDetails(false);
+    listView_->setFocus();
+  });
+
+  // F6 and Shift+F6 go round the panes shown: the list, the find bar, the details.
+  auto* nextPane = new QShortcut(QKeySequence(Qt::Key_F6), this);
+  connect(nextPane, &QShortcut::activated, this, [this] { FocusNextPane(true); });
+  auto* previousPane = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
+  connect(previousPane, &QShortcut::activated, this, [this] { FocusNextPane(false); });
 
   // F3 and Shift+F3 find again wherever the focus is in the window.
   auto* findNext = new QShortcut(QKeySequence(Qt::Key_F3), this);
   connect(findNext, &QShortcut::activated, findBar_, [this] { findBar_->FindNext(true); });
   auto* findPrevious = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
   connect(findPrevious, &QShortcut::activated, findBar_, [this] { findBar_->FindNext(false); });
+}
+
+void WinList::FocusNextPane(bool forward) {
+  struct Pane {
+    QWidget* holder;
+    QWidget* focus;  // what takes the focus when the pane does
+  };
+  std::vector<Pane> panes{{listView_, listView_}};
+  if (findBar_->isVisible()) panes.push_back({findBar_, findBar_->Edit()});
+  if (detailsPane_->isVisible()) panes.push_back({detailsPane_, detailsPane_->Text()});
+  const QWidget* focus = QApplication::focusWidget();
+  std::size_t at = 0;
+  for (std::size_t pane = 0; pane < panes.size(); ++pane) {
+    if (focus != nullptr && (focus == panes[pane].holder || panes[pane].holder->isAncestorOf(focus)))
+      at = pane;
+  }
+  const std::size_t count = panes.size();
+  panes[forward ? (at + 1) % count : (at + count - 1) % count].focus->setFocus(Qt::ShortcutFocusReason);
 }
 
 QWidget* WinList::FindBar() const { return findBar_; }
@@ -170,8 +200,8 @@ QPushButton* WinList::GoToButton() const { return detailsPane_->GoToButton(); }
 
 void WinList::SetTitle(const QString& title) {
   title_ = title;
-  // Qt reads "[*]" in a title as the modified mark; "[[*]]" shows it as it is.
-  setWindowTitle(QString(title).replace(QStringLiteral("[*]"), QStringLiteral("[[*]]")));
+  // Qt reads "[*]" in a title as the modified mark; "[*][*]" shows it as it is.
+  setWindowTitle(QString(title).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 }
 
 ListingOutcome WinList::ListTIFF() {

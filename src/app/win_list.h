@@ -160,6 +160,8 @@ class WinList : public QMainWindow {
   void ConnectPanes();
   void SetBusy(bool busy);
   void RestoreFocus();
+  // F6, Shift+F6: the focus goes to the next (or previous) pane shown.
+  void FocusNextPane(bool forward);
 
   AppDialogs& dialogs_;
   ListingModel model_;

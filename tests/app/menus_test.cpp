@@ -77,8 +77,8 @@ class MenusTest : public QObject {
                                  "UntitledMenu3", "HelpMenu"}));
     QCOMPARE(shown, QStringList({"&File", "&Edit", "&View", "&Window", "&Help"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "FileMenu")),
-             QStringList({"FileAboutQuorrin", "FileOpen", "FileSaveAs", "UntitledMenu1", "FileQuit",
-                          "UntitledMenu6", "FileClose"}));
+             QStringList({"FileAboutQuorrin", "FileOpen", "FileSaveAs", "UntitledMenu1", "FileClose",
+                          "FileQuit", "UntitledMenu6"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "EditMenu")),
              QStringList({"EditUndo", "UntitledMenu0", "EditCut", "EditCopy", "EditPaste", "EditClear",
                           "UntitledMenu5", "UntitledMenu4", "EditSeparator", "EditSelectAll", "EditFind",
@@ -113,7 +113,7 @@ class MenusTest : public QObject {
     item("EditSelectAll", "Select &All", "Ctrl+A", true, true);
     item("EditFind", "&Find...", "Ctrl+F", true, true);
     item("EditGoToAddress", "&Go to Address...", "Ctrl+G", true, true);
-    item("ViewDetails", "&Details", "", true, true);
+    item("ViewDetails", "&Details", "F4", true, true);
     item("ViewSubIfds", "&Sub-IFDs", "", true, true);
   }
   void itemTextsShortcutsAndEnabling() {
