@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaObject>
+#include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
 #include <utility>
@@ -149,6 +150,25 @@ void ListView::SelectRow(std::size_t row) {
 }
 
 void ListView::ScrollToCurrent() { scrollTo(currentIndex()); }
+
+std::optional<ListView::Place> ListView::CurrentPlace() const {
+  const int current = CurrentRow();
+  if (current < 0) return std::nullopt;
+  const RowFacts facts = model_.Store().Facts(static_cast<std::size_t>(current));
+  if (facts.kind == RowKind::kNone) return std::nullopt;
+  return Place{facts.start, current - rowAt(0)};
+}
+
+void ListView::RestorePlace(const Place& place) {
+  const RowStore& store = model_.Store();
+  std::optional<std::size_t> row = store.RowStartingAt(place.start);
+  if (!row) row = store.RowAtAddress(place.start);
+  if (!row || *row >= static_cast<std::size_t>(model_.rowCount())) return;
+  SelectRow(*row);
+  const int topRow = std::max(0, static_cast<int>(*row) - place.rowsAbove);
+  const int step = verticalScrollMode() == QAbstractItemView::ScrollPerItem ? 1 : rowHeight(0);
+  verticalScrollBar()->setValue(topRow * step);
+}
 
 std::optional<std::string> ListView::SelectedRowsText(std::size_t maxBytes) const {
   // Row ranges, not indexes: a selection of a million rows stays a few ranges.

@@ -57,6 +57,17 @@ class ListView : public QTableView {
   void SetBusy(bool busy);
   void ScrollToCurrent();
 
+  // Where the user is: the current row by its start in the file, and how far
+  // below the top of the view it stands.
+  struct Place {
+    std::uint64_t start = 0;
+    int rowsAbove = 0;
+  };
+  std::optional<Place> CurrentPlace() const;
+  // After a new listing of the same file: the row that starts where the
+  // current row started becomes current again, at the same height in the view.
+  void RestorePlace(const Place& place);
+
  signals:
   // The copy key or the context menu's Copy: the selected rows are to be copied.
   void CopyRequested();

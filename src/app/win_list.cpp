@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -104,11 +105,19 @@ QLayout* WinList::BuildStatusLine(QWidget* parent) {
   rowCountLabel_->setFixedSize(kStatusLineMargin, kStatusLineHeight);
   rowCountLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   rowCountLabel_->setIndent(ListView::kRowPadding);
+  // Once it has ended, how it ended stays there, and what it found stands right of the label.
+  summaryLabel_ = new QLabel(parent);
+  summaryLabel_->setObjectName(QStringLiteral("ListingSummary"));
+  summaryLabel_->setFont(font);
+  summaryLabel_->setFixedSize(kStatusLineMargin, kStatusLineHeight);
+  summaryLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  summaryLabel_->setIndent(ListView::kRowPadding);
   auto* statusRow = new QHBoxLayout;
-  statusRow->setContentsMargins(0, 0, kStatusLineMargin, 0);
+  statusRow->setContentsMargins(0, 0, 0, 0);
   statusRow->setSpacing(0);
   statusRow->addWidget(rowCountLabel_);
   statusRow->addWidget(staticText1_);
+  statusRow->addWidget(summaryLabel_);
   return statusRow;
 }
 
@@ -122,6 +131,7 @@ void WinList::InstallMenuHandlers() {
   InstallMenuHandler(bar, QStringLiteral("EditFind"), this, &WinList::EditFind_Action);
   InstallMenuHandler(bar, QStringLiteral("EditGoToAddress"), this, &WinList::EditGoToAddress_Action);
   InstallMenuHandler(bar, QStringLiteral("ViewDetails"), this, &WinList::ViewDetails_Action);
+  InstallMenuHandler(bar, QStringLiteral("ViewReload"), this, &WinList::ViewReload_Action);
   saveAsAction_ = FindMenuItem(bar, QStringLiteral("FileSaveAs"));
   copyAction_ = FindMenuItem(bar, QStringLiteral("EditCopy"));
   detailsAction_ = FindMenuItem(bar, QStringLiteral("ViewDetails"));
@@ -205,8 +215,15 @@ void WinList::SetTitle(const QString& title) {
 }
 
 ListingOutcome WinList::ListTIFF() {
+  // Listed again (sub-IFDs, a reload): the user stays at the same row.
+  const std::optional<ListView::Place> place = listView_->CurrentPlace();
+  WatchFile();
   QString failure;
   const ListingOutcome outcome = runner_->List(wlistfile_, failure);
+  if (place && outcome.opened && runner_->CurrentState() == ListingRunner::State::kIdle) {
+    listView_->RestorePlace(*place);
+  }
+  ShowSummary(outcome);
   if (!failure.isEmpty()) {
     dialogs_.ShowMessage(this, failure);
     RestoreFocus();
@@ -222,9 +239,62 @@ void WinList::Relist() {
   }
 }
 
+void WinList::ShowSummary(const ListingOutcome& outcome) {
+  if (!outcome.opened) {
+    rowCountLabel_->clear();
+    summaryLabel_->clear();
+    return;
+  }
+  const RowStore& store = model_.Store();
+  QString ending = QStringLiteral("complete");
+  if (outcome.stop == Stop::kCancelled) {
+    ending = QStringLiteral("stopped");
+  } else if (!outcome.Complete()) {
+    ending = QStringLiteral("stopped: %1").arg(QString::fromStdString(outcome.Message()));
+  }
+  const QString rows = QStringLiteral("%L1 rows, %2").arg(model_.rowCount()).arg(ending);
+  const FileFacts& file = store.File();
+  const QString found = QStringLiteral("%1, %2, %L3 bytes; %L4 directories, %L5 entries")
+                            .arg(file.bigTiff ? QStringLiteral("BigTIFF") : QStringLiteral("Classic TIFF"),
+                                 file.littleEndian ? QStringLiteral("II") : QStringLiteral("MM"))
+                            .arg(file.size)
+                            .arg(store.DirectoryCount())
+                            .arg(runner_->EntriesListed());
+  const QString whole = found + QStringLiteral("; ") + rows;
+  rowCountLabel_->setText(rows);
+  rowCountLabel_->setToolTip(whole);
+  summaryLabel_->setText(found);
+  summaryLabel_->setToolTip(whole);
+}
+
+void WinList::WatchFile() {
+  if (watcher_ == nullptr) {
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, &WinList::FileChangedOnDisk);
+  }
+  // A file replaced by a rename is watched again under its name.
+  if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
+  if (!wlistfile_.isEmpty() && QFileInfo::exists(wlistfile_)) watcher_->addPath(wlistfile_);
+}
+
+void WinList::FileChangedOnDisk() {
+  if (IsListing()) return;
+  // The bytes read before the change would mix with the new ones: none are shown until the reload.
+  detailsPane_->SetFile(nullptr);
+  detailsPane_->Refresh();
+  const QString text = QStringLiteral("The file has changed. View > Reload (F5) lists it again.");
+  summaryLabel_->setText(text);
+  summaryLabel_->setToolTip(text);
+}
+
+bool WinList::ViewReload_Action() {
+  Relist();
+  return true;
+}
+
 void WinList::SetBusy(bool busy) {
   listView_->SetBusy(busy);
-  if (!busy) rowCountLabel_->clear();
+  if (busy) summaryLabel_->clear();
   if (saveAsAction_ != nullptr) saveAsAction_->setEnabled(!busy);
 }
 

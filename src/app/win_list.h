@@ -17,6 +17,7 @@
 #include "listing/listing.h"
 
 class QAction;
+class QFileSystemWatcher;
 class QLabel;
 class QLayout;
 class QLineEdit;
@@ -141,6 +142,9 @@ class WinList : public QMainWindow {
   QPlainTextEdit* DetailsText() const;
   QPushButton* GoToButton() const;
   QLabel* RowCountLabel() const { return rowCountLabel_; }
+  // The right of the status line: what the listing found, or that the file has changed.
+  QLabel* SummaryLabel() const { return summaryLabel_; }
+  bool ViewReload_Action();
 
  signals:
   // Files dropped onto the window, to be opened as documents handed over.
@@ -159,6 +163,10 @@ class WinList : public QMainWindow {
   void InstallMenuHandlers();
   void ConnectPanes();
   void SetBusy(bool busy);
+  // The status line once a listing has ended: how it ended, the rows, and what the file holds.
+  void ShowSummary(const ListingOutcome& outcome);
+  void WatchFile();
+  void FileChangedOnDisk();
   void RestoreFocus();
   // F6, Shift+F6: the focus goes to the next (or previous) pane shown.
   void FocusNextPane(bool forward);
@@ -172,6 +180,8 @@ class WinList : public QMainWindow {
   quorrin::DetailsPane* detailsPane_ = nullptr;
   QLabel* staticText1_ = nullptr;
   QLabel* rowCountLabel_ = nullptr;
+  QLabel* summaryLabel_ = nullptr;
+  QFileSystemWatcher* watcher_ = nullptr;
   QAction* copyAction_ = nullptr;
   QAction* saveAsAction_ = nullptr;
   QAction* detailsAction_ = nullptr;

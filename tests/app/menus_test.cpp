@@ -83,7 +83,8 @@ class MenusTest : public QObject {
              QStringList({"EditUndo", "UntitledMenu0", "EditCut", "EditCopy", "EditPaste", "EditClear",
                           "UntitledMenu5", "UntitledMenu4", "EditSeparator", "EditSelectAll", "EditFind",
                           "EditGoToAddress"}));
-    QCOMPARE(ItemNames(*FindMenu(bar, "ViewMenu")), QStringList({"ViewDetails", "ViewSubIfds"}));
+    QCOMPARE(ItemNames(*FindMenu(bar, "ViewMenu")),
+             QStringList({"ViewDetails", "ViewSubIfds", "ViewReload"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "HelpMenu")), QStringList{"HelpAboutQuorrin"});
   }
 
@@ -115,6 +116,7 @@ class MenusTest : public QObject {
     item("EditGoToAddress", "&Go to Address...", "Ctrl+G", true, true);
     item("ViewDetails", "&Details", "F4", true, true);
     item("ViewSubIfds", "&Sub-IFDs", "", true, true);
+    item("ViewReload", "&Reload", "F5", true, true);
   }
   void itemTextsShortcutsAndEnabling() {
     QFETCH(QString, name);

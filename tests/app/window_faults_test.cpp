@@ -32,7 +32,8 @@ namespace {
 std::vector<std::uint8_t> TwoDirectories() {
   TiffBuilder tiff;
   const std::uint32_t second = tiff.AddIfd({tiff.Short(256, {1}), tiff.Short(257, {2})});
-  tiff.AddIfd({tiff.Short(256, {10}), tiff.Ascii(271, "Camera"), tiff.Short(259, {1})}, second);
+  tiff.SetFirstIfd(
+      tiff.AddIfd({tiff.Short(256, {10}), tiff.Ascii(271, "Camera"), tiff.Short(259, {1})}, second));
   return tiff.Bytes();
 }
 
@@ -42,6 +43,19 @@ std::vector<int> SelectedRows(const WinList& window) {
     rows.push_back(index.row());
   std::sort(rows.begin(), rows.end());
   return rows;
+}
+
+// A main directory with a sub-IFD, and a second directory of many entries after it.
+std::vector<std::uint8_t> WithSubIfd() {
+  TiffBuilder tiff;
+  const std::uint32_t sub = tiff.AddIfd({tiff.Short(256, {5}), tiff.Short(257, {6})});
+  std::vector<TiffBuilder::Entry> many;
+  for (std::uint16_t tag = 1000; tag < 1080; ++tag) many.push_back(tiff.Short(tag, {1}));
+  const std::uint32_t second = tiff.AddIfd(many);
+  const std::uint32_t main =
+      tiff.AddIfd({tiff.Short(256, {10}), tiff.Long(330, {sub}), tiff.Short(259, {1})}, second);
+  tiff.SetFirstIfd(main);
+  return tiff.Bytes();
 }
 
 }  // namespace
@@ -220,6 +234,67 @@ class WindowFaultsTest : public QObject {
     for (int key = QKeySequence::HelpContents; key <= QKeySequence::Cancel; ++key) {
       QVERIFY(!QKeySequence::keyBindings(static_cast<QKeySequence::StandardKey>(key)).contains(details));
     }
+  }
+
+  void relistingKeepsTheCurrentRowAndItsPlaceInTheView() {
+    auto window = ListedWindow("s.tif", WithSubIfd());
+    const int last = window->Model().rowCount() - 1;
+    const int row = last - 20;  // in the second directory
+    window->SelectRow(static_cast<std::size_t>(row));
+    window->LstTags()->scrollTo(window->Model().index(row, 0), QAbstractItemView::PositionAtCenter);
+    const std::uint64_t start = window->Model().Store().Facts(static_cast<std::size_t>(row)).start;
+    const int above = row - window->LstTags()->rowAt(0);
+    ListingLimits limits;
+    limits.subIfds = true;
+    window->SetListingLimits(limits);
+    window->Relist();
+    QVERIFY(window->Model().rowCount() > last + 1);  // the sub-IFD's rows came in above
+    QVERIFY(window->CurrentRow() > row);
+    QCOMPARE(window->Model().Store().Facts(static_cast<std::size_t>(window->CurrentRow())).start, start);
+    QCOMPARE(window->CurrentRow() - window->LstTags()->rowAt(0), above);
+    QCOMPARE(SelectedRows(*window), std::vector<int>{window->CurrentRow()});
+  }
+
+  void theStatusLineKeepsASummary() {
+    auto window = ListedWindow("sum.tif", TwoDirectories());
+    QCOMPARE(window->RowCountLabel()->text(), QString("%1 rows, complete").arg(window->Model().rowCount()));
+    QCOMPARE(window->SummaryLabel()->text(),
+             QString("Classic TIFF, II, %1 bytes; 2 directories, 5 entries").arg(TwoDirectories().size()));
+    // A listing that stops says why.
+    std::vector<std::uint8_t> cut = TwoDirectories();
+    cut[4] = 0xF0;  // the first directory past the end of the file
+    auto stopped = ListedWindow("stop.tif", cut);
+    QVERIFY2(stopped->RowCountLabel()->text().contains("rows, stopped: "),
+             qPrintable(stopped->RowCountLabel()->text()));
+    QVERIFY(stopped->RowCountLabel()->toolTip().contains("Classic TIFF"));
+  }
+
+  void aChangedFileIsSaidAndReloadedInPlace() {
+    auto window = ListedWindow("changing.tif", TwoDirectories());
+    const QString path = window->wlistfile();
+    const int makeRow = 5;  // 271 "Camera", outside its entry
+    QCOMPARE(window->Model().index(makeRow, kTag).data().toString(), QString("271"));
+    window->SelectRow(static_cast<std::size_t>(makeRow));
+    window->ShowDetails(true);
+    QVERIFY(window->DetailsText()->toPlainText().contains("Camera"));
+    const QString before = window->DetailsText()->toPlainText();
+    QByteArray bytes = ReadTestFile(path);
+    const qsizetype at = bytes.indexOf("Camera");
+    QVERIFY(at > 0);
+    bytes[at] = 'K';
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(bytes);
+    }
+    QTRY_VERIFY(window->SummaryLabel()->text().contains("changed"));
+    // No bytes from before the change stand beside the new ones.
+    QVERIFY(window->DetailsText()->toPlainText().size() < before.size());
+    QVERIFY(!window->DetailsText()->toPlainText().contains("Kamera"));
+    QTest::keyClick(window->LstTags(), Qt::Key_F5);
+    QCOMPARE(window->CurrentRow(), makeRow);
+    QVERIFY(window->DetailsText()->toPlainText().contains("Kamera"));
+    QVERIFY(!window->SummaryLabel()->text().contains("changed"));
   }
 
   void theOpenDialogOffersTiffBasedFiles() {
