@@ -9,9 +9,11 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -27,6 +29,7 @@
 #include "app/menu_bar.h"
 #include "app/row_bytes.h"
 #include "app/saved_listing.h"
+#include "app/structure_pane.h"
 
 namespace quorrin {
 
@@ -63,15 +66,22 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  // The list over the details pane, which is hidden until asked for.
-  splitter_ = new QSplitter(Qt::Vertical, content);
+  // The structure beside the list over the details pane; both panes are
+  // hidden until asked for.
+  auto* besideList = new QSplitter(Qt::Horizontal, content);
+  besideList->setChildrenCollapsible(false);
+  splitter_ = new QSplitter(Qt::Vertical, besideList);
   splitter_->setChildrenCollapsible(false);
   listView_ = new ListView(model_, splitter_);
   const QItemSelectionModel& selection = *listView_->selectionModel();
   detailsPane_ = new quorrin::DetailsPane(model_, selection, splitter_);
   splitter_->addWidget(listView_);
   splitter_->addWidget(detailsPane_);
-  layout->addWidget(splitter_, 1);
+  structure_ = new quorrin::StructurePane(model_, selection, besideList);
+  besideList->addWidget(structure_);
+  besideList->addWidget(splitter_);
+  besideList->setStretchFactor(1, 1);
+  layout->addWidget(besideList, 1);
 
   findBar_ = new quorrin::FindBar(model_, selection, content);
   layout->addWidget(findBar_);
@@ -123,6 +133,14 @@ QLayout* WinList::BuildStatusLine(QWidget* parent) {
 
 void WinList::InstallMenuHandlers() {
   windowMenu_ = FindMenu(*menuBar(), QStringLiteral("WindowMenu"));
+  // This window is the front one whenever its menu opens.
+  if (windowMenu_ != nullptr) {
+    connect(windowMenu_, &QMenu::aboutToShow, this, [this] {
+      for (QAction* action : windowMenu_->actions()) {
+        if (auto* item = qobject_cast<WindowMenuItem*>(action)) item->setChecked(item->IsWindow(this));
+      }
+    });
+  }
   const QMenuBar& bar = *menuBar();
   InstallMenuHandler(bar, QStringLiteral("FileSaveAs"), this, &WinList::FileSaveAs_Action);
   InstallMenuHandler(bar, QStringLiteral("FileClose"), this, &WinList::FileClose_Action);
@@ -132,6 +150,8 @@ void WinList::InstallMenuHandlers() {
   InstallMenuHandler(bar, QStringLiteral("EditGoToAddress"), this, &WinList::EditGoToAddress_Action);
   InstallMenuHandler(bar, QStringLiteral("ViewDetails"), this, &WinList::ViewDetails_Action);
   InstallMenuHandler(bar, QStringLiteral("ViewReload"), this, &WinList::ViewReload_Action);
+  InstallMenuHandler(bar, QStringLiteral("ViewStructure"), this, &WinList::ViewStructure_Action);
+  structureAction_ = FindMenuItem(bar, QStringLiteral("ViewStructure"));
   saveAsAction_ = FindMenuItem(bar, QStringLiteral("FileSaveAs"));
   copyAction_ = FindMenuItem(bar, QStringLiteral("EditCopy"));
   detailsAction_ = FindMenuItem(bar, QStringLiteral("ViewDetails"));
@@ -145,6 +165,8 @@ void WinList::ConnectPanes() {
   connect(runner_, &ListingRunner::Progress, rowCountLabel_,
           [this](int rows) { rowCountLabel_->setText(QStringLiteral("Listing: %L1 rows").arg(rows)); });
   connect(runner_, &ListingRunner::Finished, detailsPane_, &quorrin::DetailsPane::Refresh);
+  connect(runner_, &ListingRunner::Finished, structure_, &quorrin::StructurePane::Rebuild);
+  connect(structure_, &quorrin::StructurePane::RowRequested, listView_, &ListView::SelectRow);
 
   // The list: copying, a double-click or Enter on a row shows its details,
   // and an offset no row lists shows its bytes there.
@@ -287,6 +309,14 @@ void WinList::FileChangedOnDisk() {
   summaryLabel_->setToolTip(text);
 }
 
+bool WinList::ViewStructure_Action() {
+  structure_->setVisible(!structure_->isVisible());
+  if (structureAction_ != nullptr) structureAction_->setChecked(structure_->isVisible());
+  return true;
+}
+
+QTreeWidget* WinList::Structure() const { return structure_; }
+
 bool WinList::ViewReload_Action() {
   Relist();
   return true;
@@ -329,9 +359,36 @@ bool WinList::SaveListing(const QString& path, QString& reason) const {
 void WinList::SetWindowMenuEntries(const std::vector<WindowEntry>& entries) {
   if (windowMenu_ == nullptr) return;
   windowMenu_->clear();
+  // Files of the same name from different folders are told apart by their folder.
+  QHash<QString, int> uses;
+  for (const WindowEntry& entry : entries) ++uses[entry.text];
+  const QFontMetrics metrics(windowMenu_->font());
   for (const WindowEntry& entry : entries) {
-    windowMenu_->addAction(new WindowMenuItem(entry.window, entry.text, windowMenu_));
+    QString text = entry.text;
+    if (uses.value(text) > 1 && entry.window != nullptr && !entry.window->wlistfile().isEmpty()) {
+      text += QStringLiteral(" (%1)").arg(
+          QDir::toNativeSeparators(QFileInfo(entry.window->wlistfile()).absolutePath()));
+    }
+    auto* item = new WindowMenuItem(
+        entry.window, metrics.elidedText(text, Qt::ElideMiddle, kWindowMenuTextWidth), windowMenu_);
+    item->setCheckable(true);
+    windowMenu_->addAction(item);
   }
+  windowMenu_->addSeparator();
+  QAction* minimize = windowMenu_->addAction(QStringLiteral("Minimize"), this, &QWidget::showMinimized);
+  minimize->setObjectName(QStringLiteral("WindowMinimize"));
+  minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  QAction* next = windowMenu_->addAction(QStringLiteral("Next Window"), this, [this, entries] {
+    // The window after this one in the list, from the first again after the last.
+    auto at = std::find_if(entries.begin(), entries.end(),
+                           [this](const WindowEntry& entry) { return entry.window == this; });
+    if (at == entries.end() || entries.size() < 2) return;
+    ++at;
+    if (at == entries.end()) at = entries.begin();
+    WindowMenuItem(at->window, QString(), nullptr).Event_Action();
+  });
+  next->setObjectName(QStringLiteral("WindowNext"));
+  next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft), QKeySequence(Qt::CTRL | Qt::Key_F6)});
 }
 
 bool WinList::EditCopy_Action() {

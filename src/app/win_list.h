@@ -26,6 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QTableView;
+class QTreeWidget;
 
 namespace quorrin {
 
@@ -40,6 +41,7 @@ struct WindowEntry {
 
 class DetailsPane;
 class FindBar;
+class StructurePane;
 
 class WinList : public QMainWindow {
   Q_OBJECT
@@ -57,6 +59,8 @@ class WinList : public QMainWindow {
   static constexpr int kMaxToolTipCharacters = ListView::kMaxToolTipCharacters;
   // The clipboard takes at most this much text; a larger selection is saved instead.
   static constexpr std::size_t kMaxCopiedBytes = std::size_t{64} << 20;
+  // A Window-menu entry longer than this is shortened in its middle.
+  static constexpr int kWindowMenuTextWidth = 400;
 
   // The width a column starts with: the listing's widths, or wider where the
   // font needs more room for the column's usual raw text.
@@ -102,7 +106,7 @@ class WinList : public QMainWindow {
   ListingSink& Rows() { return runner_->Sink(); }
   QMenuBar* MenuBar1() const { return menuBar(); }
 
-  // Rebuilds the Window menu from the application's list.
+  // Rebuilds the Window menu from the application's list, then Minimize and Next Window.
   void SetWindowMenuEntries(const std::vector<WindowEntry>& entries);
 
   void SetRedrawInterval(int milliseconds) { runner_->SetRedrawInterval(milliseconds); }
@@ -145,6 +149,8 @@ class WinList : public QMainWindow {
   // The right of the status line: what the listing found, or that the file has changed.
   QLabel* SummaryLabel() const { return summaryLabel_; }
   bool ViewReload_Action();
+  bool ViewStructure_Action();
+  QTreeWidget* Structure() const;
 
  signals:
   // Files dropped onto the window, to be opened as documents handed over.
@@ -178,6 +184,8 @@ class WinList : public QMainWindow {
   ListView* listView_ = nullptr;
   quorrin::FindBar* findBar_ = nullptr;
   quorrin::DetailsPane* detailsPane_ = nullptr;
+  quorrin::StructurePane* structure_ = nullptr;
+  QAction* structureAction_ = nullptr;
   QLabel* staticText1_ = nullptr;
   QLabel* rowCountLabel_ = nullptr;
   QLabel* summaryLabel_ = nullptr;

@@ -25,7 +25,9 @@ QStringList ItemNames(const QMenu& menu) {
 
 QStringList WindowMenuTexts(const WinList& window) {
   QStringList texts;
-  for (const QAction* item : FindMenu(*window.MenuBar1(), "WindowMenu")->actions()) texts << item->text();
+  for (const QAction* item : FindMenu(*window.MenuBar1(), "WindowMenu")->actions()) {
+    if (qobject_cast<const WindowMenuItem*>(item) != nullptr) texts << item->text();
+  }
   return texts;
 }
 
@@ -84,7 +86,7 @@ class MenusTest : public QObject {
                           "UntitledMenu5", "UntitledMenu4", "EditSeparator", "EditSelectAll", "EditFind",
                           "EditGoToAddress"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "ViewMenu")),
-             QStringList({"ViewDetails", "ViewSubIfds", "ViewReload"}));
+             QStringList({"ViewDetails", "ViewSubIfds", "ViewStructure", "ViewReload"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "HelpMenu")), QStringList{"HelpAboutQuorrin"});
   }
 
@@ -116,6 +118,7 @@ class MenusTest : public QObject {
     item("EditGoToAddress", "&Go to Address...", "Ctrl+G", true, true);
     item("ViewDetails", "&Details", "F4", true, true);
     item("ViewSubIfds", "&Sub-IFDs", "", true, true);
+    item("ViewStructure", "S&tructure", "", true, true);
     item("ViewReload", "&Reload", "F5", true, true);
   }
   void itemTextsShortcutsAndEnabling() {

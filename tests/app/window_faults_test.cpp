@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -15,12 +16,14 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTextCursor>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include "app/app.h"
 #include "app/file_types.h"
 #include "app/menu_bar.h"
 #include "app_test_support.h"
+#include "listing/text_forms.h"
 #include "support/listing_helpers.h"
 
 using namespace quorrin;
@@ -295,6 +298,79 @@ class WindowFaultsTest : public QObject {
     QCOMPARE(window->CurrentRow(), makeRow);
     QVERIFY(window->DetailsText()->toPlainText().contains("Kamera"));
     QVERIFY(!window->SummaryLabel()->text().contains("changed"));
+  }
+
+  void theWindowMenuTellsWindowsApart() {
+    App app(dialogs_);
+    QDir(dir_.path()).mkpath("one");
+    QDir(dir_.path()).mkpath("two");
+    app.Event_OpenDocument(WriteTestFile(dir_, "one/same.tif", SmallTiff()));
+    app.Event_OpenDocument(WriteTestFile(dir_, "two/same.tif", SmallTiff()));
+    app.Event_OpenDocument(dir_.filePath(QString(330, u'n') + ".tif"));  // no such file: its window stays
+    const std::vector<WinList*> windows = app.Windows();
+    QCOMPARE(windows.size(), std::size_t{3});
+    QMenu* menu = FindMenu(*windows[0]->MenuBar1(), "WindowMenu");
+    std::vector<QAction*> entries;
+    for (QAction* action : menu->actions()) {
+      if (qobject_cast<WindowMenuItem*>(action) != nullptr) entries.push_back(action);
+    }
+    QCOMPARE(entries.size(), std::size_t{3});
+    QVERIFY2(entries[0]->text().contains("one") && entries[1]->text().contains("two"),
+             qPrintable(entries[0]->text()));
+    QVERIFY(entries[2]->text().contains(QChar(0x2026)));  // cut short in the middle
+    QVERIFY(entries[2]->text().endsWith("n.tif"));
+    QVERIFY(menu->sizeHint().width() < 600);
+    emit menu->aboutToShow();
+    QVERIFY(entries[0]->isChecked() && !entries[1]->isChecked() && !entries[2]->isChecked());
+    // After the windows: Minimize and Next Window.
+    QAction* minimize = menu->findChild<QAction*>("WindowMinimize");
+    QAction* next = FindMenu(*windows[1]->MenuBar1(), "WindowMenu")->findChild<QAction*>("WindowNext");
+    QVERIFY(minimize != nullptr && next != nullptr);
+    QVERIFY(menu->actions().indexOf(minimize) > menu->actions().indexOf(entries[2]));
+    QCOMPARE(minimize->shortcut(), QKeySequence("Ctrl+M"));
+    QCOMPARE(next->shortcut(), QKeySequence("Ctrl+`"));
+    next->trigger();
+    QTRY_COMPARE(QApplication::activeWindow(), windows[2]);
+    minimize->trigger();
+    QTRY_VERIFY(windows[0]->isMinimized());
+  }
+
+  void theStructureTreeShowsTheDirectoriesAndFollowsTheList() {
+    auto window = ListedWindow("tree.tif", WithSubIfd());
+    ListingLimits limits;
+    limits.subIfds = true;
+    window->SetListingLimits(limits);
+    window->Relist();
+    window->ViewStructure_Action();
+    QTreeWidget* tree = window->Structure();
+    QVERIFY(tree->isVisible());
+    QCOMPARE(window->LstTags()->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem* first = tree->topLevelItem(0);
+    QTreeWidgetItem* second = tree->topLevelItem(1);
+    QCOMPARE(first->text(0), QString("IFD0"));
+    QCOMPARE(first->text(1), QString("3"));
+    QCOMPARE(first->childCount(), 1);
+    QVERIFY2(first->child(0)->text(0).startsWith("SubIFD"), qPrintable(first->child(0)->text(0)));
+    QCOMPARE(first->child(0)->text(1), QString("2"));
+    QCOMPARE(second->text(0), QString("IFD1"));
+    QCOMPARE(second->text(1), QString("80"));
+    const RowStore& store = window->Model().Store();
+    // Choosing a directory selects its count row.
+    tree->setCurrentItem(first->child(0));
+    const RowFacts count = store.Facts(static_cast<std::size_t>(window->CurrentRow()));
+    QCOMPARE(count.kind, RowKind::kEntryCount);
+    QCOMPARE(QString::fromStdString(HexText(count.start)), first->child(0)->text(2));
+    QCOMPARE(SelectedRows(*window), std::vector<int>{window->CurrentRow()});
+    // The current row's directory is marked as the selection moves.
+    window->SelectRow(static_cast<std::size_t>(window->Model().rowCount() - 5));
+    QCOMPARE(tree->currentItem(), second);
+    window->SelectRow(4);
+    QCOMPARE(tree->currentItem(), first);
+    QCOMPARE(window->CurrentRow(), 4);  // marking the node does not move the list
+    window->ViewStructure_Action();
+    QVERIFY(!tree->isVisible());
+    QCOMPARE(window->LstTags()->width(), window->centralWidget()->width());
   }
 
   void theOpenDialogOffersTiffBasedFiles() {
