@@ -64,7 +64,11 @@ void StructurePane::Rebuild() {
     node->setText(2, QString::fromStdString(HexText(directory->offset)));
     if (const std::optional<std::size_t> row = store.RowStartingAt(directory->offset)) {
       const RowFacts facts = store.Facts(*row);
-      if (facts.kind == RowKind::kEntryCount) node->setText(1, QString::number(facts.count));
+      // The count row keeps its count only as its Value text.
+      if (facts.kind == RowKind::kEntryCount) {
+        const std::string_view count = store.Cell(*row, kValue);
+        node->setText(1, QString::fromUtf8(count.data(), static_cast<qsizetype>(count.size())));
+      }
       node->setData(0, kRowRole, QVariant::fromValue(*row));
     }
     node->setTextAlignment(1, Qt::AlignRight);

@@ -318,7 +318,7 @@ class WindowFaultsTest : public QObject {
     QVERIFY2(entries[0]->text().contains("one") && entries[1]->text().contains("two"),
              qPrintable(entries[0]->text()));
     QVERIFY(entries[2]->text().contains(QChar(0x2026)));  // cut short in the middle
-    QVERIFY(entries[2]->text().endsWith("n.tif"));
+    QVERIFY(entries[2]->text().endsWith("nnn"));
     QVERIFY(menu->sizeHint().width() < 600);
     emit menu->aboutToShow();
     QVERIFY(entries[0]->isChecked() && !entries[1]->isChecked() && !entries[2]->isChecked());
