@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QMenuBar>
+#include <QScreen>
 #include <algorithm>
 #include <string_view>
 
@@ -70,9 +71,11 @@ void App::OpenTiffFile() {
   opening_ = false;
   if (!path.isEmpty()) {
     OpenListing(path, QFileInfo(path).fileName());
-  } else if (front) {
-    // Without a window manager nobody gives the focus back after a dialog.
-    front->activateWindow();
+  } else if (QWidget* back = front ? front.data() : FirstWindow()) {
+    // Without a window manager nobody gives the focus back after a dialog,
+    // nor to a window that was shown meanwhile.
+    back->raise();
+    back->activateWindow();
   }
   OpenHandedOver();
 }
@@ -164,6 +167,22 @@ bool App::ViewSubIfds_Action() {
   return true;
 }
 
+QPoint CascadePosition(std::int64_t window, const QRect& available) {
+  // The first places whose corner leaves kCascadeMinimumShown of the window on
+  // the screen; past them the cascade starts again, one step further right.
+  const auto places = [](int room, int start, int step) {
+    return std::max<std::int64_t>(1, (room - App::kCascadeMinimumShown - start) / step + 1);
+  };
+  const std::int64_t perRound = std::min(places(available.bottom() + 1, App::kCascadeTop, App::kCascadeStepY),
+                                         places(available.right() + 1, 0, App::kCascadeStepX));
+  const std::int64_t place = window % perRound;
+  const std::int64_t round = (window / perRound) % perRound;
+  return {static_cast<int>((place + round) * App::kCascadeStepX),
+          static_cast<int>(place * App::kCascadeStepY + App::kCascadeTop)};
+}
+
+WinList* App::FirstWindow() const { return windowEntries_.empty() ? nullptr : windowEntries_.front().window; }
+
 std::vector<WinList*> App::Windows() const {
   std::vector<WinList*> windows;
   for (const WindowEntry& entry : windowEntries_) windows.push_back(entry.window);
@@ -181,8 +200,7 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
 void App::OpenListing(const QString& path, const QString& title) {
   opening_ = true;
   QPointer<WinList> window = new WinList(dialogs_);
-  window->move(static_cast<int>(mWinID * kCascadeStepX),
-               static_cast<int>(mWinID * kCascadeStepY + kCascadeTop));
+  window->move(CascadePosition(mWinID, QGuiApplication::primaryScreen()->availableGeometry()));
   ++mWinID;
   window->SetTitle(title);
   window->show();

@@ -27,6 +27,8 @@ class App : public QObject {
   static constexpr int kCascadeStepX = 10;
   static constexpr int kCascadeStepY = 22;
   static constexpr int kCascadeTop = 44;
+  // A window placed by the cascade keeps this much of itself on the screen.
+  static constexpr int kCascadeMinimumShown = 100;
 
   explicit App(AppDialogs& dialogs);
   ~App() override;
@@ -73,6 +75,7 @@ class App : public QObject {
   void ReportOpenFailure(WinList* window, const QString& path, const ListingOutcome& outcome);
   void InstallHandlers(WinList& window);
   void RemoveFromWindowMenu(WinList* window);
+  WinList* FirstWindow() const;
   void RefreshWindowMenus();
   void OpenHandedOver();
   // Runs what waited for the open under way: the open dialog, relistings.
@@ -92,6 +95,11 @@ class App : public QObject {
   // Quit was chosen; nothing more opens, even before the event loop runs.
   bool quitting_ = false;
 };
+
+// Where the cascade puts window n (from 0) in the available screen area:
+// left n × 10, top n × 22 + 44 while the window stays well on the screen, then
+// from the top left again, one step further right each round.
+QPoint CascadePosition(std::int64_t window, const QRect& available);
 
 // The Window-menu text of a document handed over: its name without a final
 // ".tif" or ".dng" in any letter case; ".tiff" and every other name stay whole.

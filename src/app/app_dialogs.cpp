@@ -5,28 +5,57 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace quorrin {
 
+namespace {
+
+// Runs dialog modally with the keyboard focus: without a window manager
+// nobody gives it to a window that opens, and Escape or Enter would go nowhere.
+int ExecWithFocus(QDialog& dialog) {
+  QTimer::singleShot(0, &dialog, [&dialog] {
+    dialog.raise();
+    dialog.activateWindow();
+  });
+  return dialog.exec();
+}
+
+QString ChosenFile(QFileDialog& dialog) {
+  return ExecWithFocus(dialog) == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+}  // namespace
+
 QString PlatformDialogs::ChooseFileToOpen(QWidget* parent, const QString& filter) {
-  return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+  QFileDialog dialog(parent, QString(), QString(), filter);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  return ChosenFile(dialog);
 }
 
 QString PlatformDialogs::ChooseFileToSave(QWidget* parent, const QString& suggestedPath,
                                           const QString& filter) {
-  return QFileDialog::getSaveFileName(parent, QString(), suggestedPath, filter);
+  QFileDialog dialog(parent, QString(), suggestedPath, filter);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  return ChosenFile(dialog);
 }
 
 void PlatformDialogs::ShowMessage(QWidget* parent, const QString& text, const QString& detail) {
   QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text, QMessageBox::Ok, parent);
   box.setInformativeText(detail);
-  box.exec();
+  ExecWithFocus(box);
 }
 
 QString PlatformDialogs::AskText(QWidget* parent, const QString& label) {
-  return QInputDialog::getText(parent, QApplication::applicationName(), label);
+  QInputDialog dialog(parent);
+  dialog.setWindowTitle(QApplication::applicationName());
+  dialog.setLabelText(label);
+  dialog.setInputMode(QInputDialog::TextInput);
+  return ExecWithFocus(dialog) == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
-void PlatformDialogs::RunModal(QDialog& dialog) { dialog.exec(); }
+void PlatformDialogs::RunModal(QDialog& dialog) { ExecWithFocus(dialog); }
 
 }  // namespace quorrin

@@ -1,10 +1,13 @@
 #include "app/details_pane.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <string>
 
@@ -27,6 +30,9 @@ DetailsPane::DetailsPane(const ListingModel& model, const QItemSelectionModel& s
   text_->setReadOnly(true);
   text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  // Tab goes on to the buttons; the text keeps the copy keys from the window's menu.
+  text_->setTabChangesFocus(true);
+  text_->installEventFilter(this);
   goToButton_ = new QPushButton(QStringLiteral("Go to Offset"), this);
   goToButton_->setObjectName(QStringLiteral("GoToOffset"));
   auto* buttons = new QHBoxLayout;
@@ -36,6 +42,10 @@ DetailsPane::DetailsPane(const ListingModel& model, const QItemSelectionModel& s
   column->addWidget(text_, 1);
   column->addLayout(buttons);
   hide();
+
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, &DetailsPane::CloseRequested);
 
   connect(goToButton_, &QPushButton::clicked, this, [this] {
     const int row = CurrentRow();
@@ -51,6 +61,18 @@ DetailsPane::DetailsPane(const ListingModel& model, const QItemSelectionModel& s
   });
   // A new listing: the offset shown belonged to the one before.
   connect(&model_, &QAbstractItemModel::modelReset, this, [this] { offset_.reset(); });
+}
+
+bool DetailsPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == text_ && event->type() == QEvent::ShortcutOverride) {
+    // Inside the text, Copy and Select All act on the text, not on the list's rows.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll)) {
+      event->accept();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void DetailsPane::SetFile(ReadFile* file) { file_ = file; }

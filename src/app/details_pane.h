@@ -38,9 +38,12 @@ class DetailsPane : public QWidget {
  signals:
   // The Go to Offset button: the current row points at offset.
   void GoToOffsetRequested(std::uint64_t offset);
+  // Escape inside the pane: the pane is to close.
+  void CloseRequested();
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   int CurrentRow() const;

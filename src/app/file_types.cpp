@@ -7,11 +7,10 @@ namespace quorrin {
 namespace {
 
 // "*.jfx *.JFX *.tif *.TIF ..." for the extensions of the given types.
-QString Patterns(std::initializer_list<const FileType*> types) {
+QString Patterns(std::initializer_list<std::string_view> extensionLists) {
   QStringList patterns;
-  for (const FileType* type : types) {
-    const QString extensions =
-        QString::fromUtf8(type->extensions.data(), static_cast<qsizetype>(type->extensions.size()));
+  for (const std::string_view list : extensionLists) {
+    const QString extensions = QString::fromUtf8(list.data(), static_cast<qsizetype>(list.size()));
     for (const QString& extension : extensions.split(u';', Qt::SkipEmptyParts)) {
       patterns << u'*' + extension.toLower() << u'*' + extension.toUpper();
     }
@@ -26,14 +25,20 @@ QString Entry(std::string_view description, const QString& patterns) {
 
 const QString kAllFiles = QStringLiteral("All files (*)");
 
+// BigTIFF and camera raw files are TIFF inside, under endings of their own.
+constexpr std::string_view kTiffBasedExtensions =
+    ".btf;.tf8;.nef;.cr2;.arw;.orf;.rw2;.pef;.srw;.3fr;.iiq;.erf;.mef;.mos;.dcr;.kdc;.sr2";
+
 }  // namespace
 
 QString OpenDialogFilter() {
   const FileType& tiff = FileTypes1.ImageTiff;
   const FileType& dng = FileTypes1.ImageDng;
-  return QStringList{Entry("TIFF and DNG images", Patterns({&tiff, &dng})),
-                     Entry(tiff.description, Patterns({&tiff})), Entry(dng.description, Patterns({&dng})),
-                     kAllFiles}
+  return QStringList{
+      Entry("TIFF and DNG images", Patterns({tiff.extensions, dng.extensions})),
+      Entry(tiff.description, Patterns({tiff.extensions})),
+      Entry(dng.description, Patterns({dng.extensions})),
+      Entry("TIFF-based files", Patterns({tiff.extensions, dng.extensions, kTiffBasedExtensions})), kAllFiles}
       .join(u";;");
 }
 

@@ -29,7 +29,8 @@ inline constexpr FileTypeSet FileTypes1 = {
     {"application/text", "", "TEXT", "????", "", "Text files"},
 };
 
-// "TIFF and DNG images (*.jfx *.JFX ...);;TIFF images (...);;DNG images (...);;All files (*)".
+// "TIFF and DNG images (*.jfx *.JFX ...);;TIFF images (...);;DNG images (...);;
+// TIFF-based files (... *.btf *.nef ...);;All files (*)".
 // Each extension is offered in lower and upper case, since file names on most
 // systems are case-sensitive and cameras write ".TIF" and ".DNG".
 QString OpenDialogFilter();

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaObject>
+#include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
 #include <utility>
@@ -68,6 +69,8 @@ ListView::ListView(ListingModel& model, QWidget* parent) : QTableView(parent), m
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setContextMenuPolicy(Qt::CustomContextMenu);
+  // Tab leaves the list for the window's other panes.
+  setTabKeyNavigation(false);
   QHeaderView* rows = verticalHeader();
   rows->hide();
   rows->setSectionResizeMode(QHeaderView::Fixed);
@@ -92,11 +95,19 @@ ListView::ListView(ListingModel& model, QWidget* parent) : QTableView(parent), m
 }
 
 void ListView::FitColumnsToLayout() {
-  if (layoutFitted_ || !model_.Store().File().bigTiff) return;
+  const FileFacts& file = model_.Store().File();
+  if (layoutFitted_ || file.size == 0) return;
   layoutFitted_ = true;
   QHeaderView* header = horizontalHeader();
-  const int width = RawTextWidth(kBigTiffValueOffset, header->font());
-  if (header->sectionSize(kValueOffset) < width) header->resizeSection(kValueOffset, width);
+  const auto widen = [header](int column, const RawColumnText& text) {
+    const int width = RawTextWidth(text, header->font());
+    if (header->sectionSize(column) < width) header->resizeSection(column, width);
+  };
+  if (file.bigTiff) widen(kValueOffset, kBigTiffValueOffset);
+  // Addresses take as many digits as the file's last byte.
+  int addressDigits = 1;
+  for (std::uint64_t last = file.size - 1; last > 0xF; last >>= 4) ++addressDigits;
+  widen(kAddress, {addressDigits, kHexDigits});
 }
 
 void ListView::BuildContextMenu() {
@@ -139,6 +150,25 @@ void ListView::SelectRow(std::size_t row) {
 }
 
 void ListView::ScrollToCurrent() { scrollTo(currentIndex()); }
+
+std::optional<ListView::Place> ListView::CurrentPlace() const {
+  const int current = CurrentRow();
+  if (current < 0) return std::nullopt;
+  const RowFacts facts = model_.Store().Facts(static_cast<std::size_t>(current));
+  if (facts.kind == RowKind::kNone) return std::nullopt;
+  return Place{facts.start, current - rowAt(0)};
+}
+
+void ListView::RestorePlace(const Place& place) {
+  const RowStore& store = model_.Store();
+  std::optional<std::size_t> row = store.RowStartingAt(place.start);
+  if (!row) row = store.RowAtAddress(place.start);
+  if (!row || *row >= static_cast<std::size_t>(model_.rowCount())) return;
+  SelectRow(*row);
+  const int topRow = std::max(0, static_cast<int>(*row) - place.rowsAbove);
+  const int step = verticalScrollMode() == QAbstractItemView::ScrollPerItem ? 1 : rowHeight(0);
+  verticalScrollBar()->setValue(topRow * step);
+}
 
 std::optional<std::string> ListView::SelectedRowsText(std::size_t maxBytes) const {
   // Row ranges, not indexes: a selection of a million rows stays a few ranges.
@@ -233,7 +263,30 @@ void ListView::keyPressEvent(QKeyEvent* event) {
     emit CopyRequested();
     return;
   }
+  const bool toEnd = event->key() == Qt::Key_End;
+  if ((toEnd || event->key() == Qt::Key_Home) && (event->modifiers() & Qt::ControlModifier) != 0) {
+    // The table only moves the current row with Ctrl; the selection goes with it here.
+    MoveToEnd(toEnd, (event->modifiers() & Qt::ShiftModifier) != 0);
+    return;
+  }
   QTableView::keyPressEvent(event);
+}
+
+void ListView::MoveToEnd(bool toEnd, bool extend) {
+  const int rows = model_.rowCount();
+  if (rows == 0) return;
+  const int target = toEnd ? rows - 1 : 0;
+  const int anchor = CurrentRow() < 0 ? target : CurrentRow();
+  if (!extend) {
+    SelectRow(static_cast<std::size_t>(target));
+    return;
+  }
+  const QModelIndex index = model_.index(target, 0);
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+  selectionModel()->select(
+      QItemSelection(model_.index(std::min(anchor, target), 0), model_.index(std::max(anchor, target), 0)),
+      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  scrollTo(index);
 }
 
 bool ListView::viewportEvent(QEvent* event) {

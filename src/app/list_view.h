@@ -57,6 +57,17 @@ class ListView : public QTableView {
   void SetBusy(bool busy);
   void ScrollToCurrent();
 
+  // Where the user is: the current row by its start in the file, and how far
+  // below the top of the view it stands.
+  struct Place {
+    std::uint64_t start = 0;
+    int rowsAbove = 0;
+  };
+  std::optional<Place> CurrentPlace() const;
+  // After a new listing of the same file: the row that starts where the
+  // current row started becomes current again, at the same height in the view.
+  void RestorePlace(const Place& place);
+
  signals:
   // The copy key or the context menu's Copy: the selected rows are to be copied.
   void CopyRequested();
@@ -70,9 +81,13 @@ class ListView : public QTableView {
  private:
   void BuildContextMenu();
   void ShowContextMenu(const QPoint& at);
-  // Widens V/Off. once the listing shows a BigTIFF.
+  // Widens V/Off. once the listing shows a BigTIFF, and Address to the
+  // digits of the file's last byte.
   void FitColumnsToLayout();
   void KeepLastColumnVisible(int resizedColumn);
+  // Ctrl+Home, Ctrl+End: the first or last row becomes current and selected,
+  // or, with Shift, the selection reaches it from the current row.
+  void MoveToEnd(bool toEnd, bool extend);
 
   ListingModel& model_;
   QMenu* contextMenu_ = nullptr;

@@ -34,7 +34,10 @@ class ListingRunner::RowSink : public ListingSink {
   bool WantsFacts() const override { return true; }
   void SetFileFacts(const FileFacts& file) override { Store().SetFileFacts(file); }
   void AddDirectory(const DirectoryFacts& directory) override { Store().AddDirectory(directory); }
-  void SetFacts(std::size_t row, const RowFacts& facts) override { Store().SetFacts(row, facts); }
+  void SetFacts(std::size_t row, const RowFacts& facts) override {
+    if (facts.kind == RowKind::kEntry) ++runner_.entriesListed_;
+    Store().SetFacts(row, facts);
+  }
   void Finish() override {
     Store().Finish();
     runner_.model_.ShowNewRows();
@@ -103,6 +106,7 @@ ListingOutcome ListingRunner::ListOnce(const QString& path, QString& failure) {
   emit FileChanged(nullptr);
   file_.reset();
   model_.Clear();
+  entriesListed_ = 0;
   file_ = ReadFile::Open(QFile::encodeName(path).toStdString(), outcome.openError);
   if (!file_) {
     outcome.opened = false;

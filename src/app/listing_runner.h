@@ -66,6 +66,8 @@ class ListingRunner : public QObject {
   // Where the walk writes the rows: into the model, with the repaints and
   // the title on their way to the window.
   ListingSink& Sink();
+  // Entries the last listing listed, in every directory.
+  std::size_t EntriesListed() const { return entriesListed_; }
 
  signals:
   // The window's title: the file's name as the listing gives it.
@@ -96,6 +98,7 @@ class ListingRunner : public QObject {
   int redrawIntervalMs_ = kDefaultRedrawIntervalMs;
   QElapsedTimer sinceRedraw_;
   int redrawCallsUnclocked_ = 0;
+  std::size_t entriesListed_ = 0;
 };
 
 }  // namespace quorrin

@@ -37,9 +37,9 @@ constexpr MenuItemRow kFileItems[] = {
     {"FileOpen", "Open...", "Ctrl+O", ItemKind::kCommand},
     {"FileSaveAs", "Save As...", "Ctrl+S", ItemKind::kCommand},
     {"UntitledMenu1", "-", "", ItemKind::kSeparator},
+    {"FileClose", "Close", "Ctrl+W", ItemKind::kCommand},
     {"FileQuit", "Quit", "Ctrl+Q", ItemKind::kCommand, QAction::QuitRole},
     {"UntitledMenu6", "", "", ItemKind::kUntitled},
-    {"FileClose", "Close", "Ctrl+W", ItemKind::kCommand},
 };
 
 constexpr MenuItemRow kEditItems[] = {
@@ -58,8 +58,10 @@ constexpr MenuItemRow kEditItems[] = {
 };
 
 constexpr MenuItemRow kViewItems[] = {
-    {"ViewDetails", "&Details", "", ItemKind::kCheck},
+    {"ViewDetails", "&Details", "F4", ItemKind::kCheck},
     {"ViewSubIfds", "&Sub-IFDs", "", ItemKind::kCheck},
+    {"ViewStructure", "S&tructure", "", ItemKind::kCheck},
+    {"ViewReload", "&Reload", "F5", ItemKind::kCommand},
 };
 
 constexpr MenuItemRow kHelpItems[] = {

@@ -7,11 +7,16 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QShortcut>
 #include <QSplitter>
 #include <QUrl>
@@ -24,6 +29,7 @@
 #include "app/menu_bar.h"
 #include "app/row_bytes.h"
 #include "app/saved_listing.h"
+#include "app/structure_pane.h"
 
 namespace quorrin {
 
@@ -60,15 +66,22 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  // The list over the details pane, which is hidden until asked for.
-  splitter_ = new QSplitter(Qt::Vertical, content);
+  // The structure beside the list over the details pane; both panes are
+  // hidden until asked for.
+  auto* besideList = new QSplitter(Qt::Horizontal, content);
+  besideList->setChildrenCollapsible(false);
+  splitter_ = new QSplitter(Qt::Vertical, besideList);
   splitter_->setChildrenCollapsible(false);
   listView_ = new ListView(model_, splitter_);
   const QItemSelectionModel& selection = *listView_->selectionModel();
   detailsPane_ = new quorrin::DetailsPane(model_, selection, splitter_);
   splitter_->addWidget(listView_);
   splitter_->addWidget(detailsPane_);
-  layout->addWidget(splitter_, 1);
+  structure_ = new quorrin::StructurePane(model_, selection, besideList);
+  besideList->addWidget(structure_);
+  besideList->addWidget(splitter_);
+  besideList->setStretchFactor(1, 1);
+  layout->addWidget(besideList, 1);
 
   findBar_ = new quorrin::FindBar(model_, selection, content);
   layout->addWidget(findBar_);
@@ -102,16 +115,32 @@ QLayout* WinList::BuildStatusLine(QWidget* parent) {
   rowCountLabel_->setFixedSize(kStatusLineMargin, kStatusLineHeight);
   rowCountLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   rowCountLabel_->setIndent(ListView::kRowPadding);
+  // Once it has ended, how it ended stays there, and what it found stands right of the label.
+  summaryLabel_ = new QLabel(parent);
+  summaryLabel_->setObjectName(QStringLiteral("ListingSummary"));
+  summaryLabel_->setFont(font);
+  summaryLabel_->setFixedSize(kStatusLineMargin, kStatusLineHeight);
+  summaryLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  summaryLabel_->setIndent(ListView::kRowPadding);
   auto* statusRow = new QHBoxLayout;
-  statusRow->setContentsMargins(0, 0, kStatusLineMargin, 0);
+  statusRow->setContentsMargins(0, 0, 0, 0);
   statusRow->setSpacing(0);
   statusRow->addWidget(rowCountLabel_);
   statusRow->addWidget(staticText1_);
+  statusRow->addWidget(summaryLabel_);
   return statusRow;
 }
 
 void WinList::InstallMenuHandlers() {
   windowMenu_ = FindMenu(*menuBar(), QStringLiteral("WindowMenu"));
+  // This window is the front one whenever its menu opens.
+  if (windowMenu_ != nullptr) {
+    connect(windowMenu_, &QMenu::aboutToShow, this, [this] {
+      for (QAction* action : windowMenu_->actions()) {
+        if (auto* item = qobject_cast<WindowMenuItem*>(action)) item->setChecked(item->IsWindow(this));
+      }
+    });
+  }
   const QMenuBar& bar = *menuBar();
   InstallMenuHandler(bar, QStringLiteral("FileSaveAs"), this, &WinList::FileSaveAs_Action);
   InstallMenuHandler(bar, QStringLiteral("FileClose"), this, &WinList::FileClose_Action);
@@ -120,6 +149,9 @@ void WinList::InstallMenuHandlers() {
   InstallMenuHandler(bar, QStringLiteral("EditFind"), this, &WinList::EditFind_Action);
   InstallMenuHandler(bar, QStringLiteral("EditGoToAddress"), this, &WinList::EditGoToAddress_Action);
   InstallMenuHandler(bar, QStringLiteral("ViewDetails"), this, &WinList::ViewDetails_Action);
+  InstallMenuHandler(bar, QStringLiteral("ViewReload"), this, &WinList::ViewReload_Action);
+  InstallMenuHandler(bar, QStringLiteral("ViewStructure"), this, &WinList::ViewStructure_Action);
+  structureAction_ = FindMenuItem(bar, QStringLiteral("ViewStructure"));
   saveAsAction_ = FindMenuItem(bar, QStringLiteral("FileSaveAs"));
   copyAction_ = FindMenuItem(bar, QStringLiteral("EditCopy"));
   detailsAction_ = FindMenuItem(bar, QStringLiteral("ViewDetails"));
@@ -133,6 +165,8 @@ void WinList::ConnectPanes() {
   connect(runner_, &ListingRunner::Progress, rowCountLabel_,
           [this](int rows) { rowCountLabel_->setText(QStringLiteral("Listing: %L1 rows").arg(rows)); });
   connect(runner_, &ListingRunner::Finished, detailsPane_, &quorrin::DetailsPane::Refresh);
+  connect(runner_, &ListingRunner::Finished, structure_, &quorrin::StructurePane::Rebuild);
+  connect(structure_, &quorrin::StructurePane::RowRequested, listView_, &ListView::SelectRow);
 
   // The list: copying, a double-click or Enter on a row shows its details,
   // and an offset no row lists shows its bytes there.
@@ -153,12 +187,40 @@ void WinList::ConnectPanes() {
   connect(findBar_, &quorrin::FindBar::RowFound, listView_, &ListView::SelectRow);
   connect(findBar_, &quorrin::FindBar::Closed, listView_, [this] { listView_->setFocus(); });
   connect(detailsPane_, &quorrin::DetailsPane::GoToOffsetRequested, listView_, &ListView::GoToOffset);
+  connect(detailsPane_, &quorrin::DetailsPane::CloseRequested, this, [this] {
+    ShowDetails(false);
+    listView_->setFocus();
+  });
+
+  // F6 and Shift+F6 go round the panes shown: the list, the find bar, the details.
+  auto* nextPane = new QShortcut(QKeySequence(Qt::Key_F6), this);
+  connect(nextPane, &QShortcut::activated, this, [this] { FocusNextPane(true); });
+  auto* previousPane = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
+  connect(previousPane, &QShortcut::activated, this, [this] { FocusNextPane(false); });
 
   // F3 and Shift+F3 find again wherever the focus is in the window.
   auto* findNext = new QShortcut(QKeySequence(Qt::Key_F3), this);
   connect(findNext, &QShortcut::activated, findBar_, [this] { findBar_->FindNext(true); });
   auto* findPrevious = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
   connect(findPrevious, &QShortcut::activated, findBar_, [this] { findBar_->FindNext(false); });
+}
+
+void WinList::FocusNextPane(bool forward) {
+  struct Pane {
+    QWidget* holder;
+    QWidget* focus;  // what takes the focus when the pane does
+  };
+  std::vector<Pane> panes{{listView_, listView_}};
+  if (findBar_->isVisible()) panes.push_back({findBar_, findBar_->Edit()});
+  if (detailsPane_->isVisible()) panes.push_back({detailsPane_, detailsPane_->Text()});
+  const QWidget* focus = QApplication::focusWidget();
+  std::size_t at = 0;
+  for (std::size_t pane = 0; pane < panes.size(); ++pane) {
+    if (focus != nullptr && (focus == panes[pane].holder || panes[pane].holder->isAncestorOf(focus)))
+      at = pane;
+  }
+  const std::size_t count = panes.size();
+  panes[forward ? (at + 1) % count : (at + count - 1) % count].focus->setFocus(Qt::ShortcutFocusReason);
 }
 
 QWidget* WinList::FindBar() const { return findBar_; }
@@ -170,13 +232,20 @@ QPushButton* WinList::GoToButton() const { return detailsPane_->GoToButton(); }
 
 void WinList::SetTitle(const QString& title) {
   title_ = title;
-  // Qt reads "[*]" in a title as the modified mark; "[[*]]" shows it as it is.
-  setWindowTitle(QString(title).replace(QStringLiteral("[*]"), QStringLiteral("[[*]]")));
+  // Qt reads "[*]" in a title as the modified mark; "[*][*]" shows it as it is.
+  setWindowTitle(QString(title).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 }
 
 ListingOutcome WinList::ListTIFF() {
+  // Listed again (sub-IFDs, a reload): the user stays at the same row.
+  const std::optional<ListView::Place> place = listView_->CurrentPlace();
+  WatchFile();
   QString failure;
   const ListingOutcome outcome = runner_->List(wlistfile_, failure);
+  if (place && outcome.opened && runner_->CurrentState() == ListingRunner::State::kIdle) {
+    listView_->RestorePlace(*place);
+  }
+  ShowSummary(outcome);
   if (!failure.isEmpty()) {
     dialogs_.ShowMessage(this, failure);
     RestoreFocus();
@@ -192,9 +261,70 @@ void WinList::Relist() {
   }
 }
 
+void WinList::ShowSummary(const ListingOutcome& outcome) {
+  if (!outcome.opened) {
+    rowCountLabel_->clear();
+    summaryLabel_->clear();
+    return;
+  }
+  const RowStore& store = model_.Store();
+  QString ending = QStringLiteral("complete");
+  if (outcome.stop == Stop::kCancelled) {
+    ending = QStringLiteral("stopped");
+  } else if (!outcome.Complete()) {
+    ending = QStringLiteral("stopped: %1").arg(QString::fromStdString(outcome.Message()));
+  }
+  const QString rows = QStringLiteral("%L1 rows, %2").arg(model_.rowCount()).arg(ending);
+  const FileFacts& file = store.File();
+  const QString found = QStringLiteral("%1, %2, %L3 bytes; %L4 directories, %L5 entries")
+                            .arg(file.bigTiff ? QStringLiteral("BigTIFF") : QStringLiteral("Classic TIFF"),
+                                 file.littleEndian ? QStringLiteral("II") : QStringLiteral("MM"))
+                            .arg(file.size)
+                            .arg(store.DirectoryCount())
+                            .arg(runner_->EntriesListed());
+  const QString whole = found + QStringLiteral("; ") + rows;
+  rowCountLabel_->setText(rows);
+  rowCountLabel_->setToolTip(whole);
+  summaryLabel_->setText(found);
+  summaryLabel_->setToolTip(whole);
+}
+
+void WinList::WatchFile() {
+  if (watcher_ == nullptr) {
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, &WinList::FileChangedOnDisk);
+  }
+  // A file replaced by a rename is watched again under its name.
+  if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
+  if (!wlistfile_.isEmpty() && QFileInfo::exists(wlistfile_)) watcher_->addPath(wlistfile_);
+}
+
+void WinList::FileChangedOnDisk() {
+  if (IsListing()) return;
+  // The bytes read before the change would mix with the new ones: none are shown until the reload.
+  detailsPane_->SetFile(nullptr);
+  detailsPane_->Refresh();
+  const QString text = QStringLiteral("The file has changed. View > Reload (F5) lists it again.");
+  summaryLabel_->setText(text);
+  summaryLabel_->setToolTip(text);
+}
+
+bool WinList::ViewStructure_Action() {
+  structure_->setVisible(!structure_->isVisible());
+  if (structureAction_ != nullptr) structureAction_->setChecked(structure_->isVisible());
+  return true;
+}
+
+QTreeWidget* WinList::Structure() const { return structure_; }
+
+bool WinList::ViewReload_Action() {
+  Relist();
+  return true;
+}
+
 void WinList::SetBusy(bool busy) {
   listView_->SetBusy(busy);
-  if (!busy) rowCountLabel_->clear();
+  if (busy) summaryLabel_->clear();
   if (saveAsAction_ != nullptr) saveAsAction_->setEnabled(!busy);
 }
 
@@ -229,9 +359,36 @@ bool WinList::SaveListing(const QString& path, QString& reason) const {
 void WinList::SetWindowMenuEntries(const std::vector<WindowEntry>& entries) {
   if (windowMenu_ == nullptr) return;
   windowMenu_->clear();
+  // Files of the same name from different folders are told apart by their folder.
+  QHash<QString, int> uses;
+  for (const WindowEntry& entry : entries) ++uses[entry.text];
+  const QFontMetrics metrics(windowMenu_->font());
   for (const WindowEntry& entry : entries) {
-    windowMenu_->addAction(new WindowMenuItem(entry.window, entry.text, windowMenu_));
+    QString text = entry.text;
+    if (uses.value(text) > 1 && entry.window != nullptr && !entry.window->wlistfile().isEmpty()) {
+      text += QStringLiteral(" (%1)").arg(
+          QDir::toNativeSeparators(QFileInfo(entry.window->wlistfile()).absolutePath()));
+    }
+    auto* item = new WindowMenuItem(
+        entry.window, metrics.elidedText(text, Qt::ElideMiddle, kWindowMenuTextWidth), windowMenu_);
+    item->setCheckable(true);
+    windowMenu_->addAction(item);
   }
+  windowMenu_->addSeparator();
+  QAction* minimize = windowMenu_->addAction(QStringLiteral("Minimize"), this, &QWidget::showMinimized);
+  minimize->setObjectName(QStringLiteral("WindowMinimize"));
+  minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  QAction* next = windowMenu_->addAction(QStringLiteral("Next Window"), this, [this, entries] {
+    // The window after this one in the list, from the first again after the last.
+    auto at = std::find_if(entries.begin(), entries.end(),
+                           [this](const WindowEntry& entry) { return entry.window == this; });
+    if (at == entries.end() || entries.size() < 2) return;
+    ++at;
+    if (at == entries.end()) at = entries.begin();
+    WindowMenuItem(at->window, QString(), nullptr).Event_Action();
+  });
+  next->setObjectName(QStringLiteral("WindowNext"));
+  next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft), QKeySequence(Qt::CTRL | Qt::Key_F6)});
 }
 
 bool WinList::EditCopy_Action() {

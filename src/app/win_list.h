@@ -17,6 +17,7 @@
 #include "listing/listing.h"
 
 class QAction;
+class QFileSystemWatcher;
 class QLabel;
 class QLayout;
 class QLineEdit;
@@ -25,6 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QTableView;
+class QTreeWidget;
 
 namespace quorrin {
 
@@ -39,6 +41,7 @@ struct WindowEntry {
 
 class DetailsPane;
 class FindBar;
+class StructurePane;
 
 class WinList : public QMainWindow {
   Q_OBJECT
@@ -56,6 +59,8 @@ class WinList : public QMainWindow {
   static constexpr int kMaxToolTipCharacters = ListView::kMaxToolTipCharacters;
   // The clipboard takes at most this much text; a larger selection is saved instead.
   static constexpr std::size_t kMaxCopiedBytes = std::size_t{64} << 20;
+  // A Window-menu entry longer than this is shortened in its middle.
+  static constexpr int kWindowMenuTextWidth = 400;
 
   // The width a column starts with: the listing's widths, or wider where the
   // font needs more room for the column's usual raw text.
@@ -101,7 +106,7 @@ class WinList : public QMainWindow {
   ListingSink& Rows() { return runner_->Sink(); }
   QMenuBar* MenuBar1() const { return menuBar(); }
 
-  // Rebuilds the Window menu from the application's list.
+  // Rebuilds the Window menu from the application's list, then Minimize and Next Window.
   void SetWindowMenuEntries(const std::vector<WindowEntry>& entries);
 
   void SetRedrawInterval(int milliseconds) { runner_->SetRedrawInterval(milliseconds); }
@@ -141,6 +146,11 @@ class WinList : public QMainWindow {
   QPlainTextEdit* DetailsText() const;
   QPushButton* GoToButton() const;
   QLabel* RowCountLabel() const { return rowCountLabel_; }
+  // The right of the status line: what the listing found, or that the file has changed.
+  QLabel* SummaryLabel() const { return summaryLabel_; }
+  bool ViewReload_Action();
+  bool ViewStructure_Action();
+  QTreeWidget* Structure() const;
 
  signals:
   // Files dropped onto the window, to be opened as documents handed over.
@@ -159,7 +169,13 @@ class WinList : public QMainWindow {
   void InstallMenuHandlers();
   void ConnectPanes();
   void SetBusy(bool busy);
+  // The status line once a listing has ended: how it ended, the rows, and what the file holds.
+  void ShowSummary(const ListingOutcome& outcome);
+  void WatchFile();
+  void FileChangedOnDisk();
   void RestoreFocus();
+  // F6, Shift+F6: the focus goes to the next (or previous) pane shown.
+  void FocusNextPane(bool forward);
 
   AppDialogs& dialogs_;
   ListingModel model_;
@@ -168,8 +184,12 @@ class WinList : public QMainWindow {
   ListView* listView_ = nullptr;
   quorrin::FindBar* findBar_ = nullptr;
   quorrin::DetailsPane* detailsPane_ = nullptr;
+  quorrin::StructurePane* structure_ = nullptr;
+  QAction* structureAction_ = nullptr;
   QLabel* staticText1_ = nullptr;
   QLabel* rowCountLabel_ = nullptr;
+  QLabel* summaryLabel_ = nullptr;
+  QFileSystemWatcher* watcher_ = nullptr;
   QAction* copyAction_ = nullptr;
   QAction* saveAsAction_ = nullptr;
   QAction* detailsAction_ = nullptr;

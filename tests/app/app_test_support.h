@@ -56,6 +56,7 @@ class FakeDialogs : public AppDialogs {
   QString ChooseFileToOpen(QWidget*, const QString& filter) override {
     ++openDialogs;
     openFilter = filter;
+    if (duringFileDialog) duringFileDialog();
     return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
   }
   QString ChooseFileToSave(QWidget*, const QString& suggestedPath, const QString& filter) override {

@@ -25,7 +25,9 @@ QStringList ItemNames(const QMenu& menu) {
 
 QStringList WindowMenuTexts(const WinList& window) {
   QStringList texts;
-  for (const QAction* item : FindMenu(*window.MenuBar1(), "WindowMenu")->actions()) texts << item->text();
+  for (const QAction* item : FindMenu(*window.MenuBar1(), "WindowMenu")->actions()) {
+    if (qobject_cast<const WindowMenuItem*>(item) != nullptr) texts << item->text();
+  }
   return texts;
 }
 
@@ -77,13 +79,14 @@ class MenusTest : public QObject {
                                  "UntitledMenu3", "HelpMenu"}));
     QCOMPARE(shown, QStringList({"&File", "&Edit", "&View", "&Window", "&Help"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "FileMenu")),
-             QStringList({"FileAboutQuorrin", "FileOpen", "FileSaveAs", "UntitledMenu1", "FileQuit",
-                          "UntitledMenu6", "FileClose"}));
+             QStringList({"FileAboutQuorrin", "FileOpen", "FileSaveAs", "UntitledMenu1", "FileClose",
+                          "FileQuit", "UntitledMenu6"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "EditMenu")),
              QStringList({"EditUndo", "UntitledMenu0", "EditCut", "EditCopy", "EditPaste", "EditClear",
                           "UntitledMenu5", "UntitledMenu4", "EditSeparator", "EditSelectAll", "EditFind",
                           "EditGoToAddress"}));
-    QCOMPARE(ItemNames(*FindMenu(bar, "ViewMenu")), QStringList({"ViewDetails", "ViewSubIfds"}));
+    QCOMPARE(ItemNames(*FindMenu(bar, "ViewMenu")),
+             QStringList({"ViewDetails", "ViewSubIfds", "ViewStructure", "ViewReload"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "HelpMenu")), QStringList{"HelpAboutQuorrin"});
   }
 
@@ -113,8 +116,10 @@ class MenusTest : public QObject {
     item("EditSelectAll", "Select &All", "Ctrl+A", true, true);
     item("EditFind", "&Find...", "Ctrl+F", true, true);
     item("EditGoToAddress", "&Go to Address...", "Ctrl+G", true, true);
-    item("ViewDetails", "&Details", "", true, true);
+    item("ViewDetails", "&Details", "F4", true, true);
     item("ViewSubIfds", "&Sub-IFDs", "", true, true);
+    item("ViewStructure", "S&tructure", "", true, true);
+    item("ViewReload", "&Reload", "F5", true, true);
   }
   void itemTextsShortcutsAndEnabling() {
     QFETCH(QString, name);

@@ -278,7 +278,8 @@ class WindowTest : public QObject {
     window.ListTIFF();
     QVERIFY2(countShown.startsWith("Listing: ") && countShown.endsWith(" rows"), qPrintable(countShown));
     QVERIFY(busyCursor && saveAsOff);
-    QVERIFY(window.RowCountLabel()->text().isEmpty());
+    QVERIFY2(window.RowCountLabel()->text().endsWith(" rows, complete"),
+             qPrintable(window.RowCountLabel()->text()));
     QVERIFY(window.LstTags()->viewport()->cursor().shape() != Qt::BusyCursor);
     QVERIFY(saveAs->isEnabled());
   }
