@@ -160,5 +160,30 @@ TEST_F(ListerTest, ListsSubIfdsOnRequestInEitherFormat) {
   EXPECT_EQ(RunLister({path}).out.find("End Sub IFD"), std::string::npos);
 }
 
+TEST_F(ListerTest, ListsMakerNotesOnRequestWithSubIfdsAndInEitherFormat) {
+  // A Nikon note in the Exif directory of a sub-IFD.
+  const testing::MakerNoteSample nikon = testing::MakerNoteSamples(true)[1];
+  const TiffBuilder note(nikon.form.littleEndian);
+  TiffBuilder b;
+  const std::uint32_t exif = b.AddIfd({TiffBuilder::Raw(37500, kUndefined, 0, {})});
+  const std::uint32_t sub = b.AddIfd({b.Long(34665, {exif})});
+  b.SetFirstIfd(b.AddIfd({b.Ascii(271, "NIKON"), b.Long(330, {sub})}));
+  const testing::MakerNotePlace place = b.AddMakerNote(nikon.form, {note.Short(2, {100, 200})});
+  b.SetEntry(exif, 0, place.size, place.offset);
+  const std::string path = Write("note.nef", b.Bytes());
+
+  const ListerRun both = RunLister({"--sub-ifds", "--maker-notes", path});
+  EXPECT_EQ(both.status, 0);
+  EXPECT_NE(both.out.find("\tMaker note header\tNikon, own TIFF header, big-endian\n"), std::string::npos);
+  EXPECT_NE(both.out.find("\t2\t3\t2\t00000064\tISO\t100,200\n"), std::string::npos);
+  EXPECT_NE(both.out.find("\tEnd Maker Note IFD\t\n"), std::string::npos);
+  const ListerRun json = RunLister({"--format", "json", "--maker-notes", "--sub-ifds", path});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_NE(json.out.find("\"directory\":\"IFD0/SubIFD0/Exif/MakerNote\""), std::string::npos);
+  // Either option alone lists no note here.
+  EXPECT_EQ(RunLister({"--sub-ifds", path}).out.find("Maker note header"), std::string::npos);
+  EXPECT_EQ(RunLister({"--maker-notes", path}).out.find("Maker note header"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quorrin
