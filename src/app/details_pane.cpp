@@ -9,11 +9,13 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 
 #include "app/list_view.h"
 #include "app/listing_model.h"
 #include "app/row_bytes.h"
+#include "check/check.h"
 #include "listing/text_forms.h"
 
 namespace quorrin {
@@ -77,6 +79,40 @@ bool DetailsPane::eventFilter(QObject* watched, QEvent* event) {
 
 void DetailsPane::SetFile(ReadFile* file) { file_ = file; }
 
+void DetailsPane::SetFindings(const check::CheckReport* report) {
+  findings_ = report;
+  Refresh();
+}
+
+namespace {
+
+// The findings whose bytes meet the row's own bytes or its values, one line each.
+std::string RowFindingsText(const check::CheckReport& report, const RowFacts& facts) {
+  const auto meets = [](const check::Finding& finding, std::uint64_t start, std::uint64_t length) {
+    const std::uint64_t findingLength = std::max<std::uint64_t>(finding.length, 1);
+    return length > 0 && finding.address < start + length && start < finding.address + findingLength;
+  };
+  std::string text;
+  for (const check::Finding& finding : report.findings) {
+    const bool own = meets(finding, facts.start, facts.length);
+    const bool values = facts.hasValues && meets(finding, facts.values.start, facts.values.length);
+    if (!own && !values) continue;
+    if (text.empty()) text = "\nProblems:\n";
+    text += "  ";
+    text += check::SeverityName(finding.severity);
+    text += " at ";
+    text += HexText(finding.address);
+    text += ": ";
+    text += finding.message;
+    text += " [";
+    text += finding.code;
+    text += "]\n";
+  }
+  return text;
+}
+
+}  // namespace
+
 void DetailsPane::ShowOffset(std::uint64_t offset) {
   offset_ = offset;
   Refresh();
@@ -130,6 +166,7 @@ void DetailsPane::Refresh() {
       text += bytesText;
     }
   }
+  if (findings_ != nullptr) text += RowFindingsText(*findings_, store.Facts(row));
   goToButton_->setEnabled(file_ != nullptr && bytes.target.has_value());
   text_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }

@@ -16,6 +16,9 @@ class QPushButton;
 
 namespace quorrin {
 
+namespace check {
+struct CheckReport;
+}
 class ListingModel;
 class ReadFile;
 
@@ -34,6 +37,8 @@ class DetailsPane : public QWidget {
   void ShowOffset(std::uint64_t offset);
   // Shows the current row again, as the rows now stand.
   void Refresh();
+  // The check's findings, of which a row's own are shown with it; nullptr for none.
+  void SetFindings(const check::CheckReport* report);
 
  signals:
   // The Go to Offset button: the current row points at offset.
@@ -51,6 +56,7 @@ class DetailsPane : public QWidget {
   const ListingModel& model_;
   const QItemSelectionModel& selection_;
   ReadFile* file_ = nullptr;
+  const check::CheckReport* findings_ = nullptr;
   std::optional<std::uint64_t> offset_;
   QPlainTextEdit* text_ = nullptr;
   QPushButton* goToButton_ = nullptr;

@@ -61,6 +61,7 @@ class ListingRunner : public QObject {
 
   // Bounds and options; a change takes effect with the next listing.
   void SetLimits(const ListingLimits& limits) { limits_ = limits; }
+  const ListingLimits& Limits() const { return limits_; }
   void SetRedrawInterval(int milliseconds) { redrawIntervalMs_ = milliseconds; }
 
   // Where the walk writes the rows: into the model, with the repaints and

@@ -61,6 +61,7 @@ constexpr MenuItemRow kViewItems[] = {
     {"ViewDetails", "&Details", "F4", ItemKind::kCheck},
     {"ViewSubIfds", "&Sub-IFDs", "", ItemKind::kCheck},
     {"ViewStructure", "S&tructure", "", ItemKind::kCheck},
+    {"ViewProblems", "&Problems", "", ItemKind::kCheck},
     {"ViewReload", "&Reload", "F5", ItemKind::kCommand},
 };
 

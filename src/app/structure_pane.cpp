@@ -1,10 +1,13 @@
 #include "app/structure_pane.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyle>
 
 #include "app/listing_model.h"
+#include "check/check.h"
 #include "listing/text_forms.h"
 
 namespace quorrin {
@@ -12,6 +15,7 @@ namespace quorrin {
 namespace {
 
 constexpr int kRowRole = Qt::UserRole;
+constexpr int kPathRole = Qt::UserRole + 1;
 
 }  // namespace
 
@@ -61,6 +65,7 @@ void StructurePane::Rebuild() {
     auto* node = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
     node->setText(0, slash < 0 ? path : path.mid(slash + 1));
     node->setToolTip(0, path);
+    node->setData(0, kPathRole, path);
     node->setText(2, QString::fromStdString(HexText(directory->offset)));
     if (const std::optional<std::size_t> row = store.RowStartingAt(directory->offset)) {
       const RowFacts facts = store.Facts(*row);
@@ -77,7 +82,49 @@ void StructurePane::Rebuild() {
     nodes_[id] = node;
   }
   expandAll();
+  MarkProblems();
   MarkCurrentDirectory();
+}
+
+void StructurePane::SetFindings(const check::CheckReport* report) {
+  findings_ = report;
+  MarkProblems();
+}
+
+void StructurePane::MarkProblems() {
+  if (!isVisible()) return;  // Rebuild marks them when the pane is shown
+  // By path: how many findings, and the worst of them.
+  struct Marks {
+    int count = 0;
+    check::Severity worst = check::Severity::kInfo;
+  };
+  QHash<QString, Marks> byPath;
+  if (findings_ != nullptr) {
+    for (const check::Finding& finding : findings_->findings) {
+      if (finding.directory.empty()) continue;
+      Marks& marks = byPath[QString::fromStdString(finding.directory)];
+      ++marks.count;
+      if (finding.severity < marks.worst) marks.worst = finding.severity;
+    }
+  }
+  QStyle* style = QApplication::style();
+  for (QTreeWidgetItem* node : nodes_) {
+    if (node == nullptr) continue;
+    const QString path = node->data(0, kPathRole).toString();
+    const auto found = byPath.constFind(path);
+    if (found == byPath.constEnd()) {
+      node->setIcon(0, QIcon());
+      node->setToolTip(0, path);
+      continue;
+    }
+    const QStyle::StandardPixmap icon =
+        found->worst == check::Severity::kError     ? QStyle::SP_MessageBoxCritical
+        : found->worst == check::Severity::kWarning ? QStyle::SP_MessageBoxWarning
+                                                    : QStyle::SP_MessageBoxInformation;
+    node->setIcon(0, style->standardIcon(icon));
+    node->setToolTip(0, path + (found->count == 1 ? QStringLiteral("\n1 problem")
+                                                  : QStringLiteral("\n%L1 problems").arg(found->count)));
+  }
 }
 
 void StructurePane::MarkCurrentDirectory() {

@@ -14,6 +14,9 @@ class QItemSelectionModel;
 
 namespace quorrin {
 
+namespace check {
+struct CheckReport;
+}
 class ListingModel;
 
 class StructurePane : public QTreeWidget {
@@ -24,6 +27,8 @@ class StructurePane : public QTreeWidget {
 
   // Builds the tree from the directories the listing has found.
   void Rebuild();
+  // Marks the directories the check's findings lie in; nullptr for none.
+  void SetFindings(const check::CheckReport* report);
 
  signals:
   // A directory was chosen: its count row is to be selected.
@@ -34,11 +39,13 @@ class StructurePane : public QTreeWidget {
 
  private:
   void MarkCurrentDirectory();
+  void MarkProblems();
 
   const ListingModel& model_;
   const QItemSelectionModel& selection_;
   std::vector<QTreeWidgetItem*> nodes_;  // by directory id
   bool marking_ = false;
+  const check::CheckReport* findings_ = nullptr;
 };
 
 }  // namespace quorrin

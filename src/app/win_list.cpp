@@ -21,12 +21,14 @@
 #include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/app_dialogs.h"
 #include "app/details_pane.h"
 #include "app/file_types.h"
 #include "app/find_bar.h"
 #include "app/menu_bar.h"
+#include "app/problems_pane.h"
 #include "app/row_bytes.h"
 #include "app/saved_listing.h"
 #include "app/structure_pane.h"
@@ -75,8 +77,10 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
   listView_ = new ListView(model_, splitter_);
   const QItemSelectionModel& selection = *listView_->selectionModel();
   detailsPane_ = new quorrin::DetailsPane(model_, selection, splitter_);
+  problems_ = new quorrin::ProblemsPane(splitter_);
   splitter_->addWidget(listView_);
   splitter_->addWidget(detailsPane_);
+  splitter_->addWidget(problems_);
   structure_ = new quorrin::StructurePane(model_, selection, besideList);
   besideList->addWidget(structure_);
   besideList->addWidget(splitter_);
@@ -128,6 +132,14 @@ QLayout* WinList::BuildStatusLine(QWidget* parent) {
   statusRow->addWidget(rowCountLabel_);
   statusRow->addWidget(staticText1_);
   statusRow->addWidget(summaryLabel_);
+  // Once the file has been checked, how many problems it has.
+  problemsLabel_ = new QLabel(parent);
+  problemsLabel_->setObjectName(QStringLiteral("ProblemsCount"));
+  problemsLabel_->setFont(font);
+  problemsLabel_->setFixedHeight(kStatusLineHeight);
+  problemsLabel_->setIndent(ListView::kRowPadding);
+  problemsLabel_->hide();
+  statusRow->addWidget(problemsLabel_);
   return statusRow;
 }
 
@@ -152,6 +164,8 @@ void WinList::InstallMenuHandlers() {
   InstallMenuHandler(bar, QStringLiteral("ViewReload"), this, &WinList::ViewReload_Action);
   InstallMenuHandler(bar, QStringLiteral("ViewStructure"), this, &WinList::ViewStructure_Action);
   structureAction_ = FindMenuItem(bar, QStringLiteral("ViewStructure"));
+  InstallMenuHandler(bar, QStringLiteral("ViewProblems"), this, &WinList::ViewProblems_Action);
+  problemsAction_ = FindMenuItem(bar, QStringLiteral("ViewProblems"));
   saveAsAction_ = FindMenuItem(bar, QStringLiteral("FileSaveAs"));
   copyAction_ = FindMenuItem(bar, QStringLiteral("EditCopy"));
   detailsAction_ = FindMenuItem(bar, QStringLiteral("ViewDetails"));
@@ -167,6 +181,18 @@ void WinList::ConnectPanes() {
   connect(runner_, &ListingRunner::Finished, detailsPane_, &quorrin::DetailsPane::Refresh);
   connect(runner_, &ListingRunner::Finished, structure_, &quorrin::StructurePane::Rebuild);
   connect(structure_, &quorrin::StructurePane::RowRequested, listView_, &ListView::SelectRow);
+
+  // The check's findings: their rows, their counts, and the details of a row's findings.
+  connect(problems_, &quorrin::ProblemsPane::FindingChosen, this,
+          [this](std::uint64_t address, std::uint64_t) { ShowFinding(address); });
+  connect(problems_, &quorrin::ProblemsPane::ReportChanged, this, [this] {
+    const check::CheckReport* report = problems_->Report();
+    detailsPane_->SetFindings(report);
+    structure_->SetFindings(report);
+    const QString counts = problems_->CountsText();
+    problemsLabel_->setText(counts);
+    problemsLabel_->setVisible(!counts.isEmpty());
+  });
 
   // The list: copying, a double-click or Enter on a row shows its details,
   // and an offset no row lists shows its bytes there.
@@ -240,6 +266,7 @@ ListingOutcome WinList::ListTIFF() {
   // Listed again (sub-IFDs, a reload): the user stays at the same row.
   const std::optional<ListView::Place> place = listView_->CurrentPlace();
   WatchFile();
+  problems_->SetFile(wlistfile_, runner_->Limits());
   QString failure;
   const ListingOutcome outcome = runner_->List(wlistfile_, failure);
   if (place && outcome.opened && runner_->CurrentState() == ListingRunner::State::kIdle) {
@@ -316,6 +343,26 @@ bool WinList::ViewStructure_Action() {
 }
 
 QTreeWidget* WinList::Structure() const { return structure_; }
+
+bool WinList::ViewProblems_Action() {
+  problems_->setVisible(!problems_->isVisible());
+  if (problemsAction_ != nullptr) problemsAction_->setChecked(problems_->isVisible());
+  return true;
+}
+
+void WinList::ShowFinding(std::uint64_t address) {
+  const RowStore& store = model_.Store();
+  if (const std::optional<std::size_t> row = store.RowAtAddress(address)) {
+    const RowFacts facts = store.Facts(*row);
+    if (facts.start <= address && address - facts.start < std::max<std::uint64_t>(facts.length, 1)) {
+      listView_->SelectRow(*row);
+      return;
+    }
+  }
+  // Bytes no row stands for: a strip, values, a gap.
+  detailsPane_->ShowOffset(address);
+  ShowDetails(true);
+}
 
 bool WinList::ViewReload_Action() {
   Relist();

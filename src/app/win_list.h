@@ -41,6 +41,7 @@ struct WindowEntry {
 
 class DetailsPane;
 class FindBar;
+class ProblemsPane;
 class StructurePane;
 
 class WinList : public QMainWindow {
@@ -151,6 +152,12 @@ class WinList : public QMainWindow {
   bool ViewReload_Action();
   bool ViewStructure_Action();
   QTreeWidget* Structure() const;
+  bool ViewProblems_Action();
+  quorrin::ProblemsPane* Problems() const { return problems_; }
+  // The status line's count of the check's findings.
+  QLabel* ProblemsLabel() const { return problemsLabel_; }
+  // Selects the row whose own bytes hold address, or else shows the bytes there.
+  void ShowFinding(std::uint64_t address);
 
  signals:
   // Files dropped onto the window, to be opened as documents handed over.
@@ -186,6 +193,9 @@ class WinList : public QMainWindow {
   quorrin::DetailsPane* detailsPane_ = nullptr;
   quorrin::StructurePane* structure_ = nullptr;
   QAction* structureAction_ = nullptr;
+  quorrin::ProblemsPane* problems_ = nullptr;
+  QAction* problemsAction_ = nullptr;
+  QLabel* problemsLabel_ = nullptr;
   QLabel* staticText1_ = nullptr;
   QLabel* rowCountLabel_ = nullptr;
   QLabel* summaryLabel_ = nullptr;

@@ -293,6 +293,7 @@ const tags::Dictionary& DictionaryOf(Kind kind) {
 // say why a directory was not listed. The rows' texts are not kept.
 class FactsCollector final : public ListingSink {
  public:
+  explicit FactsCollector(const std::atomic<bool>* cancel) : cancel_(cancel) {}
   void SetTitle(std::string_view) override {}
   void Clear() override {
     rows_ = 0;
@@ -300,6 +301,7 @@ class FactsCollector final : public ListingSink {
     notListed.clear();
   }
   void AddRow(std::string_view) override { ++rows_; }
+  bool RedrawNow() override { return cancel_ == nullptr || !cancel_->load(std::memory_order_relaxed); }
   std::size_t LastIndex() const override { return rows_ == 0 ? 0 : rows_ - 1; }
   void SetCell(std::size_t, Column, std::string_view) override {}
   void SetBadCell(std::size_t, bool) override {}
@@ -316,6 +318,7 @@ class FactsCollector final : public ListingSink {
   std::vector<RowFacts> notListed;
 
  private:
+  const std::atomic<bool>* cancel_;
   std::size_t rows_ = 0;
 };
 
@@ -342,6 +345,9 @@ class Checker {
   void Run();
 
  private:
+  bool Cancelled() const {
+    return options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed);
+  }
   void Add(std::string_view code, Severity severity, std::uint64_t address, std::uint64_t length,
            std::string_view directory, std::string message, std::string_view reference);
   bool CheckHeader(std::uint64_t& firstOffset);
@@ -1382,10 +1388,11 @@ void Checker::Run() {
   ranges_.push_back({0, std::min(HeaderSize(), file_.Length()), 0, kNoDirectory, 0, RangeKind::kHeader});
   if (!walkable) return;
 
-  FactsCollector collector;
+  FactsCollector collector(options_.cancel);
   ListingLimits limits = options_.limits;
   limits.subIfds = true;
   const ListingOutcome outcome = ListTIFF(file_, "", collector, limits);
+  if (Cancelled()) return;
   const Stop stop = outcome.stop;
   if (stop == Stop::kSizeLimit || stop == Stop::kTooManyBadTags || stop == Stop::kCancelled) {
     Add("ifd-limit", Severity::kInfo, 0, 0, "",
@@ -1411,9 +1418,13 @@ void Checker::Run() {
     directory.facts = std::move(facts);
     directories_.push_back(std::move(directory));
   }
-  for (std::uint32_t id = 0; id < directories_.size(); ++id) ReadDirectory(id);
+  for (std::uint32_t id = 0; id < directories_.size(); ++id) {
+    if (Cancelled()) return;
+    ReadDirectory(id);
+  }
   CheckPointers();
   for (const Directory& directory : directories_) {
+    if (Cancelled()) return;
     if (!directory.read) continue;
     if (directory.kind == Kind::kMain || directory.kind == Kind::kSubIfd) {
       CheckImage(directory);
@@ -1430,6 +1441,7 @@ void Checker::Run() {
         "checked.",
         kTiffIfd);
   }
+  if (Cancelled()) return;
   std::sort(ranges_.begin(), ranges_.end(), [](const ByteRange& a, const ByteRange& b) {
     return a.start != b.start ? a.start < b.start : a.length > b.length;
   });

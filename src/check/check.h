@@ -5,6 +5,7 @@
 // with the listing (every directory, sub-IFDs and Interoperability included)
 // and reads again, from the facts, what each directory holds.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,6 +38,9 @@ struct CheckOptions {
   // A file yields at most this many findings; the rest are counted in
   // CheckReport::omitted.
   std::size_t maxFindings = 10'000;
+  // Another thread may set this to end the check early; the report is then
+  // incomplete and says nothing reliable.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct CheckReport {

@@ -86,7 +86,7 @@ class MenusTest : public QObject {
                           "UntitledMenu5", "UntitledMenu4", "EditSeparator", "EditSelectAll", "EditFind",
                           "EditGoToAddress"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "ViewMenu")),
-             QStringList({"ViewDetails", "ViewSubIfds", "ViewStructure", "ViewReload"}));
+             QStringList({"ViewDetails", "ViewSubIfds", "ViewStructure", "ViewProblems", "ViewReload"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "HelpMenu")), QStringList{"HelpAboutQuorrin"});
   }
 
@@ -119,6 +119,7 @@ class MenusTest : public QObject {
     item("ViewDetails", "&Details", "F4", true, true);
     item("ViewSubIfds", "&Sub-IFDs", "", true, true);
     item("ViewStructure", "S&tructure", "", true, true);
+    item("ViewProblems", "&Problems", "", true, true);
     item("ViewReload", "&Reload", "F5", true, true);
   }
   void itemTextsShortcutsAndEnabling() {

@@ -1,0 +1,194 @@
+#include "app/problems_pane.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStyle>
+#include <QThread>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "listing/text_forms.h"
+
+namespace quorrin {
+
+namespace {
+
+constexpr int kAddressRole = Qt::UserRole;
+constexpr int kLengthRole = Qt::UserRole + 1;
+
+QString Counted(std::size_t count, const char* one, const char* many) {
+  return QStringLiteral("%L1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
+}
+
+QIcon SeverityIcon(check::Severity severity) {
+  QStyle* style = QApplication::style();
+  switch (severity) {
+    case check::Severity::kError:
+      return style->standardIcon(QStyle::SP_MessageBoxCritical);
+    case check::Severity::kWarning:
+      return style->standardIcon(QStyle::SP_MessageBoxWarning);
+    case check::Severity::kInfo:
+      break;
+  }
+  return style->standardIcon(QStyle::SP_MessageBoxInformation);
+}
+
+QString FromStd(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+ProblemsPane::ProblemsPane(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("ProblemsPane"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  title_ = new QLabel(QStringLiteral("Problems"), this);
+  title_->setObjectName(QStringLiteral("ProblemsTitle"));
+  title_->setIndent(4);
+  list_ = new QTreeWidget(this);
+  list_->setObjectName(QStringLiteral("ProblemsList"));
+  list_->setColumnCount(3);
+  list_->setHeaderLabels({QStringLiteral("Severity"), QStringLiteral("Address"), QStringLiteral("Message")});
+  list_->setRootIsDecorated(false);
+  list_->setUniformRowHeights(true);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->header()->setStretchLastSection(true);
+  list_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  column->addWidget(title_);
+  column->addWidget(list_, 1);
+  hide();
+
+  connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (item == nullptr) return;
+    const QVariant address = item->data(0, kAddressRole);
+    if (address.isValid())
+      emit FindingChosen(address.value<std::uint64_t>(), item->data(0, kLengthRole).value<std::uint64_t>());
+  });
+  // A click on the finding already current chooses it again.
+  connect(list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    if (item != list_->currentItem()) return;
+    const QVariant address = item->data(0, kAddressRole);
+    if (address.isValid())
+      emit FindingChosen(address.value<std::uint64_t>(), item->data(0, kLengthRole).value<std::uint64_t>());
+  });
+}
+
+ProblemsPane::~ProblemsPane() {
+  // Threads still running belong to checks nobody wants; they stop at their
+  // next look at the flag.
+  StopChecks();
+  for (Run& run : running_) {
+    run.thread->wait();
+    delete run.thread;
+  }
+}
+
+void ProblemsPane::SetFile(const QString& path, const ListingLimits& limits) {
+  path_ = path;
+  limits_ = limits;
+  stale_ = true;
+  StopChecks();
+  report_.reset();
+  ShowReport();
+  emit ReportChanged();
+  if (isVisible()) StartCheck();
+}
+
+void ProblemsPane::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (stale_) StartCheck();
+}
+
+void ProblemsPane::StopChecks() {
+  for (Run& run : running_) {
+    run.wanted = false;
+    run.cancel->store(true, std::memory_order_relaxed);
+  }
+}
+
+void ProblemsPane::StartCheck() {
+  if (path_.isEmpty()) return;
+  stale_ = false;
+  StopChecks();
+  Run run;
+  run.cancel = std::make_shared<std::atomic<bool>>(false);
+  run.report = std::make_shared<check::CheckReport>();
+  run.wanted = true;
+  check::CheckOptions options;
+  options.limits = limits_;
+  options.cancel = run.cancel.get();
+  // The thread holds its own references: what it writes outlives the pane.
+  run.thread = QThread::create(
+      [path = path_.toStdString(), options, cancel = run.cancel, report = run.report]() mutable {
+        *report = check::CheckTIFF(path, options);
+        (void)cancel;
+      });
+  QThread* thread = run.thread;
+  connect(thread, &QThread::finished, this, [this, thread] { RunEnded(thread); });
+  running_.push_back(std::move(run));
+  ShowReport();
+  thread->start(QThread::LowPriority);
+}
+
+void ProblemsPane::RunEnded(QThread* thread) {
+  for (auto it = running_.begin(); it != running_.end(); ++it) {
+    if (it->thread != thread) continue;
+    const bool wanted = it->wanted;
+    std::shared_ptr<check::CheckReport> report = std::move(it->report);
+    thread->deleteLater();
+    running_.erase(it);
+    if (wanted) {
+      report_ = std::move(report);
+      ShowReport();
+      emit ReportChanged();
+    }
+    return;
+  }
+}
+
+QString ProblemsPane::CountsText() const {
+  if (!report_) return {};
+  if (!report_->opened) return QStringLiteral("not checked");
+  const std::size_t errors = report_->Count(check::Severity::kError);
+  const std::size_t warnings = report_->Count(check::Severity::kWarning);
+  const std::size_t notes = report_->Count(check::Severity::kInfo);
+  if (errors + warnings + notes == 0) return QStringLiteral("no problems found");
+  return Counted(errors, "error", "errors") + QStringLiteral(", ") +
+         Counted(warnings, "warning", "warnings") + QStringLiteral(", ") + Counted(notes, "note", "notes");
+}
+
+void ProblemsPane::ShowReport() {
+  list_->clear();
+  if (!report_) {
+    title_->setText(IsChecking() ? QStringLiteral("Problems: checking\u2026") : QStringLiteral("Problems"));
+    return;
+  }
+  QString title = QStringLiteral("Problems: ") + CountsText();
+  if (!report_->opened) title += QStringLiteral(" (") + QString::fromStdString(report_->openError) + u')';
+  if (report_->omitted > 0) title += QStringLiteral(", %L1 more not listed").arg(report_->omitted);
+  title_->setText(title);
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(report_->findings.size()));
+  for (const check::Finding& finding : report_->findings) {
+    auto* item = new QTreeWidgetItem;
+    item->setIcon(0, SeverityIcon(finding.severity));
+    item->setText(0, FromStd(check::SeverityName(finding.severity)));
+    item->setText(1, QString::fromStdString(HexText(finding.address)));
+    item->setText(
+        2, QString::fromStdString(finding.message) + QStringLiteral(" [") + FromStd(finding.code) + u']');
+    QString where =
+        finding.directory.empty() ? QStringLiteral("the file") : QString::fromStdString(finding.directory);
+    item->setToolTip(2, FromStd(finding.reference) + QStringLiteral("; in ") + where);
+    item->setData(0, kAddressRole, QVariant::fromValue(finding.address));
+    item->setData(0, kLengthRole, QVariant::fromValue(finding.length));
+    items.push_back(item);
+  }
+  list_->addTopLevelItems(items);
+}
+
+}  // namespace quorrin

@@ -1,0 +1,147 @@
+// The Problems pane: the check's findings beside the list, their rows, their
+// bytes, and the marks they leave on the status line, the details and the tree.
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "app/problems_pane.h"
+#include "app_test_support.h"
+#include "listing/text_forms.h"
+
+using namespace quorrin;
+using namespace quorrin::testing;
+
+namespace {
+
+// An image whose tags are out of order, whose one strip runs past the end
+// of the file, followed by a sound second directory.
+std::vector<std::uint8_t> Faulty() {
+  TiffBuilder tiff;
+  const std::uint32_t second = tiff.AddIfd({tiff.Short(256, {1}), tiff.Short(257, {1}), tiff.Short(262, {1}),
+                                            tiff.Long(273, {8}), tiff.Short(277, {1}), tiff.Long(279, {1})});
+  tiff.SetFirstIfd(tiff.AddIfd({tiff.Short(256, {4}), tiff.Short(262, {1}), tiff.Short(257, {4}),
+                                tiff.Long(273, {9000}), tiff.Short(277, {1}), tiff.Long(279, {16})},
+                               second));
+  return tiff.Bytes();
+}
+
+}  // namespace
+
+class ProblemsTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  FakeDialogs dialogs_;
+
+  std::unique_ptr<WinList> ListedWindow(const QString& name, const std::vector<std::uint8_t>& bytes) {
+    auto window = std::make_unique<WinList>(dialogs_);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->SetListFile(WriteTestFile(dir_, name, bytes));
+    window->show();
+    window->ListTIFF();
+    return window;
+  }
+
+  static QTreeWidgetItem* FindingWithCode(QTreeWidget* list, const QString& code) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      if (list->topLevelItem(i)->text(2).endsWith(" [" + code + "]")) return list->topLevelItem(i);
+    }
+    return nullptr;
+  }
+
+ private slots:
+  void findingsAreListedByAddressAndLeadToTheirBytes() {
+    auto window = ListedWindow("faulty.tif", Faulty());
+    ProblemsPane* pane = window->Problems();
+    // Not checked until asked for.
+    QVERIFY(!pane->isVisible());
+    QVERIFY(pane->Report() == nullptr);
+    QVERIFY(!window->ProblemsLabel()->isVisible());
+    window->ViewProblems_Action();
+    QVERIFY(pane->isVisible());
+    QTRY_VERIFY(pane->Report() != nullptr);
+    const check::CheckReport& report = *pane->Report();
+    QVERIFY(report.Count(check::Severity::kError) >= 2);
+    QTreeWidget* list = pane->List();
+    QCOMPARE(static_cast<std::size_t>(list->topLevelItemCount()), report.findings.size());
+    // Sorted by address, with the counts in the title and on the status line.
+    for (int i = 1; i < list->topLevelItemCount(); ++i) {
+      QVERIFY(report.findings[static_cast<std::size_t>(i - 1)].address <=
+              report.findings[static_cast<std::size_t>(i)].address);
+    }
+    QVERIFY2(pane->Title()->text().startsWith("Problems: "), qPrintable(pane->Title()->text()));
+    QVERIFY(pane->Title()->text().contains(pane->CountsText()));
+    QVERIFY(window->ProblemsLabel()->isVisible());
+    QCOMPARE(window->ProblemsLabel()->text(), pane->CountsText());
+
+    // A finding on an entry selects the entry's row, whose details list it.
+    QTreeWidgetItem* order = FindingWithCode(list, "entry-order");
+    QVERIFY(order != nullptr);
+    list->setCurrentItem(order);
+    const RowStore& store = window->Model().Store();
+    const RowFacts entry = store.Facts(static_cast<std::size_t>(window->CurrentRow()));
+    QCOMPARE(entry.kind, RowKind::kEntry);
+    QCOMPARE(store.Cell(static_cast<std::size_t>(window->CurrentRow()), kTag), std::string_view("257"));
+    window->ShowDetails(true);
+    QVERIFY2(window->DetailsText()->toPlainText().contains("[entry-order]"),
+             qPrintable(window->DetailsText()->toPlainText()));
+    // A strip no row stands for shows its bytes.
+    QTreeWidgetItem* strip = FindingWithCode(list, "data-past-end");
+    QVERIFY(strip != nullptr);
+    const int rowBefore = window->CurrentRow();
+    list->setCurrentItem(strip);
+    QCOMPARE(window->CurrentRow(), rowBefore);
+    QVERIFY2(window->DetailsText()->toPlainText().startsWith("Bytes at " + strip->text(1)),
+             qPrintable(window->DetailsText()->toPlainText()));
+
+    // The tree marks the directories that hold problems, and only those.
+    window->ViewStructure_Action();
+    QTreeWidget* tree = window->Structure();
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+      QTreeWidgetItem* node = tree->topLevelItem(i);
+      const bool holds =
+          std::any_of(report.findings.begin(), report.findings.end(),
+                      [&](const check::Finding& f) { return f.directory == node->text(0).toStdString(); });
+      QCOMPARE(!node->icon(0).isNull(), holds);
+      QCOMPARE(node->toolTip(0).contains("problem"), holds);
+    }
+    QVERIFY(!tree->topLevelItem(0)->icon(0).isNull());
+
+    // Listed again, the file is checked again and the findings stay the same.
+    const std::size_t findings = report.findings.size();
+    window->Relist();
+    QTRY_VERIFY(pane->Report() != nullptr);
+    QCOMPARE(pane->Report()->findings.size(), findings);
+  }
+
+  void aFileThatCannotBeReadIsSaidSo() {
+    auto window = std::make_unique<WinList>(dialogs_);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->SetListFile(dir_.filePath("missing.tif"));
+    window->show();
+    window->ViewProblems_Action();
+    window->ListTIFF();
+    QTRY_VERIFY(window->Problems()->Report() != nullptr);
+    QVERIFY(!window->Problems()->Report()->opened);
+    QVERIFY2(window->Problems()->Title()->text().contains("not checked"),
+             qPrintable(window->Problems()->Title()->text()));
+  }
+
+  void aWindowClosedWhileItsCheckRunsGoesWithoutIt() {
+    // Many directories: the check runs while the window goes.
+    TiffBuilder tiff;
+    std::uint32_t next = 0;
+    for (int i = 0; i < 3000; ++i) next = tiff.AddIfd({tiff.Short(256, {1}), tiff.Short(257, {1})}, next);
+    tiff.SetFirstIfd(next);
+    auto window = ListedWindow("chain.tif", tiff.Bytes());
+    window->ViewProblems_Action();
+    QVERIFY(window->Problems()->IsChecking() || window->Problems()->Report() != nullptr);
+    window.reset();  // waits only for a check told to stop
+  }
+};
+
+QTEST_MAIN(ProblemsTest)
+#include "problems_test.moc"
