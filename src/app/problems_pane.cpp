@@ -99,6 +99,14 @@ void ProblemsPane::SetFile(const QString& path, const ListingLimits& limits) {
   if (isVisible()) StartCheck();
 }
 
+void ProblemsPane::Drop() {
+  stale_ = false;
+  StopChecks();
+  report_.reset();
+  ShowReport();
+  emit ReportChanged();
+}
+
 void ProblemsPane::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (stale_) StartCheck();

@@ -33,6 +33,8 @@ class ProblemsPane : public QWidget {
   // The file to check, with the listing's bounds. The findings shown so far
   // are dropped; the file is checked now if the pane is shown, else when it is.
   void SetFile(const QString& path, const ListingLimits& limits);
+  // Drops the findings, which no longer hold, until the file is set again.
+  void Drop();
 
   // The last check's report; nullptr while none has ended for the file.
   const check::CheckReport* Report() const { return report_.get(); }

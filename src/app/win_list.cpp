@@ -132,14 +132,6 @@ QLayout* WinList::BuildStatusLine(QWidget* parent) {
   statusRow->addWidget(rowCountLabel_);
   statusRow->addWidget(staticText1_);
   statusRow->addWidget(summaryLabel_);
-  // Once the file has been checked, how many problems it has.
-  problemsLabel_ = new QLabel(parent);
-  problemsLabel_->setObjectName(QStringLiteral("ProblemsCount"));
-  problemsLabel_->setFont(font);
-  problemsLabel_->setFixedHeight(kStatusLineHeight);
-  problemsLabel_->setIndent(ListView::kRowPadding);
-  problemsLabel_->hide();
-  statusRow->addWidget(problemsLabel_);
   return statusRow;
 }
 
@@ -189,9 +181,7 @@ void WinList::ConnectPanes() {
     const check::CheckReport* report = problems_->Report();
     detailsPane_->SetFindings(report);
     structure_->SetFindings(report);
-    const QString counts = problems_->CountsText();
-    problemsLabel_->setText(counts);
-    problemsLabel_->setVisible(!counts.isEmpty());
+    ShowFound();
   });
 
   // The list: copying, a double-click or Enter on a row shows its details,
@@ -292,6 +282,8 @@ void WinList::ShowSummary(const ListingOutcome& outcome) {
   if (!outcome.opened) {
     rowCountLabel_->clear();
     summaryLabel_->clear();
+    found_.clear();
+    whole_.clear();
     return;
   }
   const RowStore& store = model_.Store();
@@ -312,8 +304,17 @@ void WinList::ShowSummary(const ListingOutcome& outcome) {
   const QString whole = found + QStringLiteral("; ") + rows;
   rowCountLabel_->setText(rows);
   rowCountLabel_->setToolTip(whole);
-  summaryLabel_->setText(found);
-  summaryLabel_->setToolTip(whole);
+  found_ = found;
+  whole_ = whole;
+  ShowFound();
+}
+
+void WinList::ShowFound() {
+  // Once the file has been checked, its problems come first.
+  const QString counts = problems_->CountsText();
+  const QString prefix = counts.isEmpty() ? QString() : counts + QStringLiteral("; ");
+  summaryLabel_->setText(prefix + found_);
+  summaryLabel_->setToolTip(prefix + whole_);
 }
 
 void WinList::WatchFile() {
@@ -332,8 +333,11 @@ void WinList::FileChangedOnDisk() {
   detailsPane_->SetFile(nullptr);
   detailsPane_->Refresh();
   const QString text = QStringLiteral("The file has changed. View > Reload (F5) lists it again.");
-  summaryLabel_->setText(text);
-  summaryLabel_->setToolTip(text);
+  found_ = text;
+  whole_ = text;
+  // Nor do the findings hold any more.
+  problems_->Drop();
+  ShowFound();
 }
 
 bool WinList::ViewStructure_Action() {

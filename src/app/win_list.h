@@ -147,15 +147,14 @@ class WinList : public QMainWindow {
   QPlainTextEdit* DetailsText() const;
   QPushButton* GoToButton() const;
   QLabel* RowCountLabel() const { return rowCountLabel_; }
-  // The right of the status line: what the listing found, or that the file has changed.
+  // The right of the status line: the problems found and what the listing
+  // found, or that the file has changed.
   QLabel* SummaryLabel() const { return summaryLabel_; }
   bool ViewReload_Action();
   bool ViewStructure_Action();
   QTreeWidget* Structure() const;
   bool ViewProblems_Action();
   quorrin::ProblemsPane* Problems() const { return problems_; }
-  // The status line's count of the check's findings.
-  QLabel* ProblemsLabel() const { return problemsLabel_; }
   // Selects the row whose own bytes hold address, or else shows the bytes there.
   void ShowFinding(std::uint64_t address);
 
@@ -178,6 +177,8 @@ class WinList : public QMainWindow {
   void SetBusy(bool busy);
   // The status line once a listing has ended: how it ended, the rows, and what the file holds.
   void ShowSummary(const ListingOutcome& outcome);
+  // The right of the status line: the check's counts, once known, and what the listing found.
+  void ShowFound();
   void WatchFile();
   void FileChangedOnDisk();
   void RestoreFocus();
@@ -195,7 +196,8 @@ class WinList : public QMainWindow {
   QAction* structureAction_ = nullptr;
   quorrin::ProblemsPane* problems_ = nullptr;
   QAction* problemsAction_ = nullptr;
-  QLabel* problemsLabel_ = nullptr;
+  QString found_;  // what the listing found, for the status line
+  QString whole_;
   QLabel* staticText1_ = nullptr;
   QLabel* rowCountLabel_ = nullptr;
   QLabel* summaryLabel_ = nullptr;

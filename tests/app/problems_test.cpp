@@ -58,7 +58,7 @@ class ProblemsTest : public QObject {
     // Not checked until asked for.
     QVERIFY(!pane->isVisible());
     QVERIFY(pane->Report() == nullptr);
-    QVERIFY(!window->ProblemsLabel()->isVisible());
+    const QString found = window->SummaryLabel()->text();
     window->ViewProblems_Action();
     QVERIFY(pane->isVisible());
     QTRY_VERIFY(pane->Report() != nullptr);
@@ -73,8 +73,7 @@ class ProblemsTest : public QObject {
     }
     QVERIFY2(pane->Title()->text().startsWith("Problems: "), qPrintable(pane->Title()->text()));
     QVERIFY(pane->Title()->text().contains(pane->CountsText()));
-    QVERIFY(window->ProblemsLabel()->isVisible());
-    QCOMPARE(window->ProblemsLabel()->text(), pane->CountsText());
+    QCOMPARE(window->SummaryLabel()->text(), pane->CountsText() + "; " + found);
 
     // A finding on an entry selects the entry's row, whose details list it.
     QTreeWidgetItem* order = FindingWithCode(list, "entry-order");
