@@ -189,9 +189,10 @@ void ProblemsPane::ShowReport() {
     item->setText(1, QString::fromStdString(HexText(finding.address)));
     item->setText(
         2, QString::fromStdString(finding.message) + QStringLiteral(" [") + FromStd(finding.code) + u']');
-    QString where =
+    // The message is often cut off in its column: the tooltip holds it whole, with where it lies.
+    const QString where =
         finding.directory.empty() ? QStringLiteral("the file") : QString::fromStdString(finding.directory);
-    item->setToolTip(2, FromStd(finding.reference) + QStringLiteral("; in ") + where);
+    item->setToolTip(2, item->text(2) + u'\n' + FromStd(finding.reference) + QStringLiteral("; in ") + where);
     item->setData(0, kAddressRole, QVariant::fromValue(finding.address));
     item->setData(0, kLengthRole, QVariant::fromValue(finding.length));
     items.push_back(item);
