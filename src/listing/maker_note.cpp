@@ -267,6 +267,9 @@ struct NoteLayout {
   std::uint64_t base = 0;
   bool littleEndian = false;
   bool hasMark = false;  // a byte-order mark at orderAt
+  // The mark names the other byte order than the directory is written in
+  // (some writers mark one order and write the file's).
+  bool markDisagrees = false;
 };
 
 NoteLayout LayoutOfNote(const NoteForm& form, const Head& head, const NoteContext& note) {
@@ -391,9 +394,10 @@ Stop ListNoteBytes(Listing& listing, DirectoryCursor& cursor, const NoteContext&
 }
 
 // The header row's Value: the form, the byte order, and any shift.
-void AppendFormText(std::string& text, const NoteForm& form, bool littleEndian, std::int64_t shift) {
+void AppendFormText(std::string& text, const NoteForm& form, const NoteLayout& layout, std::int64_t shift) {
   text += form.name;
-  text += littleEndian ? ", little-endian" : ", big-endian";
+  text += layout.littleEndian ? ", little-endian" : ", big-endian";
+  if (layout.markDisagrees) text += layout.littleEndian ? " (marked big-endian)" : " (marked little-endian)";
   if (shift != 0) {
     text += "; offsets seem shifted by ";
     AppendDecimalText(text, shift);
@@ -408,7 +412,7 @@ Stop ListHeaderRows(Listing& listing, const NoteForm& form, const Head& head, co
     return listing.Refusal();
   }
   std::string& text = listing.Scratch();
-  AppendFormText(text, form, layout.littleEndian, shift);
+  AppendFormText(text, form, layout, shift);
   listing.SetCell(kValue, text);
   if (footer.present) {
     const std::uint64_t at = note.end - kFooterSize;
@@ -420,8 +424,8 @@ Stop ListHeaderRows(Listing& listing, const NoteForm& form, const Head& head, co
     AppendHexText(footerText, footer.writtenAt);
     listing.SetCell(kValue, footerText);
   }
-  if (layout.hasMark &&
-      !AddMarkRow(listing, note.start + form.orderAt, head.data() + form.orderAt, layout.littleEndian)) {
+  if (layout.hasMark && !AddMarkRow(listing, note.start + form.orderAt, head.data() + form.orderAt,
+                                    layout.littleEndian != layout.markDisagrees)) {
     return listing.Refusal();
   }
   switch (form.header) {
@@ -482,10 +486,23 @@ Stop ListNote(Listing& listing, DirectoryCursor& cursor, const NoteContext& note
   const NoteForm* form = FindForm(head, note.end - note.start, listing.Make());
   if (form == nullptr) return ListNoteBytes(listing, cursor, note);
   cursor.note.form = form->name;
-  const NoteLayout layout = LayoutOfNote(*form, head, note);
+  NoteLayout layout = LayoutOfNote(*form, head, note);
   if (!layout.valid) return ListNoteBytes(listing, cursor, note);
   file.SetLittleEndian(layout.littleEndian);
-  const Survey survey = SurveyDirectory(file, layout.directory, note.end);
+  Survey survey = SurveyDirectory(file, layout.directory, note.end);
+  if (!survey.Plausible() && layout.hasMark) {
+    // A directory that makes sense only in the other byte order, wholly in
+    // the note, is read as written; the header row says that the mark disagrees.
+    file.SetLittleEndian(!layout.littleEndian);
+    const Survey other = SurveyDirectory(file, layout.directory, note.end);
+    if (other.Plausible() && other.inNote == other.count) {
+      layout.littleEndian = !layout.littleEndian;
+      layout.markDisagrees = true;
+      survey = other;
+    } else {
+      file.SetLittleEndian(layout.littleEndian);
+    }
+  }
   if (!survey.Plausible()) return ListNoteBytes(listing, cursor, note);
   const Footer footer = form->footer ? ReadFooter(file, note) : Footer{};
   const std::int64_t shift = ShiftOf(note, layout, footer, survey, form->body.hasNextOffset);

@@ -189,6 +189,36 @@ TEST(MakerNoteHeader, EmbeddedTiffHeaderByteOrderMarkVersionAndDirectoryOffset) 
                 HexText(fujifilmFile.note.offset + 8) + "\t\t\t\t\tMaker note IFD offset\tC"}));
 }
 
+// Some writers mark one byte order and write the directory in the other (a
+// Pentax note marked "MM" in a little-endian file, written little-endian):
+// the directory is read as written, and the header row says the mark
+// disagrees. A directory that reads in neither order stays a block of bytes.
+TEST(MakerNoteHeader, AMarkThatDisagreesWithTheDirectory) {
+  for (const bool fileLittleEndian : {true, false}) {
+    const MakerNoteForm form{Join({Text({"AOC\0", 4}), Mark(!fileLittleEndian)}), fileLittleEndian,
+                             Base::kFile};
+    const MakerNoteFile file =
+        FileWithMakerNote(fileLittleEndian, "PENTAX Corporation", form, NoteEntries(fileLittleEndian));
+    const TestListing listing = ListWithNotes(file.bytes);
+    const std::size_t header = listing.Find("Maker note header");
+    ASSERT_LT(header, listing.rows.RowCount());
+    EXPECT_EQ(listing.Cell(header, kValue), "Pentax, AOC header, " + OrderText(fileLittleEndian) +
+                                                " (marked " + OrderText(!fileLittleEndian) + ")");
+    // The mark's row names the order the mark says.
+    EXPECT_EQ(listing.Cell(header + 1, kIdentification), fileLittleEndian ? "Big Endian" : "Little Endian");
+    const std::size_t count = listing.Find("Number of tags", header);
+    ASSERT_LT(count, listing.rows.RowCount());
+    EXPECT_EQ(listing.Cell(count, kValue), "3");
+    EXPECT_EQ(listing.Cell(count + 1, kValue), "7");
+  }
+  // The count read either way does not fit the note.
+  const MakerNoteForm garbage{Join({Text({"AOC\0", 4}), Mark(false)}), true, Base::kFile};
+  const MakerNoteFile file = FileWithMakerNote(true, "PENTAX Corporation", garbage, {});
+  const TestListing listing = ListWithNotes(file.bytes);
+  EXPECT_EQ(listing.Find("Maker note header"), std::string::npos);
+  EXPECT_NE(listing.Find("Maker note not in directory form"), std::string::npos);
+}
+
 // A note's signature wins over the make: a note of one maker's software can
 // stand in another maker's file; and the make is matched without regard to
 // case.
