@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """Checks the facts of quorrin-list's JSON listing against the file's bytes.
 
-For every file given (or every file of a folder), with and without
---sub-ifds, the JSON document must be valid by the schema, and every row's
+For every file given (or every file of a folder), as listed plainly, with
+--sub-ifds, and with --sub-ifds and --maker-notes, the JSON document must be valid by the schema, and every row's
 facts must hold for the file itself:
 - a row with an Address starts there;
 - an entry's bytes, read at its start in its directory's byte order, hold
   the tag, type and count its cells show; a count row's bytes hold its count;
 - an entry's values start where its V/Off. cell (and the directory's base)
   says, and their pastEnd is what lies beyond the end of the file;
-- every target is the start of a count row, of a row that says why the
-  directory there is not listed, or lies past the end of the file.
+- every target is the start of a count row, of a maker note's first row, of
+  a row that says why the directory there is not listed, or lies past the
+  end of the file.
 
 Usage: facts_check.py [--self-test] LISTER SCHEMA (FILE|DIR)...
 With --self-test, spoils one fact at a time and fails when the check
@@ -53,6 +54,9 @@ def check_document(doc, data, where):
         layout_big = at.get("layout", "bigtiff" if big_tiff else "classic") == "bigtiff"
         kind = at["kind"]
         start, length = at["start"], at["length"]
+        if kind in ("note-header", "note-bytes"):
+            # A maker note entry points at the note, whose first row starts there.
+            count_starts.add(start)
         if kind == "entry-count":
             count_starts.add(start)
             want = 8 if layout_big else 2
@@ -162,8 +166,8 @@ def main(argv):
     for path in files:
         with open(path, "rb") as file:
             data = file.read()
-        for options in ([], ["--sub-ifds"]):
-            where = os.path.basename(path) + (" --sub-ifds" if options else "")
+        for options in ([], ["--sub-ifds"], ["--sub-ifds", "--maker-notes"]):
+            where = " ".join([os.path.basename(path), *options])
             doc = list_json(lister, path, options)
             if self_test:
                 for spoilt in spoilt_documents(doc):
