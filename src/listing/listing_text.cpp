@@ -332,8 +332,11 @@ void TextListingWriter::AppendFacts(std::string& out) const {
       out += '"';
     }
     if (directory->base != 0) {
-      out += ',';
-      AppendJsonNumber(out, "base", directory->base);
+      // A maker note copied to a lower offset than it was written at counts
+      // its offsets from before the start of the file: a negative base, with
+      // which base + offset is still where the values lie.
+      out += ",\"base\":";
+      AppendDecimalText(out, static_cast<std::int64_t>(directory->base));
     }
     if (directory->note.present) AppendNoteFacts(out, directory->note);
   }
