@@ -208,7 +208,8 @@ void WinList::ConnectPanes() {
     listView_->setFocus();
   });
 
-  // F6 and Shift+F6 go round the panes shown: the list, the find bar, the details.
+  // F6 and Shift+F6 go round the panes shown: the list, the find bar, the details,
+  // the problems and the structure.
   auto* nextPane = new QShortcut(QKeySequence(Qt::Key_F6), this);
   connect(nextPane, &QShortcut::activated, this, [this] { FocusNextPane(true); });
   auto* previousPane = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
@@ -229,6 +230,8 @@ void WinList::FocusNextPane(bool forward) {
   std::vector<Pane> panes{{listView_, listView_}};
   if (findBar_->isVisible()) panes.push_back({findBar_, findBar_->Edit()});
   if (detailsPane_->isVisible()) panes.push_back({detailsPane_, detailsPane_->Text()});
+  if (problems_->isVisible()) panes.push_back({problems_, problems_->List()});
+  if (structure_->isVisible()) panes.push_back({structure_, structure_});
   const QWidget* focus = QApplication::focusWidget();
   std::size_t at = 0;
   for (std::size_t pane = 0; pane < panes.size(); ++pane) {

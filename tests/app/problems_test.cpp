@@ -1,6 +1,7 @@
 // The Problems pane: the check's findings beside the list, their rows, their
 // bytes, and the marks they leave on the status line, the details and the tree.
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -114,6 +115,21 @@ class ProblemsTest : public QObject {
     window->Relist();
     QTRY_VERIFY(pane->Report() != nullptr);
     QCOMPARE(pane->Report()->findings.size(), findings);
+  }
+
+  void f6ReachesTheProblemsAndTheStructure() {
+    auto window = ListedWindow("keys.tif", Faulty());
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->ViewProblems_Action();
+    window->ViewStructure_Action();
+    window->LstTags()->setFocus();
+    QTest::keyClick(window->LstTags(), Qt::Key_F6);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window->Problems()->List()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window->Structure()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window->LstTags()));
   }
 
   void aFileThatCannotBeReadIsSaidSo() {
