@@ -60,6 +60,7 @@ constexpr MenuItemRow kEditItems[] = {
 constexpr MenuItemRow kViewItems[] = {
     {"ViewDetails", "&Details", "F4", ItemKind::kCheck},
     {"ViewSubIfds", "&Sub-IFDs", "", ItemKind::kCheck},
+    {"ViewMakerNotes", "&Maker Notes", "", ItemKind::kCheck},
     {"ViewStructure", "S&tructure", "", ItemKind::kCheck},
     {"ViewReload", "&Reload", "F5", ItemKind::kCommand},
 };
