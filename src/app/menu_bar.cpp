@@ -36,6 +36,7 @@ constexpr MenuItemRow kFileItems[] = {
     {"FileAboutQuorrin", "About Quorrin", "", ItemKind::kCommand, QAction::AboutRole},
     {"FileOpen", "Open...", "Ctrl+O", ItemKind::kCommand},
     {"FileSaveAs", "Save As...", "Ctrl+S", ItemKind::kCommand},
+    {"FileExportMap", "Export Map...", "", ItemKind::kCommand},
     {"UntitledMenu1", "-", "", ItemKind::kSeparator},
     {"FileClose", "Close", "Ctrl+W", ItemKind::kCommand},
     {"FileQuit", "Quit", "Ctrl+Q", ItemKind::kCommand, QAction::QuitRole},
@@ -62,6 +63,7 @@ constexpr MenuItemRow kViewItems[] = {
     {"ViewSubIfds", "&Sub-IFDs", "", ItemKind::kCheck},
     {"ViewMakerNotes", "&Maker Notes", "", ItemKind::kCheck},
     {"ViewStructure", "S&tructure", "", ItemKind::kCheck},
+    {"ViewMap", "Ma&p", "", ItemKind::kCheck},
     {"ViewReload", "&Reload", "F5", ItemKind::kCommand},
 };
 

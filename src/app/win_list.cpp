@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QShortcut>
 #include <QSplitter>
 #include <QUrl>
@@ -26,6 +27,7 @@
 #include "app/details_pane.h"
 #include "app/file_types.h"
 #include "app/find_bar.h"
+#include "app/map_pane.h"
 #include "app/menu_bar.h"
 #include "app/row_bytes.h"
 #include "app/saved_listing.h"
@@ -39,6 +41,16 @@ namespace {
 constexpr const char* kStatusLineText = "Tag numbers out of order are shown in red.";
 // The share of the list's height that the details pane takes when it opens.
 constexpr int kDetailsPanePercent = 45;
+// The map pane's height when it opens, at most half the window's.
+constexpr int kMapPaneHeight = 200;
+
+QString MapExportFilter() {
+#if QUORRIN_HAVE_SVG
+  return QStringLiteral("PNG image (*.png);;SVG image (*.svg);;Map as text (*.txt)");
+#else
+  return QStringLiteral("PNG image (*.png);;Map as text (*.txt)");
+#endif
+}
 
 QStringList LocalFiles(const QMimeData* data) {
   QStringList paths;
@@ -81,7 +93,14 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
   besideList->addWidget(structure_);
   besideList->addWidget(splitter_);
   besideList->setStretchFactor(1, 1);
-  layout->addWidget(besideList, 1);
+  // The map below them all, across the window.
+  mapSplitter_ = new QSplitter(Qt::Vertical, content);
+  mapSplitter_->setChildrenCollapsible(false);
+  mapPane_ = new quorrin::MapPane(model_, selection, mapSplitter_);
+  mapSplitter_->addWidget(besideList);
+  mapSplitter_->addWidget(mapPane_);
+  mapSplitter_->setStretchFactor(0, 1);
+  layout->addWidget(mapSplitter_, 1);
 
   findBar_ = new quorrin::FindBar(model_, selection, content);
   layout->addWidget(findBar_);
@@ -152,6 +171,10 @@ void WinList::InstallMenuHandlers() {
   InstallMenuHandler(bar, QStringLiteral("ViewReload"), this, &WinList::ViewReload_Action);
   InstallMenuHandler(bar, QStringLiteral("ViewStructure"), this, &WinList::ViewStructure_Action);
   structureAction_ = FindMenuItem(bar, QStringLiteral("ViewStructure"));
+  InstallMenuHandler(bar, QStringLiteral("ViewMap"), this, &WinList::ViewMap_Action);
+  InstallMenuHandler(bar, QStringLiteral("FileExportMap"), this, &WinList::FileExportMap_Action);
+  mapAction_ = FindMenuItem(bar, QStringLiteral("ViewMap"));
+  exportMapAction_ = FindMenuItem(bar, QStringLiteral("FileExportMap"));
   saveAsAction_ = FindMenuItem(bar, QStringLiteral("FileSaveAs"));
   copyAction_ = FindMenuItem(bar, QStringLiteral("EditCopy"));
   detailsAction_ = FindMenuItem(bar, QStringLiteral("ViewDetails"));
@@ -167,6 +190,14 @@ void WinList::ConnectPanes() {
   connect(runner_, &ListingRunner::Finished, detailsPane_, &quorrin::DetailsPane::Refresh);
   connect(runner_, &ListingRunner::Finished, structure_, &quorrin::StructurePane::Rebuild);
   connect(structure_, &quorrin::StructurePane::RowRequested, listView_, &ListView::SelectRow);
+  // The map is made again of the file as it is once listed; its clicks pick
+  // a row in the list, or show bytes no row owns in the details pane.
+  connect(runner_, &ListingRunner::Finished, mapPane_, [this] { mapPane_->SetFile(wlistfile_); });
+  connect(mapPane_, &quorrin::MapPane::RowRequested, listView_, &ListView::SelectRow);
+  connect(mapPane_, &quorrin::MapPane::BytesRequested, this, [this](std::uint64_t offset) {
+    detailsPane_->ShowOffset(offset);
+    ShowDetails(true);
+  });
 
   // The list: copying, a double-click or Enter on a row shows its details,
   // and an offset no row lists shows its bytes there.
@@ -317,6 +348,47 @@ bool WinList::ViewStructure_Action() {
 
 QTreeWidget* WinList::Structure() const { return structure_; }
 
+MapPane* WinList::Map() const { return mapPane_; }
+
+bool WinList::ViewMap_Action() {
+  const bool opening = !mapPane_->isVisible();
+  mapPane_->setVisible(opening);
+  if (mapAction_ != nullptr) mapAction_->setChecked(opening);
+  if (opening) {
+    const int height = mapSplitter_->height();
+    const int mapHeight = std::min(kMapPaneHeight, height / 2);
+    mapSplitter_->setSizes({height - mapHeight, mapHeight});
+  }
+  return true;
+}
+
+bool WinList::FileExportMap_Action() {
+  if (IsListing()) return true;
+  const QString suggestedName = title_ + QStringLiteral(" map.png");
+  const QString suggestedPath =
+      wlistfile_.isEmpty() ? suggestedName : QFileInfo(wlistfile_).absoluteDir().filePath(suggestedName);
+  const QString target = dialogs_.ChooseFileToSave(this, suggestedPath, MapExportFilter());
+  RestoreFocus();
+  if (target.isEmpty()) return true;
+  // The map may still be in the making: the window answers meanwhile, and
+  // may even close.
+  const QPointer<WinList> self(this);
+  const ByteMap* map = MapPane::WaitForMap(mapPane_);
+  if (!self) return true;
+  QString reason;
+  if (map == nullptr) {
+    reason = mapPane_->Failure();
+  } else {
+    mapPane_->Export(target, reason);
+  }
+  if (!reason.isEmpty()) {
+    dialogs_.ShowMessage(this, QStringLiteral("The map could not be saved to \u201C%1\u201D: %2")
+                                   .arg(QDir::toNativeSeparators(target), reason));
+    RestoreFocus();
+  }
+  return true;
+}
+
 bool WinList::ViewReload_Action() {
   Relist();
   return true;
@@ -326,6 +398,7 @@ void WinList::SetBusy(bool busy) {
   listView_->SetBusy(busy);
   if (busy) summaryLabel_->clear();
   if (saveAsAction_ != nullptr) saveAsAction_->setEnabled(!busy);
+  if (exportMapAction_ != nullptr) exportMapAction_->setEnabled(!busy);
 }
 
 void WinList::RestoreFocus() {

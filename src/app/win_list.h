@@ -41,6 +41,7 @@ struct WindowEntry {
 
 class DetailsPane;
 class FindBar;
+class MapPane;
 class StructurePane;
 
 class WinList : public QMainWindow {
@@ -151,6 +152,11 @@ class WinList : public QMainWindow {
   bool ViewReload_Action();
   bool ViewStructure_Action();
   QTreeWidget* Structure() const;
+  // View > Map: the file's byte map below the list; File > Export Map...
+  // saves it as PNG, SVG or text, by the name's ending.
+  bool ViewMap_Action();
+  bool FileExportMap_Action();
+  MapPane* Map() const;
 
  signals:
   // Files dropped onto the window, to be opened as documents handed over.
@@ -186,6 +192,10 @@ class WinList : public QMainWindow {
   quorrin::DetailsPane* detailsPane_ = nullptr;
   quorrin::StructurePane* structure_ = nullptr;
   QAction* structureAction_ = nullptr;
+  QSplitter* mapSplitter_ = nullptr;
+  quorrin::MapPane* mapPane_ = nullptr;
+  QAction* mapAction_ = nullptr;
+  QAction* exportMapAction_ = nullptr;
   QLabel* staticText1_ = nullptr;
   QLabel* rowCountLabel_ = nullptr;
   QLabel* summaryLabel_ = nullptr;

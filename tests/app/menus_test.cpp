@@ -80,14 +80,15 @@ class MenusTest : public QObject {
                                  "UntitledMenu3", "HelpMenu"}));
     QCOMPARE(shown, QStringList({"&File", "&Edit", "&View", "&Window", "&Help"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "FileMenu")),
-             QStringList({"FileAboutQuorrin", "FileOpen", "FileSaveAs", "UntitledMenu1", "FileClose",
-                          "FileQuit", "UntitledMenu6"}));
+             QStringList({"FileAboutQuorrin", "FileOpen", "FileSaveAs", "FileExportMap", "UntitledMenu1",
+                          "FileClose", "FileQuit", "UntitledMenu6"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "EditMenu")),
              QStringList({"EditUndo", "UntitledMenu0", "EditCut", "EditCopy", "EditPaste", "EditClear",
                           "UntitledMenu5", "UntitledMenu4", "EditSeparator", "EditSelectAll", "EditFind",
                           "EditGoToAddress"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "ViewMenu")),
-             QStringList({"ViewDetails", "ViewSubIfds", "ViewMakerNotes", "ViewStructure", "ViewReload"}));
+             QStringList(
+                 {"ViewDetails", "ViewSubIfds", "ViewMakerNotes", "ViewStructure", "ViewMap", "ViewReload"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "HelpMenu")), QStringList{"HelpAboutQuorrin"});
   }
 
@@ -103,6 +104,7 @@ class MenusTest : public QObject {
     item("FileAboutQuorrin", "About Quorrin", "", true, true);
     item("FileOpen", "Open...", "Ctrl+O", true, true);
     item("FileSaveAs", "Save As...", "Ctrl+S", true, true);
+    item("FileExportMap", "Export Map...", "", true, true);
     item("FileQuit", "Quit", "Ctrl+Q", true, true);
     item("UntitledMenu6", "", "", false, false);
     item("EditUndo", "&Undo", "Ctrl+Z", false, true);
@@ -121,6 +123,7 @@ class MenusTest : public QObject {
     item("ViewSubIfds", "&Sub-IFDs", "", true, true);
     item("ViewMakerNotes", "&Maker Notes", "", true, true);
     item("ViewStructure", "S&tructure", "", true, true);
+    item("ViewMap", "Ma&p", "", true, true);
     item("ViewReload", "&Reload", "F5", true, true);
   }
   void itemTextsShortcutsAndEnabling() {
