@@ -346,7 +346,9 @@ void MapPane::Paint(QPainter& painter, const QSize& size) const {
     }
     const QRect text(left + swatch + 6, top, kLegendWidth - swatch - 2 * kMargin - 6, lineHeight);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, name);
-    if (colour != nullptr) {
+    if (colour == nullptr && bytes > 0) {
+      painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%L1 bytes").arg(bytes));
+    } else if (colour != nullptr) {
       const double share =
           map.size == 0 ? 0.0 : 100.0 * static_cast<double>(bytes) / static_cast<double>(map.size);
       painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter,
@@ -361,9 +363,7 @@ void MapPane::Paint(QPainter& painter, const QSize& size) const {
          Hatched(static_cast<MapKind>(kind)));
   }
   if (map.overlapBytes > 0) line(QStringLiteral("overlaps"), map.overlapBytes, &kOverlapColour, false);
-  if (map.missing > 0) {
-    line(QStringLiteral("%L1 bytes missing past the end").arg(map.missing), 0, nullptr, false);
-  }
+  if (map.missing > 0) line(QStringLiteral("missing past the end"), map.missing, nullptr, false);
 }
 
 void MapPane::paintEvent(QPaintEvent*) {
