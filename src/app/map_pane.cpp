@@ -1,6 +1,7 @@
 #include "app/map_pane.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -119,6 +120,10 @@ void MapPane::StartMapping() {
   thread_ = QThread::create([job = job_] { job->map = MapTIFF(job->path); });
   connect(thread_, &QThread::finished, this, &MapPane::MappingDone);
   connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
+  // A map still in the making when the program ends is waited for, so that
+  // nothing it reads goes before it.
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread_,
+          [thread = thread_] { thread->wait(); });
   thread_->start(QThread::LowPriority);
   update();
 }
