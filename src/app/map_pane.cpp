@@ -423,7 +423,7 @@ QString MapPane::ToolTipAt(const QPoint& point) const {
     const MapRange& first = map.ranges[overlap.first];
     const MapRange& second = map.ranges[overlap.second];
     text +=
-        QStringLiteral("\nOverlap %1-%2: %3 %4 and %5 %6")
+        QStringLiteral("\nOverlap %1-%2: %3 from %4 and %5 from %6")
             .arg(Hex(overlap.start), Hex(overlap.start + overlap.length - 1), Text(MapKindName(first.kind)),
                  Hex(first.start), Text(MapKindName(second.kind)), Hex(second.start));
     break;

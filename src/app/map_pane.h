@@ -38,7 +38,7 @@ class MapPane : public QWidget {
  public:
   // A cell's side in pixels, its gap included, and the legend's width.
   static constexpr int kCellSize = 8;
-  static constexpr int kLegendWidth = 270;
+  static constexpr int kLegendWidth = 300;
   static constexpr int kMargin = 6;
   // The picture exported while the pane has never been laid out.
   static constexpr QSize kDefaultPictureSize{900, 240};
