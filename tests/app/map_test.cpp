@@ -121,7 +121,8 @@ class MapTest : public QObject {
 
   void clickOnARangeSelectsTheRowThatOwnsIt_data() {
     QTest::addColumn<QString>("part");
-    QTest::addColumn<QString>("tag");  // of the row selected; "" for the count row
+    // The row selected: its tag, or its identification where it has no tag.
+    QTest::addColumn<QString>("row");
     QTest::newRow("an entry") << "entry 257"
                               << "257";
     QTest::newRow("values outside their entry") << "description"
@@ -129,11 +130,15 @@ class MapTest : public QObject {
     QTest::newRow("strip offsets") << "strip offsets"
                                    << "273";
     QTest::newRow("the entry count") << "count"
-                                     << "";
+                                     << "Number of tags";
+    QTest::newRow("the next IFD offset") << "next offset"
+                                         << "Next IFD offset";
+    QTest::newRow("a header field") << "header"
+                                    << "First IFD offset";
   }
   void clickOnARangeSelectsTheRowThatOwnsIt() {
     QFETCH(QString, part);
-    QFETCH(QString, tag);
+    QFETCH(QString, row);
     Places places;
     const auto window = Listed(MappedFile(places));
     QVERIFY(ShowMap(*window));
@@ -141,6 +146,8 @@ class MapTest : public QObject {
     std::uint64_t address = 0;
     if (part == "count") address = places.ifd;
     if (part == "entry 257") address = places.ifd + 2 + 12 + 5;  // inside the second entry
+    if (part == "next offset") address = places.ifd + 2 + 5 * 12 + 1;
+    if (part == "header") address = 5;
     for (const MapRange& range : map.ranges) {
       if (range.kind != MapKind::kValues) continue;
       if ((part == "description" && map.Label(range).find("escription") != std::string::npos) ||
@@ -151,11 +158,11 @@ class MapTest : public QObject {
     QVERIFY(address != 0);
     window->SelectRow(0);
     QTest::mouseClick(window->Map(), Qt::LeftButton, {}, At(*window, address));
-    if (tag.isEmpty()) {
-      QCOMPARE(window->CurrentRow(), static_cast<int>(*window->Model().Store().RowStartingAt(places.ifd)));
-    } else {
-      QCOMPARE(window->CurrentRow(), RowOfTag(*window, tag));
-    }
+    const int selected = window->CurrentRow();
+    const QString identification = window->Model().index(selected, kIdentification).data().toString();
+    QVERIFY2(selected > 0 &&
+                 (window->Model().index(selected, kTag).data().toString() == row || identification == row),
+             qPrintable(identification));
     QVERIFY(!window->DetailsPane()->isVisible());
   }
 
