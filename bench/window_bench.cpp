@@ -1,15 +1,18 @@
 // Benchmarks of the listing window on the million-row file: how soon the
 // first rows show and what the window holds per row, find over every row,
-// the details pane of any row, and Go to Address and Go to Offset. Runs
-// without a display (offscreen).
+// the details pane of any row, Go to Address and Go to Offset, and the map
+// pane (how long the window waits while the map is made). Runs without a
+// display (offscreen).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "app/app_dialogs.h"
+#include "app/map_pane.h"
 #include "app/row_bytes.h"
 #include "app/win_list.h"
 #include "bench_files.h"
@@ -200,6 +204,67 @@ void BM_GoToOffset(benchmark::State& state) {
       state, [](WinList& window, std::uint64_t offset) { window.GoToOffset(offset); }, 0);
 }
 BENCHMARK(BM_GoToOffset)->Unit(benchmark::kMicrosecond);
+
+void BM_MapPaneOfMillionRows(benchmark::State& state) {
+  // The map is made on a thread while the window goes on: how long the
+  // window's event loop waits at most meanwhile, and what drawing the map
+  // and outlining a row then take on the window's thread.
+  WinList& window = ListedWindow();
+  window.resize(1000, 760);
+  window.show();
+  quorrin::MapPane& pane = *window.Map();
+  window.ViewMap_Action();
+  double mapSeconds = 0;
+  double longestStallMs = 0;
+  double paintMs = 0;
+  double outlineMs = 0;
+  int selected = 0;
+  // The same wait with nothing mapped, for comparison: what the machine's
+  // load alone costs the event loop.
+  double idleStallMs = 0;
+  {
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+      idleStallMs = std::max(idleStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+      sinceTick.restart();
+    });
+    ticks.start(1);
+    QEventLoop idle;
+    QTimer::singleShot(400, &idle, &QEventLoop::quit);
+    idle.exec();
+  }
+  for (auto _ : state) {
+    pane.SetFile(window.wlistfile());  // drops the map and makes it again
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+      longestStallMs = std::max(longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+      sinceTick.restart();
+    });
+    ticks.start(1);
+    quorrin::MapPane::WaitForMap(&pane);
+    mapSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    ticks.stop();
+    clock.restart();
+    pane.grab();
+    paintMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    clock.restart();
+    window.SelectRow(static_cast<std::size_t>(window.Model().rowCount() / 2 + ++selected));
+    outlineMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  }
+  state.counters["ranges"] = static_cast<double>(pane.Map() != nullptr ? pane.Map()->ranges.size() : 0);
+  state.counters["map_s"] = mapSeconds;
+  state.counters["longest_stall_ms"] = longestStallMs;
+  state.counters["idle_stall_ms"] = idleStallMs;
+  state.counters["first_paint_ms"] = paintMs;
+  state.counters["select_row_ms"] = outlineMs;
+}
+BENCHMARK(BM_MapPaneOfMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -150,12 +150,20 @@ bool App::FileQuit_Action() {
 }
 
 bool App::ViewSubIfds_Action() {
-  limits_.subIfds = !limits_.subIfds;
+  SwitchListingOption(limits_.subIfds, QStringLiteral("ViewSubIfds"));
+  return true;
+}
+
+bool App::ViewMakerNotes_Action() {
+  SwitchListingOption(limits_.makerNotes, QStringLiteral("ViewMakerNotes"));
+  return true;
+}
+
+void App::SwitchListingOption(bool& option, const QString& itemName) {
+  option = !option;
   for (const QPointer<WinList>& window : windows_) {
     if (!window) continue;
-    if (QAction* item = FindMenuItem(*window->MenuBar1(), QStringLiteral("ViewSubIfds"))) {
-      item->setChecked(limits_.subIfds);
-    }
+    if (QAction* item = FindMenuItem(*window->MenuBar1(), itemName)) item->setChecked(option);
     window->SetListingLimits(limits_);
     if (window->IsListing()) {
       window->Relist();  // starts over once it has stopped
@@ -164,7 +172,6 @@ bool App::ViewSubIfds_Action() {
     }
   }
   QMetaObject::invokeMethod(this, &App::RelistQueued, Qt::QueuedConnection);
-  return true;
 }
 
 QPoint CascadePosition(std::int64_t window, const QRect& available) {
@@ -236,6 +243,9 @@ void App::InstallHandlers(WinList& window) {
   InstallMenuHandler(bar, QStringLiteral("FileQuit"), this, &App::FileQuit_Action);
   InstallMenuHandler(bar, QStringLiteral("ViewSubIfds"), this, &App::ViewSubIfds_Action);
   if (QAction* item = FindMenuItem(bar, QStringLiteral("ViewSubIfds"))) item->setChecked(limits_.subIfds);
+  InstallMenuHandler(bar, QStringLiteral("ViewMakerNotes"), this, &App::ViewMakerNotes_Action);
+  if (QAction* item = FindMenuItem(bar, QStringLiteral("ViewMakerNotes")))
+    item->setChecked(limits_.makerNotes);
   connect(&window, &WinList::DocumentsDropped, this, &App::HandOver);
   connect(&window, &WinList::Closed, this, &App::RemoveFromWindowMenu);
   // A window can also go without closing (when the program ends): no entry may outlive it.

@@ -58,6 +58,9 @@ class App : public QObject {
   // View > Sub-IFDs: switches the listings' sub-IFD walk and lists every open window again.
   bool ViewSubIfds_Action();
   bool SubIfds() const { return limits_.subIfds; }
+  // View > Maker Notes: the same for the maker notes, listed below their entries.
+  bool ViewMakerNotes_Action();
+  bool MakerNotes() const { return limits_.makerNotes; }
 
   std::int64_t mWinID = 0;  // windows opened so far; only places new windows
 
@@ -81,6 +84,9 @@ class App : public QObject {
   // Runs what waited for the open under way: the open dialog, relistings.
   void AfterOpen();
   void RelistQueued();
+  // Switches an option of the listings, checks its item in every window and
+  // lists every window again, each keeping its place.
+  void SwitchListingOption(bool& option, const QString& itemName);
 
   AppDialogs& dialogs_;
   std::vector<QPointer<WinList>> windows_;

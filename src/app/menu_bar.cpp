@@ -36,6 +36,7 @@ constexpr MenuItemRow kFileItems[] = {
     {"FileAboutQuorrin", "About Quorrin", "", ItemKind::kCommand, QAction::AboutRole},
     {"FileOpen", "Open...", "Ctrl+O", ItemKind::kCommand},
     {"FileSaveAs", "Save As...", "Ctrl+S", ItemKind::kCommand},
+    {"FileExportMap", "Export Map...", "", ItemKind::kCommand},
     {"UntitledMenu1", "-", "", ItemKind::kSeparator},
     {"FileClose", "Close", "Ctrl+W", ItemKind::kCommand},
     {"FileQuit", "Quit", "Ctrl+Q", ItemKind::kCommand, QAction::QuitRole},
@@ -60,8 +61,10 @@ constexpr MenuItemRow kEditItems[] = {
 constexpr MenuItemRow kViewItems[] = {
     {"ViewDetails", "&Details", "F4", ItemKind::kCheck},
     {"ViewSubIfds", "&Sub-IFDs", "", ItemKind::kCheck},
+    {"ViewMakerNotes", "&Maker Notes", "", ItemKind::kCheck},
     {"ViewStructure", "S&tructure", "", ItemKind::kCheck},
     {"ViewProblems", "&Problems", "", ItemKind::kCheck},
+    {"ViewMap", "Ma&p", "", ItemKind::kCheck},
     {"ViewReload", "&Reload", "F5", ItemKind::kCommand},
 };
 

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QShortcut>
 #include <QSplitter>
 #include <QUrl>
@@ -27,6 +28,7 @@
 #include "app/details_pane.h"
 #include "app/file_types.h"
 #include "app/find_bar.h"
+#include "app/map_pane.h"
 #include "app/menu_bar.h"
 #include "app/problems_pane.h"
 #include "app/row_bytes.h"
@@ -41,6 +43,16 @@ namespace {
 constexpr const char* kStatusLineText = "Tag numbers out of order are shown in red.";
 // The share of the list's height that the details pane takes when it opens.
 constexpr int kDetailsPanePercent = 45;
+// The map pane's height when it opens, at most half the window's.
+constexpr int kMapPaneHeight = 200;
+
+QString MapExportFilter() {
+#if QUORRIN_HAVE_SVG
+  return QStringLiteral("PNG image (*.png);;SVG image (*.svg);;Map as text (*.txt)");
+#else
+  return QStringLiteral("PNG image (*.png);;Map as text (*.txt)");
+#endif
+}
 
 QStringList LocalFiles(const QMimeData* data) {
   QStringList paths;
@@ -85,7 +97,14 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
   besideList->addWidget(structure_);
   besideList->addWidget(splitter_);
   besideList->setStretchFactor(1, 1);
-  layout->addWidget(besideList, 1);
+  // The map below them all, across the window.
+  mapSplitter_ = new QSplitter(Qt::Vertical, content);
+  mapSplitter_->setChildrenCollapsible(false);
+  mapPane_ = new quorrin::MapPane(model_, selection, mapSplitter_);
+  mapSplitter_->addWidget(besideList);
+  mapSplitter_->addWidget(mapPane_);
+  mapSplitter_->setStretchFactor(0, 1);
+  layout->addWidget(mapSplitter_, 1);
 
   findBar_ = new quorrin::FindBar(model_, selection, content);
   layout->addWidget(findBar_);
@@ -158,6 +177,10 @@ void WinList::InstallMenuHandlers() {
   structureAction_ = FindMenuItem(bar, QStringLiteral("ViewStructure"));
   InstallMenuHandler(bar, QStringLiteral("ViewProblems"), this, &WinList::ViewProblems_Action);
   problemsAction_ = FindMenuItem(bar, QStringLiteral("ViewProblems"));
+  InstallMenuHandler(bar, QStringLiteral("ViewMap"), this, &WinList::ViewMap_Action);
+  InstallMenuHandler(bar, QStringLiteral("FileExportMap"), this, &WinList::FileExportMap_Action);
+  mapAction_ = FindMenuItem(bar, QStringLiteral("ViewMap"));
+  exportMapAction_ = FindMenuItem(bar, QStringLiteral("FileExportMap"));
   saveAsAction_ = FindMenuItem(bar, QStringLiteral("FileSaveAs"));
   copyAction_ = FindMenuItem(bar, QStringLiteral("EditCopy"));
   detailsAction_ = FindMenuItem(bar, QStringLiteral("ViewDetails"));
@@ -173,6 +196,14 @@ void WinList::ConnectPanes() {
   connect(runner_, &ListingRunner::Finished, detailsPane_, &quorrin::DetailsPane::Refresh);
   connect(runner_, &ListingRunner::Finished, structure_, &quorrin::StructurePane::Rebuild);
   connect(structure_, &quorrin::StructurePane::RowRequested, listView_, &ListView::SelectRow);
+  // The map is made again of the file as it is once listed; its clicks pick
+  // a row in the list, or show bytes no row owns in the details pane.
+  connect(runner_, &ListingRunner::Finished, mapPane_, [this] { mapPane_->SetFile(wlistfile_); });
+  connect(mapPane_, &quorrin::MapPane::RowRequested, listView_, &ListView::SelectRow);
+  connect(mapPane_, &quorrin::MapPane::BytesRequested, this, [this](std::uint64_t offset) {
+    detailsPane_->ShowOffset(offset);
+    ShowDetails(true);
+  });
 
   // The check's findings: their rows, their counts, and the details of a row's findings.
   connect(problems_, &quorrin::ProblemsPane::FindingChosen, this,
@@ -209,7 +240,7 @@ void WinList::ConnectPanes() {
   });
 
   // F6 and Shift+F6 go round the panes shown: the list, the find bar, the details,
-  // the problems and the structure.
+  // the problems, the structure and the map.
   auto* nextPane = new QShortcut(QKeySequence(Qt::Key_F6), this);
   connect(nextPane, &QShortcut::activated, this, [this] { FocusNextPane(true); });
   auto* previousPane = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
@@ -232,6 +263,7 @@ void WinList::FocusNextPane(bool forward) {
   if (detailsPane_->isVisible()) panes.push_back({detailsPane_, detailsPane_->Text()});
   if (problems_->isVisible()) panes.push_back({problems_, problems_->List()});
   if (structure_->isVisible()) panes.push_back({structure_, structure_});
+  if (mapPane_->isVisible()) panes.push_back({mapPane_, mapPane_});
   const QWidget* focus = QApplication::focusWidget();
   std::size_t at = 0;
   for (std::size_t pane = 0; pane < panes.size(); ++pane) {
@@ -369,168 +401,208 @@ void WinList::ShowFinding(std::uint64_t address) {
   // Bytes no row stands for: a strip, values, a gap.
   detailsPane_->ShowOffset(address);
   ShowDetails(true);
-}
+  MapPane* WinList::Map() const { return mapPane_; }
 
-bool WinList::ViewReload_Action() {
-  Relist();
-  return true;
-}
+  bool WinList::ViewMap_Action() {
+    const bool opening = !mapPane_->isVisible();
+    mapPane_->setVisible(opening);
+    if (mapAction_ != nullptr) mapAction_->setChecked(opening);
+    if (opening) {
+      const int height = mapSplitter_->height();
+      const int mapHeight = std::min(kMapPaneHeight, height / 2);
+      mapSplitter_->setSizes({height - mapHeight, mapHeight});
+    }
+    return true;
+  }
 
-void WinList::SetBusy(bool busy) {
-  listView_->SetBusy(busy);
-  if (busy) summaryLabel_->clear();
-  if (saveAsAction_ != nullptr) saveAsAction_->setEnabled(!busy);
-}
-
-void WinList::RestoreFocus() {
-  // Without a window manager nobody gives the focus back after a dialog.
-  if (!isVisible()) return;
-  raise();
-  activateWindow();
-}
-
-bool WinList::FileSaveAs_Action() {
-  if (IsListing()) return true;
-  const QString suggestedName = title_ + QStringLiteral(".txt");
-  const QString suggestedPath =
-      wlistfile_.isEmpty() ? suggestedName : QFileInfo(wlistfile_).absoluteDir().filePath(suggestedName);
-  const QString target = dialogs_.ChooseFileToSave(this, suggestedPath, SaveDialogFilter());
-  if (!target.isEmpty()) {
+  bool WinList::FileExportMap_Action() {
+    if (IsListing()) return true;
+    const QString suggestedName = title_ + QStringLiteral(" map.png");
+    const QString suggestedPath =
+        wlistfile_.isEmpty() ? suggestedName : QFileInfo(wlistfile_).absoluteDir().filePath(suggestedName);
+    const QString target = dialogs_.ChooseFileToSave(this, suggestedPath, MapExportFilter());
+    RestoreFocus();
+    if (target.isEmpty()) return true;
+    // The map may still be in the making: the window answers meanwhile, and
+    // may even close.
+    const QPointer<WinList> self(this);
+    const ByteMap* map = MapPane::WaitForMap(mapPane_);
+    if (!self) return true;
     QString reason;
-    if (!SaveListing(target, reason)) {
-      dialogs_.ShowMessage(this, QStringLiteral("The listing could not be saved to \u201C%1\u201D: %2")
+    if (map == nullptr) {
+      reason = mapPane_->Failure();
+    } else {
+      mapPane_->Export(target, reason);
+    }
+    if (!reason.isEmpty()) {
+      dialogs_.ShowMessage(this, QStringLiteral("The map could not be saved to \u201C%1\u201D: %2")
                                      .arg(QDir::toNativeSeparators(target), reason));
+      RestoreFocus();
     }
+    return true;
   }
-  RestoreFocus();
-  return true;
-}
 
-bool WinList::SaveListing(const QString& path, QString& reason) const {
-  return quorrin::SaveListing(model_, title_, path, reason);
-}
+  bool WinList::ViewReload_Action() {
+    Relist();
+    return true;
+  }
 
-void WinList::SetWindowMenuEntries(const std::vector<WindowEntry>& entries) {
-  if (windowMenu_ == nullptr) return;
-  windowMenu_->clear();
-  // Files of the same name from different folders are told apart by their folder.
-  QHash<QString, int> uses;
-  for (const WindowEntry& entry : entries) ++uses[entry.text];
-  const QFontMetrics metrics(windowMenu_->font());
-  for (const WindowEntry& entry : entries) {
-    QString text = entry.text;
-    if (uses.value(text) > 1 && entry.window != nullptr && !entry.window->wlistfile().isEmpty()) {
-      text += QStringLiteral(" (%1)").arg(
-          QDir::toNativeSeparators(QFileInfo(entry.window->wlistfile()).absolutePath()));
+  void WinList::SetBusy(bool busy) {
+    listView_->SetBusy(busy);
+    if (busy) summaryLabel_->clear();
+    if (saveAsAction_ != nullptr) saveAsAction_->setEnabled(!busy);
+    if (exportMapAction_ != nullptr) exportMapAction_->setEnabled(!busy);
+  }
+
+  void WinList::RestoreFocus() {
+    // Without a window manager nobody gives the focus back after a dialog.
+    if (!isVisible()) return;
+    raise();
+    activateWindow();
+  }
+
+  bool WinList::FileSaveAs_Action() {
+    if (IsListing()) return true;
+    const QString suggestedName = title_ + QStringLiteral(".txt");
+    const QString suggestedPath =
+        wlistfile_.isEmpty() ? suggestedName : QFileInfo(wlistfile_).absoluteDir().filePath(suggestedName);
+    const QString target = dialogs_.ChooseFileToSave(this, suggestedPath, SaveDialogFilter());
+    if (!target.isEmpty()) {
+      QString reason;
+      if (!SaveListing(target, reason)) {
+        dialogs_.ShowMessage(this, QStringLiteral("The listing could not be saved to \u201C%1\u201D: %2")
+                                       .arg(QDir::toNativeSeparators(target), reason));
+      }
     }
-    auto* item = new WindowMenuItem(
-        entry.window, metrics.elidedText(text, Qt::ElideMiddle, kWindowMenuTextWidth), windowMenu_);
-    item->setCheckable(true);
-    windowMenu_->addAction(item);
-  }
-  windowMenu_->addSeparator();
-  QAction* minimize = windowMenu_->addAction(QStringLiteral("Minimize"), this, &QWidget::showMinimized);
-  minimize->setObjectName(QStringLiteral("WindowMinimize"));
-  minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-  QAction* next = windowMenu_->addAction(QStringLiteral("Next Window"), this, [this, entries] {
-    // The window after this one in the list, from the first again after the last.
-    auto at = std::find_if(entries.begin(), entries.end(),
-                           [this](const WindowEntry& entry) { return entry.window == this; });
-    if (at == entries.end() || entries.size() < 2) return;
-    ++at;
-    if (at == entries.end()) at = entries.begin();
-    WindowMenuItem(at->window, QString(), nullptr).Event_Action();
-  });
-  next->setObjectName(QStringLiteral("WindowNext"));
-  next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft), QKeySequence(Qt::CTRL | Qt::Key_F6)});
-}
-
-bool WinList::EditCopy_Action() {
-  if (!listView_->selectionModel()->hasSelection()) return true;
-  const std::optional<std::string> text = SelectedRowsText();
-  if (!text) {
-    dialogs_.ShowMessage(this,
-                         QStringLiteral("The selected rows are too many to copy. Save the listing instead."));
     RestoreFocus();
     return true;
   }
-  QGuiApplication::clipboard()->setText(
-      QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
-  return true;
-}
 
-bool WinList::EditSelectAll_Action() {
-  listView_->selectAll();
-  return true;
-}
+  bool WinList::SaveListing(const QString& path, QString& reason) const {
+    return quorrin::SaveListing(model_, title_, path, reason);
+  }
 
-bool WinList::EditFind_Action() {
-  findBar_->Open();
-  return true;
-}
+  void WinList::SetWindowMenuEntries(const std::vector<WindowEntry>& entries) {
+    if (windowMenu_ == nullptr) return;
+    windowMenu_->clear();
+    // Files of the same name from different folders are told apart by their folder.
+    QHash<QString, int> uses;
+    for (const WindowEntry& entry : entries) ++uses[entry.text];
+    const QFontMetrics metrics(windowMenu_->font());
+    for (const WindowEntry& entry : entries) {
+      QString text = entry.text;
+      if (uses.value(text) > 1 && entry.window != nullptr && !entry.window->wlistfile().isEmpty()) {
+        text += QStringLiteral(" (%1)").arg(
+            QDir::toNativeSeparators(QFileInfo(entry.window->wlistfile()).absolutePath()));
+      }
+      auto* item = new WindowMenuItem(
+          entry.window, metrics.elidedText(text, Qt::ElideMiddle, kWindowMenuTextWidth), windowMenu_);
+      item->setCheckable(true);
+      windowMenu_->addAction(item);
+    }
+    windowMenu_->addSeparator();
+    QAction* minimize = windowMenu_->addAction(QStringLiteral("Minimize"), this, &QWidget::showMinimized);
+    minimize->setObjectName(QStringLiteral("WindowMinimize"));
+    minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    QAction* next = windowMenu_->addAction(QStringLiteral("Next Window"), this, [this, entries] {
+      // The window after this one in the list, from the first again after the last.
+      auto at = std::find_if(entries.begin(), entries.end(),
+                             [this](const WindowEntry& entry) { return entry.window == this; });
+      if (at == entries.end() || entries.size() < 2) return;
+      ++at;
+      if (at == entries.end()) at = entries.begin();
+      WindowMenuItem(at->window, QString(), nullptr).Event_Action();
+    });
+    next->setObjectName(QStringLiteral("WindowNext"));
+    next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft), QKeySequence(Qt::CTRL | Qt::Key_F6)});
+  }
 
-void WinList::FindNext(bool forward, bool includeCurrent) { findBar_->FindNext(forward, includeCurrent); }
-
-bool WinList::EditGoToAddress_Action() {
-  const QString text = dialogs_.AskText(this, QStringLiteral("Go to address (hexadecimal):")).trimmed();
-  RestoreFocus();
-  if (text.isEmpty()) return true;
-  QString digits = text;
-  if (digits.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) digits = digits.mid(2);
-  const std::optional<std::uint64_t> address = ParseHex(digits.toStdString());
-  if (!address) {
-    dialogs_.ShowMessage(this, QStringLiteral("\u201C%1\u201D is not a hexadecimal address.").arg(text));
-    RestoreFocus();
+  bool WinList::EditCopy_Action() {
+    if (!listView_->selectionModel()->hasSelection()) return true;
+    const std::optional<std::string> text = SelectedRowsText();
+    if (!text) {
+      dialogs_.ShowMessage(
+          this, QStringLiteral("The selected rows are too many to copy. Save the listing instead."));
+      RestoreFocus();
+      return true;
+    }
+    QGuiApplication::clipboard()->setText(
+        QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
     return true;
   }
-  GoToAddress(*address);
-  return true;
-}
 
-bool WinList::FileClose_Action() {
-  close();
-  return true;
-}
-
-bool WinList::ViewDetails_Action() {
-  ShowDetails(!detailsPane_->isVisible());
-  return true;
-}
-
-void WinList::ShowDetails(bool shown) {
-  const bool opening = shown && !detailsPane_->isVisible();
-  detailsPane_->setVisible(shown);
-  if (detailsAction_ != nullptr) detailsAction_->setChecked(shown);
-  if (opening) {
-    // The pane takes the lower part; the list, shorter now, keeps its
-    // current row in view once it has its new height.
-    const int height = splitter_->height();
-    splitter_->setSizes({height - height * kDetailsPanePercent / 100, height * kDetailsPanePercent / 100});
-    QMetaObject::invokeMethod(listView_, &ListView::ScrollToCurrent, Qt::QueuedConnection);
+  bool WinList::EditSelectAll_Action() {
+    listView_->selectAll();
+    return true;
   }
-}
 
-void WinList::closeEvent(QCloseEvent* event) {
-  if (runner_->IsListing() && testAttribute(Qt::WA_DeleteOnClose)) {
-    // The listing's call is still on the stack: the window goes once that
-    // call is back.
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    connect(runner_, &ListingRunner::Finished, this, &QObject::deleteLater, Qt::SingleShotConnection);
+  bool WinList::EditFind_Action() {
+    findBar_->Open();
+    return true;
   }
-  runner_->Close();
-  event->accept();
-  emit Closed(this);
-}
 
-void WinList::dragEnterEvent(QDragEnterEvent* event) {
-  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
-}
+  void WinList::FindNext(bool forward, bool includeCurrent) { findBar_->FindNext(forward, includeCurrent); }
 
-void WinList::dropEvent(QDropEvent* event) {
-  const QStringList paths = LocalFiles(event->mimeData());
-  if (paths.isEmpty()) return;
-  event->acceptProposedAction();
-  emit DocumentsDropped(paths);
-}
+  bool WinList::EditGoToAddress_Action() {
+    const QString text = dialogs_.AskText(this, QStringLiteral("Go to address (hexadecimal):")).trimmed();
+    RestoreFocus();
+    if (text.isEmpty()) return true;
+    QString digits = text;
+    if (digits.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) digits = digits.mid(2);
+    const std::optional<std::uint64_t> address = ParseHex(digits.toStdString());
+    if (!address) {
+      dialogs_.ShowMessage(this, QStringLiteral("\u201C%1\u201D is not a hexadecimal address.").arg(text));
+      RestoreFocus();
+      return true;
+    }
+    GoToAddress(*address);
+    return true;
+  }
+
+  bool WinList::FileClose_Action() {
+    close();
+    return true;
+  }
+
+  bool WinList::ViewDetails_Action() {
+    ShowDetails(!detailsPane_->isVisible());
+    return true;
+  }
+
+  void WinList::ShowDetails(bool shown) {
+    const bool opening = shown && !detailsPane_->isVisible();
+    detailsPane_->setVisible(shown);
+    if (detailsAction_ != nullptr) detailsAction_->setChecked(shown);
+    if (opening) {
+      // The pane takes the lower part; the list, shorter now, keeps its
+      // current row in view once it has its new height.
+      const int height = splitter_->height();
+      splitter_->setSizes({height - height * kDetailsPanePercent / 100, height * kDetailsPanePercent / 100});
+      QMetaObject::invokeMethod(listView_, &ListView::ScrollToCurrent, Qt::QueuedConnection);
+    }
+  }
+
+  void WinList::closeEvent(QCloseEvent * event) {
+    if (runner_->IsListing() && testAttribute(Qt::WA_DeleteOnClose)) {
+      // The listing's call is still on the stack: the window goes once that
+      // call is back.
+      setAttribute(Qt::WA_DeleteOnClose, false);
+      connect(runner_, &ListingRunner::Finished, this, &QObject::deleteLater, Qt::SingleShotConnection);
+    }
+    runner_->Close();
+    event->accept();
+    emit Closed(this);
+  }
+
+  void WinList::dragEnterEvent(QDragEnterEvent * event) {
+    if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  }
+
+  void WinList::dropEvent(QDropEvent * event) {
+    const QStringList paths = LocalFiles(event->mimeData());
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    emit DocumentsDropped(paths);
+  }
 
 }  // namespace quorrin

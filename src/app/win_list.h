@@ -42,6 +42,7 @@ struct WindowEntry {
 class DetailsPane;
 class FindBar;
 class ProblemsPane;
+class MapPane;
 class StructurePane;
 
 class WinList : public QMainWindow {
@@ -157,6 +158,11 @@ class WinList : public QMainWindow {
   quorrin::ProblemsPane* Problems() const { return problems_; }
   // Selects the row whose own bytes hold address, or else shows the bytes there.
   void ShowFinding(std::uint64_t address);
+  // View > Map: the file's byte map below the list; File > Export Map...
+  // saves it as PNG, SVG or text, by the name's ending.
+  bool ViewMap_Action();
+  bool FileExportMap_Action();
+  MapPane* Map() const;
 
  signals:
   // Files dropped onto the window, to be opened as documents handed over.
@@ -198,6 +204,10 @@ class WinList : public QMainWindow {
   QAction* problemsAction_ = nullptr;
   QString found_;  // what the listing found, for the status line
   QString whole_;
+  QSplitter* mapSplitter_ = nullptr;
+  quorrin::MapPane* mapPane_ = nullptr;
+  QAction* mapAction_ = nullptr;
+  QAction* exportMapAction_ = nullptr;
   QLabel* staticText1_ = nullptr;
   QLabel* rowCountLabel_ = nullptr;
   QLabel* summaryLabel_ = nullptr;

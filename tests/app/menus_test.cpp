@@ -11,6 +11,7 @@
 #include "app/menu_bar.h"
 #include "app/win_about.h"
 #include "app_test_support.h"
+#include "listing/maker_note.h"
 
 using namespace quorrin;
 using namespace quorrin::testing;
@@ -79,14 +80,15 @@ class MenusTest : public QObject {
                                  "UntitledMenu3", "HelpMenu"}));
     QCOMPARE(shown, QStringList({"&File", "&Edit", "&View", "&Window", "&Help"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "FileMenu")),
-             QStringList({"FileAboutQuorrin", "FileOpen", "FileSaveAs", "UntitledMenu1", "FileClose",
-                          "FileQuit", "UntitledMenu6"}));
+             QStringList({"FileAboutQuorrin", "FileOpen", "FileSaveAs", "FileExportMap", "UntitledMenu1",
+                          "FileClose", "FileQuit", "UntitledMenu6"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "EditMenu")),
              QStringList({"EditUndo", "UntitledMenu0", "EditCut", "EditCopy", "EditPaste", "EditClear",
                           "UntitledMenu5", "UntitledMenu4", "EditSeparator", "EditSelectAll", "EditFind",
                           "EditGoToAddress"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "ViewMenu")),
-             QStringList({"ViewDetails", "ViewSubIfds", "ViewStructure", "ViewProblems", "ViewReload"}));
+             QStringList({"ViewDetails", "ViewSubIfds", "ViewMakerNotes", "ViewStructure", "ViewProblems",
+                          "ViewMap", "ViewReload"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "HelpMenu")), QStringList{"HelpAboutQuorrin"});
   }
 
@@ -102,6 +104,7 @@ class MenusTest : public QObject {
     item("FileAboutQuorrin", "About Quorrin", "", true, true);
     item("FileOpen", "Open...", "Ctrl+O", true, true);
     item("FileSaveAs", "Save As...", "Ctrl+S", true, true);
+    item("FileExportMap", "Export Map...", "", true, true);
     item("FileQuit", "Quit", "Ctrl+Q", true, true);
     item("UntitledMenu6", "", "", false, false);
     item("EditUndo", "&Undo", "Ctrl+Z", false, true);
@@ -118,8 +121,10 @@ class MenusTest : public QObject {
     item("EditGoToAddress", "&Go to Address...", "Ctrl+G", true, true);
     item("ViewDetails", "&Details", "F4", true, true);
     item("ViewSubIfds", "&Sub-IFDs", "", true, true);
+    item("ViewMakerNotes", "&Maker Notes", "", true, true);
     item("ViewStructure", "S&tructure", "", true, true);
     item("ViewProblems", "&Problems", "", true, true);
+    item("ViewMap", "Ma&p", "", true, true);
     item("ViewReload", "&Reload", "F5", true, true);
   }
   void itemTextsShortcutsAndEnabling() {
@@ -326,6 +331,68 @@ class MenusTest : public QObject {
     FindMenuItem(*third->MenuBar1(), "ViewSubIfds")->trigger();
     QTRY_VERIFY(reset0.size() == 2 && reset1.size() == 2);
     QVERIFY(!FindMenuItem(*windows[0]->MenuBar1(), "ViewSubIfds")->isChecked());
+  }
+
+  void makerNotesSwitchListsEveryWindowAgain() {
+    // A Canon note of two entries below the Exif entry that holds it.
+    const std::vector<TiffBuilder::Entry> noteEntries = {TiffBuilder().Short(1, {7}),
+                                                         TiffBuilder().Short(2, {8})};
+    const MakerNoteSample canon = MakerNoteSamples(true).front();
+    const auto noteRows = [](WinList& window) {
+      int rows = 0;
+      for (int row = 0; row < window.Model().rowCount(); ++row) {
+        const QString identification = window.Model().index(row, kIdentification).data().toString();
+        if (identification == QString::fromUtf8(kMakerNoteEndRow.data(), kMakerNoteEndRow.size())) ++rows;
+      }
+      return rows;
+    };
+    std::vector<WinList*> windows;
+    for (const QString name : {"note1.tif", "note2.tif"}) {
+      dialogs_.openAnswers = {
+          WriteTestFile(dir_, name, FileWithMakerNote(true, canon.make, canon.form, noteEntries).bytes)};
+      app_->FileOpen_Action();
+    }
+    windows = app_->Windows();
+    const int rowsWithout = windows[0]->Model().rowCount();
+    QCOMPARE(noteRows(*windows[0]), 0);
+    constexpr int kPlace = 2;  // a row above the note, where the user stays
+    windows[0]->SelectRow(kPlace);
+    QSignalSpy reset0(&windows[0]->Model(), &QAbstractItemModel::modelReset);
+    QSignalSpy reset1(&windows[1]->Model(), &QAbstractItemModel::modelReset);
+    QAction* makerNotes = FindMenuItem(*windows[0]->MenuBar1(), "ViewMakerNotes");
+    QVERIFY(!makerNotes->isChecked());  // off when the program starts
+    QVERIFY(!app_->MakerNotes());
+    makerNotes->trigger();
+    QVERIFY(app_->MakerNotes());
+    QTRY_VERIFY(reset0.size() == 1 && reset1.size() == 1);
+    for (WinList* window : windows) {
+      QVERIFY(FindMenuItem(*window->MenuBar1(), "ViewMakerNotes")->isChecked());
+      QCOMPARE(noteRows(*window), 1);
+      QVERIFY(window->Model().rowCount() > rowsWithout + 2);  // header rows, count, two entries, end
+    }
+    QCOMPARE(windows[0]->CurrentRow(), kPlace);
+    const int rowsWithNotes = windows[0]->Model().rowCount();
+
+    // With Sub-IFDs as well, both are listed; Sub-IFDs alone leaves the notes on.
+    Trigger(windows[1], "ViewSubIfds");
+    QTRY_VERIFY(reset0.size() == 2 && reset1.size() == 2);
+    QVERIFY(app_->SubIfds() && app_->MakerNotes());
+    QVERIFY(FindMenuItem(*windows[0]->MenuBar1(), "ViewMakerNotes")->isChecked());
+    QCOMPARE(windows[0]->Model().rowCount(), rowsWithNotes);
+    QCOMPARE(noteRows(*windows[0]), 1);
+
+    // A window opened later lists with the switch as it stands; switching off there lists without.
+    dialogs_.openAnswers = {
+        WriteTestFile(dir_, "note3.tif", FileWithMakerNote(true, canon.make, canon.form, noteEntries).bytes)};
+    app_->FileOpen_Action();
+    WinList* third = app_->Windows().at(2);
+    QVERIFY(FindMenuItem(*third->MenuBar1(), "ViewMakerNotes")->isChecked());
+    QCOMPARE(noteRows(*third), 1);
+    Trigger(third, "ViewMakerNotes");
+    QTRY_VERIFY(reset0.size() == 3 && reset1.size() == 3);
+    QCOMPARE(noteRows(*windows[0]), 0);
+    QCOMPARE(windows[0]->Model().rowCount(), rowsWithout);
+    QVERIFY(app_->SubIfds());
   }
 
   void entryOfAWindowGoneIsHarmless() {

@@ -1,0 +1,522 @@
+#include "app/map_pane.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSaveFile>
+#include <QThread>
+#include <QToolTip>
+#if QUORRIN_HAVE_SVG
+#include <QSvgGenerator>
+#endif
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "app/listing_model.h"
+#include "app/row_bytes.h"
+#include "listing/byte_map_text.h"
+#include "listing/text_forms.h"
+
+namespace quorrin {
+
+namespace {
+
+constexpr QColor kOverlapColour{0xE0, 0x10, 0x10};
+constexpr QColor kOutlineColour{0x10, 0x10, 0x10};
+constexpr QColor kHatchColour{0x90, 0x90, 0x90};
+
+// One colour a kind, in the order of MapKind.
+constexpr std::array<QColor, kMapKindCount> kKindColours = {
+    QColor{0x1F, 0x3A, 0x93},  // header
+    QColor{0x2E, 0x86, 0xDE},  // entry-count
+    QColor{0x54, 0xA0, 0xFF},  // entries
+    QColor{0x0A, 0xBD, 0xE3},  // next-ifd-offset
+    QColor{0x10, 0xAC, 0x84},  // values
+    QColor{0xF3, 0x9C, 0x12},  // strips
+    QColor{0xD3, 0x6B, 0x00},  // tiles
+    QColor{0x8E, 0x44, 0xAD},  // image-data
+    QColor{0xC8, 0xA1, 0x65},  // free
+    QColor{0xEE, 0xEE, 0xEE},  // unused, hatched
+    QColor{0xB0, 0xB0, 0xB0},  // pad
+    QColor{0xDD, 0xDD, 0xDD},  // trailing, hatched
+    QColor{0xE8, 0x43, 0x93},  // orphan-directory
+};
+
+bool Hatched(MapKind kind) { return kind == MapKind::kUnused || kind == MapKind::kTrailing; }
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+QString Hex(std::uint64_t value) { return QString::fromStdString(HexText(value)); }
+
+// A swatch or cell: its colour, hatched where nothing points to the bytes.
+void FillCell(QPainter& painter, const QRect& rect, const QColor& colour, bool hatched) {
+  painter.fillRect(rect, colour);
+  if (!hatched) return;
+  painter.setPen(QPen(kHatchColour, 1));
+  painter.drawLine(rect.bottomLeft(), rect.topRight());
+}
+
+}  // namespace
+
+// What the mapping thread works on: the path it maps and the map it makes.
+// Shared with the thread, so that a pane that goes first leaves it valid.
+struct MapPane::Job {
+  std::string path;
+  ByteMap map;
+};
+
+MapPane::MapPane(const ListingModel& model, const QItemSelectionModel& selection, QWidget* parent)
+    : QWidget(parent), model_(model), selection_(selection) {
+  setObjectName(QStringLiteral("MapPane"));
+  setMouseTracking(true);
+  setMinimumHeight(kCellSize * 6 + 2 * kMargin);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  hide();
+  connect(&selection_, &QItemSelectionModel::currentRowChanged, this, &MapPane::OutlineCurrentRow);
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+    outlined_.clear();
+    update();
+  });
+}
+
+MapPane::~MapPane() {
+  // A thread still mapping ends on its own and then deletes itself; its map goes with its job.
+  if (thread_ != nullptr) disconnect(thread_, nullptr, this, nullptr);
+}
+
+void MapPane::SetFile(const QString& path) {
+  path_ = path;
+  stale_ = true;
+  map_.reset();
+  grid_.reset();
+  failure_.clear();
+  outlined_.clear();
+  if (thread_ != nullptr) {
+    remapLater_ = true;
+  } else if (isVisible()) {
+    StartMapping();
+  }
+  update();
+}
+
+void MapPane::StartMapping() {
+  if (thread_ != nullptr) {
+    remapLater_ = true;
+    return;
+  }
+  stale_ = false;
+  remapLater_ = false;
+  job_ = std::make_shared<Job>();
+  job_->path = QFile::encodeName(path_).toStdString();
+  thread_ = QThread::create([job = job_] { job->map = MapTIFF(job->path); });
+  connect(thread_, &QThread::finished, this, &MapPane::MappingDone);
+  connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
+  // A map still in the making when the program ends is waited for, so that
+  // nothing it reads goes before it.
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread_,
+          [thread = thread_] { thread->wait(); });
+  thread_->start(QThread::LowPriority);
+  update();
+}
+
+void MapPane::MappingDone() {
+  thread_ = nullptr;
+  std::shared_ptr<Job> job = std::move(job_);
+  if (remapLater_) {
+    // The file was listed again while this map was made: it may be another now.
+    StartMapping();
+    return;
+  }
+  if (job->map.outcome.opened) {
+    map_ = std::make_unique<const ByteMap>(std::move(job->map));
+  } else {
+    failure_ = QStringLiteral("The file could not be mapped: %1").arg(Text(job->map.outcome.openError));
+  }
+  grid_.reset();
+  OutlineCurrentRow();
+  update();
+  emit MapReady();
+}
+
+const ByteMap* MapPane::WaitForMap(QPointer<MapPane> pane) {
+  if (!pane) return nullptr;
+  if (pane->stale_ && pane->thread_ == nullptr) pane->StartMapping();
+  QEventLoop loop;
+  connect(pane, &MapPane::MapReady, &loop, &QEventLoop::quit);
+  connect(pane, &QObject::destroyed, &loop, &QEventLoop::quit);
+  while (pane && pane->IsMapping()) loop.exec();
+  return pane ? pane->Map() : nullptr;
+}
+
+void MapPane::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (stale_ && !path_.isEmpty()) StartMapping();
+  OutlineCurrentRow();
+}
+
+void MapPane::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  grid_.reset();
+}
+
+QSize MapPane::PictureSize() const { return isVisible() ? size() : kDefaultPictureSize; }
+
+bool MapPane::Export(const QString& path, QString& reason) const {
+  if (map_ == nullptr) {
+    reason = failure_.isEmpty() ? QStringLiteral("there is no map") : failure_;
+    return false;
+  }
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  const QSize size = PictureSize();
+  if (suffix == QStringLiteral("png")) {
+    QImage image(size, QImage::Format_RGB32);
+    {
+      QPainter painter(&image);
+      painter.setFont(font());
+      Paint(painter, size);
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit()) return true;
+    reason = file.errorString();
+    return false;
+  }
+  if (suffix == QStringLiteral("svg")) {
+#if QUORRIN_HAVE_SVG
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(QString::fromStdString(map_->title));
+    {
+      QPainter painter(&generator);
+      painter.setFont(font());
+      Paint(painter, size);
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(buffer.data()) == buffer.data().size() &&
+        file.commit()) {
+      return true;
+    }
+    reason = file.errorString();
+    return false;
+#else
+    reason = QStringLiteral("this build of the program cannot write SVG");
+    return false;
+#endif
+  }
+  // Any other name: the map as text, as quorrin-list --map prints it.
+  const std::string text = ByteMapText(*map_, TextFormat::kTsv);
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly) &&
+      file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+      file.commit()) {
+    return true;
+  }
+  reason = file.errorString();
+  return false;
+}
+
+QRect MapPane::Grid::CellRect(std::size_t cell) const {
+  const auto column = static_cast<int>(cell % static_cast<std::size_t>(columns));
+  const auto line = static_cast<int>(cell / static_cast<std::size_t>(columns));
+  return {area.left() + column * kCellSize, area.top() + line * kCellSize, kCellSize - 1, kCellSize - 1};
+}
+
+MapPane::Grid MapPane::MakeGrid(const QSize& size) const {
+  Grid grid;
+  grid.size = size;
+  grid.area = QRect(kMargin, kMargin, std::max(kCellSize, size.width() - kLegendWidth - 2 * kMargin),
+                    std::max(kCellSize, size.height() - 2 * kMargin));
+  grid.columns = std::max(1, grid.area.width() / kCellSize);
+  if (map_ == nullptr || map_->size == 0) return grid;
+  const ByteMap& map = *map_;
+  const auto lines = static_cast<std::uint64_t>(std::max(1, grid.area.height() / kCellSize));
+  const std::uint64_t capacity = lines * static_cast<std::uint64_t>(grid.columns);
+  const std::uint64_t perCell = map.size / capacity + (map.size % capacity != 0 ? 1 : 0);
+  grid.bytesPerCell = std::max<std::uint64_t>(1, perCell);
+  const std::uint64_t bpc = grid.bytesPerCell;
+  grid.cells.resize(static_cast<std::size_t>(map.size / bpc + (map.size % bpc != 0 ? 1 : 0)));
+
+  // Each cell shows the range that holds most of its bytes, the first of
+  // equals. A range's cells between its first and its last are all its own,
+  // and ranges come by start: cells already wholly held by an earlier range
+  // are skipped, so the work stays near one step a range and a cell.
+  const auto cellBytes = [&](std::uint64_t cell) {
+    return std::min(map.size, (cell + 1) * bpc) - cell * bpc;
+  };
+  const auto offer = [&](std::uint64_t cell, std::uint64_t bytes, std::size_t range) {
+    Cell& shown = grid.cells[static_cast<std::size_t>(cell)];
+    if (bytes > shown.bytes) {
+      shown.bytes = bytes;
+      shown.range = static_cast<std::uint32_t>(range);
+    }
+  };
+  std::uint64_t wholeUntil = 0;  // cells before this one are wholly held
+  for (std::size_t index = 0; index < map.ranges.size() && index < UINT32_MAX; ++index) {
+    const MapRange& range = map.ranges[index];
+    const std::uint64_t inFile = map.InFile(range);
+    if (inFile == 0) continue;
+    const std::uint64_t start = range.start;
+    const std::uint64_t end = start + inFile;
+    const std::uint64_t first = start / bpc;
+    const std::uint64_t last = (end - 1) / bpc;
+    offer(first, std::min(end, (first + 1) * bpc) - start, index);
+    if (last == first) continue;
+    offer(last, end - last * bpc, index);
+    for (std::uint64_t cell = std::max(first + 1, wholeUntil); cell < last; ++cell) {
+      offer(cell, cellBytes(cell), index);
+    }
+    wholeUntil = std::max(wholeUntil, last);
+  }
+  for (const MapOverlap& overlap : map.overlaps) {
+    if (overlap.start >= map.size || overlap.length == 0) continue;
+    const std::uint64_t end = std::min(map.size, overlap.start + std::min(overlap.length, map.size));
+    for (std::uint64_t cell = overlap.start / bpc; cell <= (end - 1) / bpc; ++cell) {
+      grid.cells[static_cast<std::size_t>(cell)].overlap = true;
+    }
+  }
+  return grid;
+}
+
+const MapPane::Grid& MapPane::PaneGrid() const {
+  if (!grid_ || grid_->size != size()) grid_ = MakeGrid(size());
+  return *grid_;
+}
+
+void MapPane::Paint(QPainter& painter, const QSize& size) const {
+  painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+  const QFontMetrics metrics(painter.font());
+  if (map_ == nullptr) {
+    const QString text = !failure_.isEmpty() ? failure_
+                         : IsMapping()       ? QStringLiteral("Mapping the file\u2026")
+                                             : QStringLiteral("No map");
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
+    return;
+  }
+  const ByteMap& map = *map_;
+  const Grid local = size == this->size() ? Grid() : MakeGrid(size);
+  const Grid& grid = size == this->size() ? PaneGrid() : local;
+
+  for (std::size_t cell = 0; cell < grid.cells.size(); ++cell) {
+    const Cell& shown = grid.cells[cell];
+    const QRect rect = grid.CellRect(cell);
+    if (shown.overlap) {
+      painter.fillRect(rect, kOverlapColour);
+    } else if (shown.range < map.ranges.size()) {
+      const MapKind kind = map.ranges[shown.range].kind;
+      FillCell(painter, rect, kKindColours[static_cast<std::size_t>(kind)], Hatched(kind));
+    }
+  }
+
+  // The current row's bytes: a frame round each line of cells they take.
+  painter.setPen(QPen(kOutlineColour, 2));
+  painter.setBrush(Qt::NoBrush);
+  for (const auto& [start, end] : outlined_) {
+    if (start >= map.size || end <= start) continue;
+    const std::uint64_t first = start / grid.bytesPerCell;
+    const std::uint64_t last = (std::min(end, map.size) - 1) / grid.bytesPerCell;
+    const auto columns = static_cast<std::uint64_t>(grid.columns);
+    for (std::uint64_t from = first; from <= last;) {
+      const std::uint64_t to = std::min(last, (from / columns + 1) * columns - 1);
+      const QRect frame = grid.CellRect(static_cast<std::size_t>(from))
+                              .united(grid.CellRect(static_cast<std::size_t>(to)))
+                              .adjusted(-1, -1, 1, 1);
+      painter.drawRect(frame);
+      from = to + 1;
+    }
+  }
+
+  // The legend: each kind that takes bytes, with its bytes and share of the file.
+  const int left = size.width() - kLegendWidth + kMargin;
+  const int lineHeight = metrics.height() + 2;
+  const int swatch = metrics.ascent() - 1;
+  int top = kMargin;
+  painter.setPen(Qt::black);
+  const auto line = [&](const QString& name, std::uint64_t bytes, const QColor* colour, bool hatched) {
+    if (colour != nullptr) {
+      FillCell(painter, QRect(left, top + (lineHeight - swatch) / 2, swatch, swatch), *colour, hatched);
+      painter.setPen(Qt::black);
+    }
+    const QRect text(left + swatch + 6, top, kLegendWidth - swatch - 2 * kMargin - 6, lineHeight);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, name);
+    if (colour == nullptr && bytes > 0) {
+      painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%L1 bytes").arg(bytes));
+    } else if (colour != nullptr) {
+      const double share =
+          map.size == 0 ? 0.0 : 100.0 * static_cast<double>(bytes) / static_cast<double>(map.size);
+      painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter,
+                       QStringLiteral("%L1 bytes %2 %").arg(bytes).arg(share, 5, 'f', 1));
+    }
+    top += lineHeight;
+  };
+  line(QStringLiteral("%L1 bytes, %L2 a cell").arg(map.size).arg(grid.bytesPerCell), 0, nullptr, false);
+  for (std::size_t kind = 0; kind < kMapKindCount; ++kind) {
+    if (map.totals[kind] == 0) continue;
+    line(Text(MapKindName(static_cast<MapKind>(kind))), map.totals[kind], &kKindColours[kind],
+         Hatched(static_cast<MapKind>(kind)));
+  }
+  if (map.overlapBytes > 0) line(QStringLiteral("overlaps"), map.overlapBytes, &kOverlapColour, false);
+  if (map.missing > 0) line(QStringLiteral("missing past the end"), map.missing, nullptr, false);
+}
+
+void MapPane::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  Paint(painter, size());
+}
+
+std::optional<QPoint> MapPane::PointOf(std::uint64_t address) const {
+  if (map_ == nullptr || address >= map_->size) return std::nullopt;
+  const Grid& grid = PaneGrid();
+  const auto cell = static_cast<std::size_t>(address / grid.bytesPerCell);
+  if (cell >= grid.cells.size()) return std::nullopt;
+  return grid.CellRect(cell).center();
+}
+
+std::optional<MapPane::Hit> MapPane::HitAt(const QPoint& point) const {
+  if (map_ == nullptr) return std::nullopt;
+  const Grid& grid = PaneGrid();
+  if (!grid.area.contains(point)) return std::nullopt;
+  const auto column = static_cast<std::size_t>((point.x() - grid.area.left()) / kCellSize);
+  const auto line = static_cast<std::size_t>((point.y() - grid.area.top()) / kCellSize);
+  if (column >= static_cast<std::size_t>(grid.columns)) return std::nullopt;
+  const std::size_t cell = line * static_cast<std::size_t>(grid.columns) + column;
+  if (cell >= grid.cells.size() || grid.cells[cell].range >= map_->ranges.size()) return std::nullopt;
+  const MapRange& range = map_->ranges[grid.cells[cell].range];
+  return Hit{grid.cells[cell].range, std::max<std::uint64_t>(range.start, cell * grid.bytesPerCell)};
+}
+
+QString MapPane::ToolTipAt(const QPoint& point) const {
+  const std::optional<Hit> hit = HitAt(point);
+  if (!hit) return QString();
+  const ByteMap& map = *map_;
+  const MapRange& range = map.ranges[hit->range];
+  // "values: ImageDescription (IFD0)", then where it lies and what points to it.
+  std::string label = map.Label(range);
+  if (range.orphaned && range.kind != MapKind::kOrphanDirectory) label += " (orphaned)";
+  QString text = Text(MapKindName(range.kind));
+  if (!label.empty()) text += QStringLiteral(": ") + QString::fromStdString(label);
+  if (const std::string_view path = map.DirectoryPath(range); !path.empty()) {
+    text += QStringLiteral(" (%1)").arg(Text(path));
+  }
+  text += QStringLiteral("\n%1-%2, %L3 bytes").arg(Hex(range.start), Hex(range.End() - 1)).arg(range.length);
+  if (range.from != kNoAddress) text += QStringLiteral("\nPointed to from %1").arg(Hex(range.from));
+  if (const std::uint64_t pastEnd = map.PastEnd(range); pastEnd > 0) {
+    text += QStringLiteral("\n%L1 bytes past the end of the file").arg(pastEnd);
+  }
+  // A cell in red: the bytes two ranges share there.
+  const std::uint64_t cellStart = hit->address - hit->address % PaneGrid().bytesPerCell;
+  const std::uint64_t cellEnd = cellStart + PaneGrid().bytesPerCell;
+  for (const MapOverlap& overlap : map.overlaps) {
+    if (overlap.start >= cellEnd || overlap.start + overlap.length <= cellStart) continue;
+    const MapRange& first = map.ranges[overlap.first];
+    const MapRange& second = map.ranges[overlap.second];
+    text +=
+        QStringLiteral("\nOverlap %1-%2: %3 from %4 and %5 from %6")
+            .arg(Hex(overlap.start), Hex(overlap.start + overlap.length - 1), Text(MapKindName(first.kind)),
+                 Hex(first.start), Text(MapKindName(second.kind)), Hex(second.start));
+    break;
+  }
+  return text;
+}
+
+std::optional<std::size_t> MapPane::OwnerRow(const Hit& hit) const {
+  const MapRange& range = map_->ranges[hit.range];
+  if (range.orphaned) return std::nullopt;
+  const RowStore& store = model_.Store();
+  std::uint64_t address = hit.address;
+  switch (range.kind) {
+    case MapKind::kHeader:
+    case MapKind::kEntries:
+    case MapKind::kNextIfdOffset:
+      break;
+    case MapKind::kEntryCount:
+      if (const std::optional<std::size_t> row = store.RowStartingAt(range.start)) return row;
+      address = range.start;
+      break;
+    case MapKind::kValues:
+      // The entry whose values these are: it holds their offset.
+      if (range.from == kNoAddress) return std::nullopt;
+      address = range.from;
+      break;
+    default:
+      return std::nullopt;  // image data and bytes nothing points to have no row
+  }
+  const std::optional<std::size_t> row = store.RowAtAddress(address);
+  if (!row) return std::nullopt;
+  const RowBytes bytes = DescribeRow(store, *row);
+  if (bytes.kind == RowBytes::Kind::kNone || address < bytes.address ||
+      address - bytes.address >= bytes.size) {
+    return std::nullopt;
+  }
+  return row;
+}
+
+void MapPane::Choose(const QPoint& point) {
+  const std::optional<Hit> hit = HitAt(point);
+  if (!hit) return;
+  if (const std::optional<std::size_t> row = OwnerRow(*hit)) {
+    emit RowRequested(*row);
+  } else {
+    emit BytesRequested(hit->address);
+  }
+}
+
+void MapPane::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    Choose(event->position().toPoint());
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+bool MapPane::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = ToolTipAt(help->pos());
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void MapPane::OutlineCurrentRow() {
+  outlined_.clear();
+  const QModelIndex current = selection_.currentIndex();
+  if (map_ != nullptr && current.isValid() && isVisible()) {
+    const RowBytes bytes = DescribeRow(model_.Store(), static_cast<std::size_t>(current.row()));
+    if (bytes.kind != RowBytes::Kind::kNone && bytes.size > 0) {
+      const std::uint64_t end = bytes.address + bytes.size;
+      outlined_.emplace_back(bytes.address, end);
+      if (bytes.values && bytes.values->length > 0) {
+        outlined_.emplace_back(bytes.values->start, bytes.values->start + bytes.values->length);
+      }
+      // What the row points to: its directories, strips, tiles, data.
+      for (const MapRange& range : map_->ranges) {
+        if (range.from != kNoAddress && range.from >= bytes.address && range.from < end) {
+          outlined_.emplace_back(range.start, range.End());
+        }
+      }
+    }
+  }
+  update();
+}
+
+}  // namespace quorrin

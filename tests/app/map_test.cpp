@@ -1,0 +1,293 @@
+// The map pane: View > Map draws the file's byte map, a click on a range
+// selects the row that owns it or shows its bytes, the current row is
+// outlined, and File > Export Map... writes the picture and the text.
+
+#include <QAction>
+#include <QImage>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+
+#include "app/map_pane.h"
+#include "app/menu_bar.h"
+#include "app_test_support.h"
+#include "listing/byte_map_text.h"
+#include "listing/text_forms.h"
+
+using namespace quorrin;
+using namespace quorrin::testing;
+
+namespace {
+
+constexpr std::uint32_t kStripBytes = 100;
+constexpr std::uint32_t kGapBytes = 40;
+
+// Where MappedFile put its parts.
+struct Places {
+  std::uint32_t strip0 = 0;
+  std::uint32_t gap = 0;
+  std::uint32_t ifd = 0;
+};
+
+// Two strips (the second starting overlapping: a shared run of bytes), a gap
+// nothing points to, then IFD0 with its description and strip offsets outside
+// their entries.
+std::vector<std::uint8_t> MappedFile(Places& places, std::uint32_t shared = 0) {
+  TiffBuilder tiff;
+  places.strip0 = tiff.Append(std::vector<std::uint8_t>(2 * kStripBytes, 0x55));
+  places.gap = tiff.Append(std::vector<std::uint8_t>(kGapBytes, 0));
+  const std::uint32_t strip1 = places.strip0 + kStripBytes - shared;
+  places.ifd = tiff.AddIfd(
+      {tiff.Short(256, {10}), tiff.Short(257, {20}), tiff.Ascii(270, "A description kept outside its entry"),
+       tiff.Long(273, {places.strip0, strip1}), tiff.Long(279, {kStripBytes, kStripBytes})});
+  tiff.SetFirstIfd(places.ifd);
+  return tiff.Bytes();
+}
+
+bool IsRed(const QColor& colour) { return colour.red() > 200 && colour.green() < 60 && colour.blue() < 60; }
+
+}  // namespace
+
+class MapTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  FakeDialogs dialogs_;
+
+  std::unique_ptr<WinList> Listed(const std::vector<std::uint8_t>& bytes, const QString& name = "map.tif") {
+    auto window = std::make_unique<WinList>(dialogs_);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->SetListFile(WriteTestFile(dir_, name, bytes));
+    window->resize(900, 700);
+    window->show();
+    window->ListTIFF();
+    return window;
+  }
+  // Shows the map and waits for it.
+  static bool ShowMap(WinList& window) {
+    FindMenuItem(*window.MenuBar1(), "ViewMap")->trigger();
+    return window.Map()->isVisible() && MapPane::WaitForMap(window.Map()) != nullptr;
+  }
+  // The row whose Tag cell is tag, in the directory at ifd.
+  static int RowOfTag(WinList& window, const QString& tag) {
+    for (int row = 0; row < window.Model().rowCount(); ++row) {
+      if (window.Model().index(row, kTag).data().toString() == tag) return row;
+    }
+    return -1;
+  }
+  static QPoint At(WinList& window, std::uint64_t address) {
+    const std::optional<QPoint> point = window.Map()->PointOf(address);
+    return point.value_or(QPoint(-1, -1));
+  }
+
+ private slots:
+  void init() { dialogs_ = FakeDialogs(); }
+
+  void mapIsMadeOnlyWhenShownAndDrawsKindsOverlapsAndLegend() {
+    Places places;
+    const auto window = Listed(MappedFile(places, 30));
+    QVERIFY(!window->Map()->isVisible());
+    QVERIFY(window->Map()->Map() == nullptr && !window->Map()->IsMapping());  // nothing made while hidden
+    QVERIFY(ShowMap(*window));
+    QVERIFY(FindMenuItem(*window->MenuBar1(), "ViewMap")->isChecked());
+    const ByteMap& map = *window->Map()->Map();
+    QCOMPARE(map.size, static_cast<std::uint64_t>(QFileInfo(window->wlistfile()).size()));
+    QCOMPARE(map.overlapBytes, std::uint64_t{30});
+
+    const QImage picture = window->Map()->grab().toImage();
+    const auto colourAt = [&](std::uint64_t address) { return picture.pixelColor(At(*window, address)); };
+    // Strips, values, the header and the gap each in a colour of its own; the shared bytes red.
+    const QColor strip = colourAt(places.strip0);
+    const QColor gap = colourAt(places.gap + 3);
+    const QColor header = colourAt(0);
+    QVERIFY(!IsRed(strip) && !IsRed(gap) && !IsRed(header));
+    QVERIFY(strip != gap && strip != header && gap != header && strip != Qt::white);
+    QVERIFY(IsRed(colourAt(places.strip0 + kStripBytes - 10)));
+    // The legend names the kinds right of the cells.
+    QVERIFY(At(*window, map.size - 1).x() < window->Map()->width() - MapPane::kLegendWidth);
+
+    // Hovering: what the range is and where it lies, in the listing's hexadecimal.
+    // (The strips' bytes that the second no longer takes come before the gap.)
+    const std::uint32_t unused = places.strip0 + 2 * kStripBytes - 30;
+    const QString tip = window->Map()->ToolTipAt(At(*window, places.gap + 3));
+    QVERIFY2(tip.startsWith("unused\n") &&
+                 tip.contains(QString::fromStdString(HexText(unused) + "-" +
+                                                     HexText(places.gap + kGapBytes - 1) + ", 70 bytes")),
+             qPrintable(tip));
+    QVERIFY(window->Map()->ToolTipAt(At(*window, places.strip0 + kStripBytes - 10)).contains("Overlap"));
+    QVERIFY(window->Map()->ToolTipAt(QPoint(-5, -5)).isEmpty());
+  }
+
+  void clickOnARangeSelectsTheRowThatOwnsIt_data() {
+    QTest::addColumn<QString>("part");
+    // The row selected: its tag, or its identification where it has no tag.
+    QTest::addColumn<QString>("row");
+    QTest::newRow("an entry") << "entry 257"
+                              << "257";
+    QTest::newRow("values outside their entry") << "description"
+                                                << "270";
+    QTest::newRow("strip offsets") << "strip offsets"
+                                   << "273";
+    QTest::newRow("the entry count") << "count"
+                                     << "Number of tags";
+    QTest::newRow("the next IFD offset") << "next offset"
+                                         << "Next IFD offset";
+    QTest::newRow("a header field") << "header"
+                                    << "First IFD offset";
+  }
+  void clickOnARangeSelectsTheRowThatOwnsIt() {
+    QFETCH(QString, part);
+    QFETCH(QString, row);
+    Places places;
+    const auto window = Listed(MappedFile(places));
+    QVERIFY(ShowMap(*window));
+    const ByteMap& map = *window->Map()->Map();
+    std::uint64_t address = 0;
+    if (part == "count") address = places.ifd;
+    if (part == "entry 257") address = places.ifd + 2 + 12 + 5;  // inside the second entry
+    if (part == "next offset") address = places.ifd + 2 + 5 * 12 + 1;
+    if (part == "header") address = 5;
+    for (const MapRange& range : map.ranges) {
+      if (range.kind != MapKind::kValues) continue;
+      if ((part == "description" && map.Label(range).find("escription") != std::string::npos) ||
+          (part == "strip offsets" && range.first == 273)) {
+        address = range.start + 1;
+      }
+    }
+    QVERIFY(address != 0);
+    window->SelectRow(0);
+    QTest::mouseClick(window->Map(), Qt::LeftButton, {}, At(*window, address));
+    const int selected = window->CurrentRow();
+    const QString identification = window->Model().index(selected, kIdentification).data().toString();
+    QVERIFY2(selected > 0 &&
+                 (window->Model().index(selected, kTag).data().toString() == row || identification == row),
+             qPrintable(identification));
+    QVERIFY(!window->DetailsPane()->isVisible());
+  }
+
+  void clickOnAStripOrAGapShowsItsBytes_data() {
+    QTest::addColumn<bool>("strip");
+    QTest::newRow("strip") << true;
+    QTest::newRow("gap") << false;
+  }
+  void clickOnAStripOrAGapShowsItsBytes() {
+    QFETCH(bool, strip);
+    Places places;
+    const auto window = Listed(MappedFile(places));
+    QVERIFY(ShowMap(*window));
+    const std::uint32_t address = strip ? places.strip0 : places.gap;
+    window->SelectRow(3);
+    QTest::mouseClick(window->Map(), Qt::LeftButton, {}, At(*window, address));
+    QCOMPARE(window->CurrentRow(), 3);  // no row owns those bytes
+    QVERIFY(window->DetailsPane()->isVisible());
+    const QString details = window->DetailsText()->toPlainText();
+    QVERIFY2(details.startsWith(QString::fromStdString("Bytes at " + HexText(address))), qPrintable(details));
+    QVERIFY(details.contains(strip ? "55 55" : "00 00"));
+  }
+
+  void currentRowIsOutlinedAsTheSelectionMoves() {
+    Places places;
+    const auto window = Listed(MappedFile(places));
+    QVERIFY(ShowMap(*window));
+    std::uint64_t values = 0;
+    for (const MapRange& range : window->Map()->Map()->ranges) {
+      if (range.kind == MapKind::kValues && range.first == 270) values = range.start;
+    }
+    QVERIFY(values != 0);
+    // Just left of the first cell of the description's values, where the frame runs.
+    const QPoint frame = At(*window, values) - QPoint(MapPane::kCellSize / 2, 0);
+    const auto dark = [&] { return window->Map()->grab().toImage().pixelColor(frame).lightness() < 80; };
+    window->SelectRow(RowOfTag(*window, "256"));
+    QVERIFY(!dark());
+    window->SelectRow(RowOfTag(*window, "270"));
+    QVERIFY(dark());
+    // The entry's own bytes too.
+    QVERIFY(window->Map()->grab().toImage().pixelColor(At(*window, places.ifd + 2 + 2 * 12) -
+                                                       QPoint(MapPane::kCellSize / 2, 0)) != Qt::white);
+  }
+
+  void reloadMakesTheMapAgain() {
+    Places places;
+    const auto window = Listed(MappedFile(places));
+    QVERIFY(ShowMap(*window));
+    const std::uint64_t before = window->Map()->Map()->size;
+    // The file grows by trailing bytes; the map follows once it is listed again.
+    QFile file(window->wlistfile());
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(QByteArray(64, '\0'));
+    file.close();
+    FindMenuItem(*window->MenuBar1(), "ViewReload")->trigger();
+    QTRY_VERIFY(window->Map()->Map() != nullptr && window->Map()->Map()->size == before + 64);
+    QVERIFY(window->Map()->Map()->totals[static_cast<std::size_t>(MapKind::kTrailing)] >= 64);
+  }
+
+  void exportWritesPictureAndText_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("shown");  // the pane shown first, or the map made for the export
+    QTest::newRow("PNG, pane hidden") << "m.png" << false;
+    QTest::newRow("PNG, pane shown") << "m2.PNG" << true;
+#if QUORRIN_HAVE_SVG
+    QTest::newRow("SVG") << "m.svg" << true;
+#endif
+    QTest::newRow("text") << "m.txt" << false;
+  }
+  void exportWritesPictureAndText() {
+    QFETCH(QString, name);
+    QFETCH(bool, shown);
+    Places places;
+    const auto window = Listed(MappedFile(places, 30));
+    if (shown) QVERIFY(ShowMap(*window));
+    const QString target = dir_.filePath(name);
+    QFile::remove(target);
+    dialogs_.saveAnswers = {target};
+    FindMenuItem(*window->MenuBar1(), "FileExportMap")->trigger();
+    QVERIFY2(dialogs_.messages.empty(), qPrintable(dialogs_.MessageTexts().join('\n')));
+    QCOMPARE(dialogs_.saveRequests.size(), std::size_t{1});
+    QVERIFY(dialogs_.saveRequests[0].filter.contains("*.png"));
+    QVERIFY(dialogs_.saveRequests[0].suggestedPath.endsWith("map.tif map.png"));
+    const QByteArray written = ReadTestFile(target);
+    if (name.endsWith("png", Qt::CaseInsensitive)) {
+      const QImage image = QImage::fromData(written, "PNG");
+      QVERIFY(!image.isNull());
+      QCOMPARE(image.size(), shown ? window->Map()->size() : MapPane::kDefaultPictureSize);
+      // The overlap is drawn in the picture as on the screen.
+      bool red = false;
+      for (int y = 0; y < image.height() && !red; ++y) {
+        for (int x = 0; x < image.width() && !red; ++x) red = IsRed(image.pixelColor(x, y));
+      }
+      QVERIFY(red);
+    } else if (name.endsWith("svg")) {
+      QVERIFY(written.startsWith("<?xml"));
+      QVERIFY(written.contains("<svg") && written.contains("</svg>"));
+      QVERIFY(written.contains("values"));  // the legend's text
+    } else {
+      const std::string expected = ByteMapText(MapTIFF(window->wlistfile().toStdString()), TextFormat::kTsv);
+      QCOMPARE(written.toStdString(), expected);
+    }
+  }
+
+  void exportThatCannotWriteSaysWhy() {
+    Places places;
+    const auto window = Listed(MappedFile(places));
+    dialogs_.saveAnswers = {dir_.filePath("no such folder/m.png")};
+    FindMenuItem(*window->MenuBar1(), "FileExportMap")->trigger();
+    QCOMPARE(dialogs_.messages.size(), std::size_t{1});
+    QVERIFY2(dialogs_.messages[0].text.startsWith("The map could not be saved to"),
+             qPrintable(dialogs_.messages[0].text));
+    // A cancelled dialog writes nothing and says nothing.
+    FindMenuItem(*window->MenuBar1(), "FileExportMap")->trigger();
+    QCOMPARE(dialogs_.messages.size(), std::size_t{1});
+  }
+
+  void windowClosingWhileMappingIsHarmless() {
+    Places places;
+    auto window = Listed(MappedFile(places));
+    FindMenuItem(*window->MenuBar1(), "ViewMap")->trigger();
+    window.reset();  // the thread, if still mapping, ends on its own
+    QTest::qWait(50);
+  }
+};
+
+QTEST_MAIN(MapTest)
+#include "map_test.moc"
