@@ -401,208 +401,210 @@ void WinList::ShowFinding(std::uint64_t address) {
   // Bytes no row stands for: a strip, values, a gap.
   detailsPane_->ShowOffset(address);
   ShowDetails(true);
-  MapPane* WinList::Map() const { return mapPane_; }
+}
 
-  bool WinList::ViewMap_Action() {
-    const bool opening = !mapPane_->isVisible();
-    mapPane_->setVisible(opening);
-    if (mapAction_ != nullptr) mapAction_->setChecked(opening);
-    if (opening) {
-      const int height = mapSplitter_->height();
-      const int mapHeight = std::min(kMapPaneHeight, height / 2);
-      mapSplitter_->setSizes({height - mapHeight, mapHeight});
-    }
-    return true;
+MapPane* WinList::Map() const { return mapPane_; }
+
+bool WinList::ViewMap_Action() {
+  const bool opening = !mapPane_->isVisible();
+  mapPane_->setVisible(opening);
+  if (mapAction_ != nullptr) mapAction_->setChecked(opening);
+  if (opening) {
+    const int height = mapSplitter_->height();
+    const int mapHeight = std::min(kMapPaneHeight, height / 2);
+    mapSplitter_->setSizes({height - mapHeight, mapHeight});
   }
+  return true;
+}
 
-  bool WinList::FileExportMap_Action() {
-    if (IsListing()) return true;
-    const QString suggestedName = title_ + QStringLiteral(" map.png");
-    const QString suggestedPath =
-        wlistfile_.isEmpty() ? suggestedName : QFileInfo(wlistfile_).absoluteDir().filePath(suggestedName);
-    const QString target = dialogs_.ChooseFileToSave(this, suggestedPath, MapExportFilter());
+bool WinList::FileExportMap_Action() {
+  if (IsListing()) return true;
+  const QString suggestedName = title_ + QStringLiteral(" map.png");
+  const QString suggestedPath =
+      wlistfile_.isEmpty() ? suggestedName : QFileInfo(wlistfile_).absoluteDir().filePath(suggestedName);
+  const QString target = dialogs_.ChooseFileToSave(this, suggestedPath, MapExportFilter());
+  RestoreFocus();
+  if (target.isEmpty()) return true;
+  // The map may still be in the making: the window answers meanwhile, and
+  // may even close.
+  const QPointer<WinList> self(this);
+  const ByteMap* map = MapPane::WaitForMap(mapPane_);
+  if (!self) return true;
+  QString reason;
+  if (map == nullptr) {
+    reason = mapPane_->Failure();
+  } else {
+    mapPane_->Export(target, reason);
+  }
+  if (!reason.isEmpty()) {
+    dialogs_.ShowMessage(this, QStringLiteral("The map could not be saved to \u201C%1\u201D: %2")
+                                   .arg(QDir::toNativeSeparators(target), reason));
     RestoreFocus();
-    if (target.isEmpty()) return true;
-    // The map may still be in the making: the window answers meanwhile, and
-    // may even close.
-    const QPointer<WinList> self(this);
-    const ByteMap* map = MapPane::WaitForMap(mapPane_);
-    if (!self) return true;
+  }
+  return true;
+}
+
+bool WinList::ViewReload_Action() {
+  Relist();
+  return true;
+}
+
+void WinList::SetBusy(bool busy) {
+  listView_->SetBusy(busy);
+  if (busy) summaryLabel_->clear();
+  if (saveAsAction_ != nullptr) saveAsAction_->setEnabled(!busy);
+  if (exportMapAction_ != nullptr) exportMapAction_->setEnabled(!busy);
+}
+
+void WinList::RestoreFocus() {
+  // Without a window manager nobody gives the focus back after a dialog.
+  if (!isVisible()) return;
+  raise();
+  activateWindow();
+}
+
+bool WinList::FileSaveAs_Action() {
+  if (IsListing()) return true;
+  const QString suggestedName = title_ + QStringLiteral(".txt");
+  const QString suggestedPath =
+      wlistfile_.isEmpty() ? suggestedName : QFileInfo(wlistfile_).absoluteDir().filePath(suggestedName);
+  const QString target = dialogs_.ChooseFileToSave(this, suggestedPath, SaveDialogFilter());
+  if (!target.isEmpty()) {
     QString reason;
-    if (map == nullptr) {
-      reason = mapPane_->Failure();
-    } else {
-      mapPane_->Export(target, reason);
-    }
-    if (!reason.isEmpty()) {
-      dialogs_.ShowMessage(this, QStringLiteral("The map could not be saved to \u201C%1\u201D: %2")
+    if (!SaveListing(target, reason)) {
+      dialogs_.ShowMessage(this, QStringLiteral("The listing could not be saved to \u201C%1\u201D: %2")
                                      .arg(QDir::toNativeSeparators(target), reason));
-      RestoreFocus();
     }
-    return true;
   }
+  RestoreFocus();
+  return true;
+}
 
-  bool WinList::ViewReload_Action() {
-    Relist();
-    return true;
-  }
+bool WinList::SaveListing(const QString& path, QString& reason) const {
+  return quorrin::SaveListing(model_, title_, path, reason);
+}
 
-  void WinList::SetBusy(bool busy) {
-    listView_->SetBusy(busy);
-    if (busy) summaryLabel_->clear();
-    if (saveAsAction_ != nullptr) saveAsAction_->setEnabled(!busy);
-    if (exportMapAction_ != nullptr) exportMapAction_->setEnabled(!busy);
-  }
-
-  void WinList::RestoreFocus() {
-    // Without a window manager nobody gives the focus back after a dialog.
-    if (!isVisible()) return;
-    raise();
-    activateWindow();
-  }
-
-  bool WinList::FileSaveAs_Action() {
-    if (IsListing()) return true;
-    const QString suggestedName = title_ + QStringLiteral(".txt");
-    const QString suggestedPath =
-        wlistfile_.isEmpty() ? suggestedName : QFileInfo(wlistfile_).absoluteDir().filePath(suggestedName);
-    const QString target = dialogs_.ChooseFileToSave(this, suggestedPath, SaveDialogFilter());
-    if (!target.isEmpty()) {
-      QString reason;
-      if (!SaveListing(target, reason)) {
-        dialogs_.ShowMessage(this, QStringLiteral("The listing could not be saved to \u201C%1\u201D: %2")
-                                       .arg(QDir::toNativeSeparators(target), reason));
-      }
+void WinList::SetWindowMenuEntries(const std::vector<WindowEntry>& entries) {
+  if (windowMenu_ == nullptr) return;
+  windowMenu_->clear();
+  // Files of the same name from different folders are told apart by their folder.
+  QHash<QString, int> uses;
+  for (const WindowEntry& entry : entries) ++uses[entry.text];
+  const QFontMetrics metrics(windowMenu_->font());
+  for (const WindowEntry& entry : entries) {
+    QString text = entry.text;
+    if (uses.value(text) > 1 && entry.window != nullptr && !entry.window->wlistfile().isEmpty()) {
+      text += QStringLiteral(" (%1)").arg(
+          QDir::toNativeSeparators(QFileInfo(entry.window->wlistfile()).absolutePath()));
     }
+    auto* item = new WindowMenuItem(
+        entry.window, metrics.elidedText(text, Qt::ElideMiddle, kWindowMenuTextWidth), windowMenu_);
+    item->setCheckable(true);
+    windowMenu_->addAction(item);
+  }
+  windowMenu_->addSeparator();
+  QAction* minimize = windowMenu_->addAction(QStringLiteral("Minimize"), this, &QWidget::showMinimized);
+  minimize->setObjectName(QStringLiteral("WindowMinimize"));
+  minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  QAction* next = windowMenu_->addAction(QStringLiteral("Next Window"), this, [this, entries] {
+    // The window after this one in the list, from the first again after the last.
+    auto at = std::find_if(entries.begin(), entries.end(),
+                           [this](const WindowEntry& entry) { return entry.window == this; });
+    if (at == entries.end() || entries.size() < 2) return;
+    ++at;
+    if (at == entries.end()) at = entries.begin();
+    WindowMenuItem(at->window, QString(), nullptr).Event_Action();
+  });
+  next->setObjectName(QStringLiteral("WindowNext"));
+  next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft), QKeySequence(Qt::CTRL | Qt::Key_F6)});
+}
+
+bool WinList::EditCopy_Action() {
+  if (!listView_->selectionModel()->hasSelection()) return true;
+  const std::optional<std::string> text = SelectedRowsText();
+  if (!text) {
+    dialogs_.ShowMessage(this,
+                         QStringLiteral("The selected rows are too many to copy. Save the listing instead."));
     RestoreFocus();
     return true;
   }
+  QGuiApplication::clipboard()->setText(
+      QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
+  return true;
+}
 
-  bool WinList::SaveListing(const QString& path, QString& reason) const {
-    return quorrin::SaveListing(model_, title_, path, reason);
-  }
+bool WinList::EditSelectAll_Action() {
+  listView_->selectAll();
+  return true;
+}
 
-  void WinList::SetWindowMenuEntries(const std::vector<WindowEntry>& entries) {
-    if (windowMenu_ == nullptr) return;
-    windowMenu_->clear();
-    // Files of the same name from different folders are told apart by their folder.
-    QHash<QString, int> uses;
-    for (const WindowEntry& entry : entries) ++uses[entry.text];
-    const QFontMetrics metrics(windowMenu_->font());
-    for (const WindowEntry& entry : entries) {
-      QString text = entry.text;
-      if (uses.value(text) > 1 && entry.window != nullptr && !entry.window->wlistfile().isEmpty()) {
-        text += QStringLiteral(" (%1)").arg(
-            QDir::toNativeSeparators(QFileInfo(entry.window->wlistfile()).absolutePath()));
-      }
-      auto* item = new WindowMenuItem(
-          entry.window, metrics.elidedText(text, Qt::ElideMiddle, kWindowMenuTextWidth), windowMenu_);
-      item->setCheckable(true);
-      windowMenu_->addAction(item);
-    }
-    windowMenu_->addSeparator();
-    QAction* minimize = windowMenu_->addAction(QStringLiteral("Minimize"), this, &QWidget::showMinimized);
-    minimize->setObjectName(QStringLiteral("WindowMinimize"));
-    minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    QAction* next = windowMenu_->addAction(QStringLiteral("Next Window"), this, [this, entries] {
-      // The window after this one in the list, from the first again after the last.
-      auto at = std::find_if(entries.begin(), entries.end(),
-                             [this](const WindowEntry& entry) { return entry.window == this; });
-      if (at == entries.end() || entries.size() < 2) return;
-      ++at;
-      if (at == entries.end()) at = entries.begin();
-      WindowMenuItem(at->window, QString(), nullptr).Event_Action();
-    });
-    next->setObjectName(QStringLiteral("WindowNext"));
-    next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft), QKeySequence(Qt::CTRL | Qt::Key_F6)});
-  }
+bool WinList::EditFind_Action() {
+  findBar_->Open();
+  return true;
+}
 
-  bool WinList::EditCopy_Action() {
-    if (!listView_->selectionModel()->hasSelection()) return true;
-    const std::optional<std::string> text = SelectedRowsText();
-    if (!text) {
-      dialogs_.ShowMessage(
-          this, QStringLiteral("The selected rows are too many to copy. Save the listing instead."));
-      RestoreFocus();
-      return true;
-    }
-    QGuiApplication::clipboard()->setText(
-        QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
-    return true;
-  }
+void WinList::FindNext(bool forward, bool includeCurrent) { findBar_->FindNext(forward, includeCurrent); }
 
-  bool WinList::EditSelectAll_Action() {
-    listView_->selectAll();
-    return true;
-  }
-
-  bool WinList::EditFind_Action() {
-    findBar_->Open();
-    return true;
-  }
-
-  void WinList::FindNext(bool forward, bool includeCurrent) { findBar_->FindNext(forward, includeCurrent); }
-
-  bool WinList::EditGoToAddress_Action() {
-    const QString text = dialogs_.AskText(this, QStringLiteral("Go to address (hexadecimal):")).trimmed();
+bool WinList::EditGoToAddress_Action() {
+  const QString text = dialogs_.AskText(this, QStringLiteral("Go to address (hexadecimal):")).trimmed();
+  RestoreFocus();
+  if (text.isEmpty()) return true;
+  QString digits = text;
+  if (digits.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) digits = digits.mid(2);
+  const std::optional<std::uint64_t> address = ParseHex(digits.toStdString());
+  if (!address) {
+    dialogs_.ShowMessage(this, QStringLiteral("\u201C%1\u201D is not a hexadecimal address.").arg(text));
     RestoreFocus();
-    if (text.isEmpty()) return true;
-    QString digits = text;
-    if (digits.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) digits = digits.mid(2);
-    const std::optional<std::uint64_t> address = ParseHex(digits.toStdString());
-    if (!address) {
-      dialogs_.ShowMessage(this, QStringLiteral("\u201C%1\u201D is not a hexadecimal address.").arg(text));
-      RestoreFocus();
-      return true;
-    }
-    GoToAddress(*address);
     return true;
   }
+  GoToAddress(*address);
+  return true;
+}
 
-  bool WinList::FileClose_Action() {
-    close();
-    return true;
-  }
+bool WinList::FileClose_Action() {
+  close();
+  return true;
+}
 
-  bool WinList::ViewDetails_Action() {
-    ShowDetails(!detailsPane_->isVisible());
-    return true;
-  }
+bool WinList::ViewDetails_Action() {
+  ShowDetails(!detailsPane_->isVisible());
+  return true;
+}
 
-  void WinList::ShowDetails(bool shown) {
-    const bool opening = shown && !detailsPane_->isVisible();
-    detailsPane_->setVisible(shown);
-    if (detailsAction_ != nullptr) detailsAction_->setChecked(shown);
-    if (opening) {
-      // The pane takes the lower part; the list, shorter now, keeps its
-      // current row in view once it has its new height.
-      const int height = splitter_->height();
-      splitter_->setSizes({height - height * kDetailsPanePercent / 100, height * kDetailsPanePercent / 100});
-      QMetaObject::invokeMethod(listView_, &ListView::ScrollToCurrent, Qt::QueuedConnection);
-    }
+void WinList::ShowDetails(bool shown) {
+  const bool opening = shown && !detailsPane_->isVisible();
+  detailsPane_->setVisible(shown);
+  if (detailsAction_ != nullptr) detailsAction_->setChecked(shown);
+  if (opening) {
+    // The pane takes the lower part; the list, shorter now, keeps its
+    // current row in view once it has its new height.
+    const int height = splitter_->height();
+    splitter_->setSizes({height - height * kDetailsPanePercent / 100, height * kDetailsPanePercent / 100});
+    QMetaObject::invokeMethod(listView_, &ListView::ScrollToCurrent, Qt::QueuedConnection);
   }
+}
 
-  void WinList::closeEvent(QCloseEvent * event) {
-    if (runner_->IsListing() && testAttribute(Qt::WA_DeleteOnClose)) {
-      // The listing's call is still on the stack: the window goes once that
-      // call is back.
-      setAttribute(Qt::WA_DeleteOnClose, false);
-      connect(runner_, &ListingRunner::Finished, this, &QObject::deleteLater, Qt::SingleShotConnection);
-    }
-    runner_->Close();
-    event->accept();
-    emit Closed(this);
+void WinList::closeEvent(QCloseEvent* event) {
+  if (runner_->IsListing() && testAttribute(Qt::WA_DeleteOnClose)) {
+    // The listing's call is still on the stack: the window goes once that
+    // call is back.
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    connect(runner_, &ListingRunner::Finished, this, &QObject::deleteLater, Qt::SingleShotConnection);
   }
+  runner_->Close();
+  event->accept();
+  emit Closed(this);
+}
 
-  void WinList::dragEnterEvent(QDragEnterEvent * event) {
-    if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
-  }
+void WinList::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
 
-  void WinList::dropEvent(QDropEvent * event) {
-    const QStringList paths = LocalFiles(event->mimeData());
-    if (paths.isEmpty()) return;
-    event->acceptProposedAction();
-    emit DocumentsDropped(paths);
-  }
+void WinList::dropEvent(QDropEvent* event) {
+  const QStringList paths = LocalFiles(event->mimeData());
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  emit DocumentsDropped(paths);
+}
 
 }  // namespace quorrin
