@@ -109,8 +109,10 @@ class TiffBuilder {
     return {tag, kLong8, values.size(), Encode64(values)};
   }
   Entry Ascii(std::uint16_t tag, std::string_view text, bool terminate = true) const {
-    std::vector<std::uint8_t> value(text.begin(), text.end());
-    if (terminate) value.push_back(0);
+    // Sized at once, the NUL included: growing it by one trips a false
+    // warning of GCC 12's optimiser.
+    std::vector<std::uint8_t> value(text.size() + (terminate ? 1 : 0), 0);
+    std::copy(text.begin(), text.end(), value.begin());
     return {tag, kAscii, static_cast<std::uint32_t>(value.size()), value};
   }
   Entry Rational(std::uint16_t tag, std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> pairs,
