@@ -45,7 +45,8 @@ std::uint64_t SaturatingMultiply(std::uint64_t a, std::uint64_t b) {
 }
 
 bool IsDerived(MapKind kind) {
-  return kind == MapKind::kUnused || kind == MapKind::kPad || kind == MapKind::kTrailing;
+  return kind == MapKind::kUnused || kind == MapKind::kPad || kind == MapKind::kTrailing ||
+         kind == MapKind::kNoteBytes;
 }
 
 // The size of one offset or length of image data: SHORT, LONG or LONG8; 0
@@ -88,20 +89,34 @@ bool IsUnknownTagName(std::string_view name) {
                                              &tags::kGpsDictionary, &tags::kInteroperabilityDictionary}) {
     if (name == dictionary->unknownTag) return true;
   }
-  return false;
+  return name == tags::kUnknownNoteTag;
 }
 
-// Directories of the main dictionary hold image data and end in a next IFD
-// offset that the walk follows; Exif, GPS and Interoperability directories
-// give the same tag numbers no such meaning, and end in a next IFD offset
-// (0, as a rule) that the walk does not read.
-bool IsMainKind(std::string_view path) {
+// What sets a directory apart for the map. Directories of the main
+// dictionary hold image data and end in a next IFD offset that the walk
+// follows. Exif, GPS and Interoperability directories give the same tag
+// numbers no such meaning, and end in a next IFD offset (0, as a rule) that
+// the walk does not read. The directories of a maker note end where the note
+// ends, and their next offset, where the walk reads one, is never followed;
+// of their offset and length pairs only a Nikon preview directory's preview
+// image is mapped, its offset counting from the note's base.
+enum class DirectoryRole : std::uint8_t { kMain, kSubordinate, kNote, kNotePreview };
+
+DirectoryRole RoleOf(const DirectoryFacts& directory) {
+  if (directory.note.present) {
+    return directory.path.ends_with(KindOf(DirectoryKindId::kNikonPreview).pathElement)
+               ? DirectoryRole::kNotePreview
+               : DirectoryRole::kNote;
+  }
   for (const DirectoryKindId id :
        {DirectoryKindId::kExif, DirectoryKindId::kGps, DirectoryKindId::kInteroperability}) {
-    if (path.ends_with(KindOf(id).pathElement)) return false;
+    if (directory.path.ends_with(KindOf(id).pathElement)) return DirectoryRole::kSubordinate;
   }
-  return true;
+  return DirectoryRole::kMain;
 }
+
+// Entries whose values are the bytes of a maker note.
+bool HoldsMakerNote(std::int64_t tagId) { return tagId == tag::kMakerNote || tagId == tag::kDngPrivateData; }
 
 // An entry whose values say where image data lies, kept from the walk until
 // the data is read.
@@ -208,9 +223,16 @@ class MapBuilder final : public ListingSink {
   struct Pointer {
     std::uint64_t target;
     std::uint64_t from;
+    // A directory that lies past the end of the file is missing bytes; a
+    // maker note's bytes, and what a note's directories point to (never
+    // followed out of the note), are not.
+    bool directory;
   };
 
   void AddEntry(const RowFacts& facts);
+  bool InNote(std::uint32_t id) const { return id < directories_.size() && directories_[id].note.present; }
+  void AddNoteHeader(const RowFacts& facts);
+  void TakeNote(std::uint32_t directory);
   std::uint32_t LabelOf(std::string_view name);
   bool Push(const MapRange& range);
   void MakeRoom(std::uint64_t extra);
@@ -236,11 +258,14 @@ class MapBuilder final : public ListingSink {
   std::uint64_t TakenUntil(std::uint64_t position) const;
 
   void Classify();
-  // Bytes no range covers, before they join the ranges.
+  // Bytes no range covers, before they join the ranges; those inside a
+  // maker note are its bytes.
   struct Gap {
     std::uint64_t start;
     std::uint64_t length;
     MapKind kind;
+    std::uint32_t directory = kNoDirectory;
+    std::uint32_t label = 0;
   };
   void AddDerived(std::vector<Gap>& derived, std::uint64_t start, std::uint64_t end, const MapRange* before);
   void FindOverlaps();
@@ -268,6 +293,19 @@ class MapBuilder final : public ListingSink {
   // JPEG tables, which mostly lie inside the JPEG data they belong to.
   bool fillOnly_ = false;
   std::vector<MapRange> tables_;
+  // The maker note the walk may be about to read: the index of its entry's
+  // values range, and the fields of its header. Once the note's directory
+  // shows that it is read in directory form, the header joins the ranges
+  // and the values range becomes the note's extent, a range of kNoteBytes
+  // until the bytes that nothing in the note claims are known.
+  static constexpr std::size_t kNoNote = SIZE_MAX;
+  std::size_t noteValues_ = kNoNote;
+  std::vector<MapRange> noteHeader_;
+  bool hasNotes_ = false;
+  // While the derived kinds are found: the extents of the notes, apart and
+  // in order, the earlier note taking the bytes two share.
+  std::vector<MapRange> notes_;
+  std::size_t nextNote_ = 0;
 };
 
 // Labels are kept once each; entries of one name mostly come in a row.
@@ -320,7 +358,7 @@ void MapBuilder::SetFacts(std::size_t, const RowFacts& facts) {
     case RowKind::kReserved:
     case RowKind::kFirstIfdOffset:
       headerEnd_ = std::max(headerEnd_, SaturatingAdd(facts.start, facts.length));
-      for (const std::uint64_t target : facts.targets) pointers_.push_back({target, facts.start});
+      for (const std::uint64_t target : facts.targets) pointers_.push_back({target, facts.start, true});
       // The first IFD offset ends the header.
       if (facts.kind == RowKind::kFirstIfdOffset) AddHeader();
       return;
@@ -335,25 +373,60 @@ void MapBuilder::SetFacts(std::size_t, const RowFacts& facts) {
             .length = facts.length,
             .directory = facts.directory,
             .kind = MapKind::kNextIfdOffset});
-      for (const std::uint64_t target : facts.targets) pointers_.push_back({target, facts.start});
+      for (const std::uint64_t target : facts.targets)
+        pointers_.push_back({target, facts.start, !InNote(facts.directory)});
+      return;
+    case RowKind::kNoteHeader:
+      AddNoteHeader(facts);
+      return;
+    case RowKind::kNoteBytes:
+      // Not in directory form: the note stays its entry's values.
+      noteValues_ = kNoNote;
+      noteHeader_.clear();
       return;
     default:
       return;
   }
 }
 
+void MapBuilder::AddNoteHeader(const RowFacts& facts) {
+  if (facts.length == 0) return;
+  noteHeader_.push_back({.start = facts.start,
+                         .length = facts.length,
+                         .directory = facts.directory,
+                         .label = LabelOf(identification_),
+                         .kind = MapKind::kNoteHeader});
+}
+
+// The note whose directory the walk has reached: its header joins the
+// ranges, and its entry's values become the note's extent.
+void MapBuilder::TakeNote(std::uint32_t directory) {
+  for (const MapRange& field : noteHeader_) Push(field);
+  noteHeader_.clear();
+  if (noteValues_ == kNoNote) return;
+  MapRange& note = map_.ranges[noteValues_];
+  note.kind = MapKind::kNoteBytes;
+  note.directory = directory;
+  note.from = kNoAddress;
+  noteValues_ = kNoNote;
+  hasNotes_ = true;
+}
+
 void MapBuilder::AddEntry(const RowFacts& facts) {
   const Layout layout = BigTiffDirectory(facts.directory) ? Layout::kBigTiff : Layout::kClassic;
   const std::uint64_t fieldAddress = facts.start + facts.length - SizesOf(layout).offset;
   const std::uint64_t valuesAt = facts.hasValues ? facts.values.start : fieldAddress;
+  const bool holdsNote = HoldsMakerNote(facts.tag) && !facts.targets.empty();
+  noteValues_ = kNoNote;
   if (facts.hasValues) {
-    Push({.start = facts.values.start,
-          .length = facts.values.length,
-          .from = fieldAddress,
-          .first = facts.tag,
-          .directory = facts.directory,
-          .label = LabelOf(identification_),
-          .kind = MapKind::kValues});
+    const bool pushed = Push({.start = facts.values.start,
+                              .length = facts.values.length,
+                              .from = fieldAddress,
+                              .first = facts.tag,
+                              .directory = facts.directory,
+                              .label = LabelOf(identification_),
+                              .kind = MapKind::kValues});
+    if (pushed && holdsNote && facts.values.length > 0) noteValues_ = map_.ranges.size() - 1;
   }
   if (IsDataTag(facts.tag)) {
     dataFields_.push_back(
@@ -363,8 +436,9 @@ void MapBuilder::AddEntry(const RowFacts& facts) {
   // pointer from its value field.
   const bool offsetList = facts.tag == tag::kSubIfds;
   const std::uint64_t offsetSize = FieldTypeSize(facts.fieldType);
+  const bool directory = !holdsNote && !InNote(facts.directory);
   for (std::size_t i = 0; i < facts.targets.size(); ++i) {
-    pointers_.push_back({facts.targets[i], offsetList ? valuesAt + i * offsetSize : fieldAddress});
+    pointers_.push_back({facts.targets[i], offsetList ? valuesAt + i * offsetSize : fieldAddress, directory});
   }
 }
 
@@ -374,8 +448,13 @@ void MapBuilder::AddHeader() {
 }
 
 // A directory's entries are as many as its count says, also where the walk
-// stopped before listing them all: they are its bytes all the same.
+// stopped before listing them all: they are its bytes all the same. In a
+// maker note they are those that lie in the note, as the walk reads no
+// other; the walk lists the next offset of a note's directory where it has
+// one.
 void MapBuilder::AddCount(const RowFacts& facts) {
+  const bool inNote = InNote(facts.directory);
+  if (inNote) TakeNote(facts.directory);
   Push({.start = facts.start,
         .length = facts.length,
         .directory = facts.directory,
@@ -383,14 +462,25 @@ void MapBuilder::AddCount(const RowFacts& facts) {
   knownDirectories_.insert(facts.start);
   const Layout layout =
       facts.length == SizesOf(Layout::kBigTiff).entryCount ? Layout::kBigTiff : Layout::kClassic;
-  const MapRange entries = {.start = SaturatingAdd(facts.start, facts.length),
-                            .length = SaturatingMultiply(facts.count, SizesOf(layout).entry),
-                            .first = facts.count,
-                            .directory = facts.directory,
-                            .kind = MapKind::kEntries};
+  const std::uint64_t entrySize = SizesOf(layout).entry;
+  MapRange entries = {.start = SaturatingAdd(facts.start, facts.length),
+                      .length = SaturatingMultiply(facts.count, entrySize),
+                      .first = facts.count,
+                      .directory = facts.directory,
+                      .kind = MapKind::kEntries};
+  if (inNote) {
+    const MakerNoteFacts& note = directories_[facts.directory].note;
+    const std::uint64_t noteEnd = SaturatingAdd(note.start, note.length);
+    entries.first =
+        std::min(facts.count, noteEnd > entries.start ? (noteEnd - entries.start) / entrySize : 0);
+    entries.length = entries.first * entrySize;
+    Push(entries);
+    return;
+  }
   Push(entries);
   const std::uint64_t offsetSize = SizesOf(layout).offset;
-  if (facts.directory < directories_.size() && !IsMainKind(directories_[facts.directory].path) &&
+  if (facts.directory < directories_.size() &&
+      RoleOf(directories_[facts.directory]) == DirectoryRole::kSubordinate &&
       file_.Contains(entries.End(), offsetSize)) {
     Push({.start = entries.End(),
           .length = offsetSize,
@@ -417,11 +507,15 @@ void MapBuilder::ResolvePointers() {
   }
   const std::uint64_t countSize =
       SizesOf(fileFacts_.bigTiff ? Layout::kBigTiff : Layout::kClassic).entryCount;
-  for (std::size_t i = 0; i < pointers_.size(); ++i) {
-    const Pointer& pointer = pointers_[i];
-    if (i > 0 && pointers_[i - 1].target == pointer.target) continue;
+  bool anyMissing = false;
+  std::uint64_t lastMissing = 0;
+  for (const Pointer& pointer : pointers_) {
+    if (!pointer.directory || (anyMissing && lastMissing == pointer.target)) continue;
     if (knownDirectories_.contains(pointer.target) || file_.Contains(pointer.target, countSize)) continue;
+    // The first pointer to a directory gives its address.
     Push({.start = pointer.target, .length = countSize, .from = pointer.from, .kind = MapKind::kEntryCount});
+    anyMissing = true;
+    lastMissing = pointer.target;
   }
   pointers_ = {};
 }
@@ -450,8 +544,10 @@ void MapBuilder::ReadData(std::vector<DataField>& fields, bool orphaned) {
 // both halves it has (the first entry of a tag, should it repeat).
 void MapBuilder::ReadDataOf(std::span<const DataField> fields, bool orphaned) {
   const std::uint32_t id = fields.front().directory;
-  if (id >= directories_.size() || !IsMainKind(directories_[id].path)) return;
+  if (id >= directories_.size()) return;
   const DirectoryFacts& directory = directories_[id];
+  const DirectoryRole role = RoleOf(directory);
+  if (role != DirectoryRole::kMain && role != DirectoryRole::kNotePreview) return;
   file_.SetLittleEndian(directory.littleEndian);
   const auto find = [&fields](std::int64_t tagId) -> const DataField* {
     const auto found = std::find_if(fields.begin(), fields.end(),
@@ -470,11 +566,13 @@ void MapBuilder::ReadDataOf(std::span<const DataField> fields, bool orphaned) {
       {MapKind::kFree, tag::kFreeOffsets, tag::kFreeByteCounts},
   }};
   for (const Pair& pair : kPairs) {
+    if (role == DirectoryRole::kNotePreview && pair.kind != MapKind::kImageData) continue;
     const DataField* offsets = find(pair.offsets);
     const DataField* lengths = find(pair.lengths);
     if (offsets != nullptr && lengths != nullptr)
       AddRuns(pair.kind, *offsets, *lengths, directory.base, orphaned);
   }
+  if (role == DirectoryRole::kNotePreview) return;
   for (const std::int64_t tables : {tag::kJpegQTables, tag::kJpegDcTables, tag::kJpegAcTables}) {
     if (const DataField* field = find(tables)) AddTables(*field, directory.base, orphaned);
   }
@@ -848,9 +946,24 @@ void MapBuilder::FindOrphans() {
 
 void MapBuilder::AddDerived(std::vector<Gap>& derived, std::uint64_t start, std::uint64_t end,
                             const MapRange* before) {
-  MapKind kind = end == map_.size ? MapKind::kTrailing : MapKind::kUnused;
-  if (end - start == 1 && before != nullptr && before->length % 2 != 0) kind = MapKind::kPad;
-  derived.push_back({start, end - start, kind});
+  if (end - start == 1 && before != nullptr && before->length % 2 != 0) {
+    derived.push_back({start, 1, MapKind::kPad});
+    return;
+  }
+  // The parts inside maker notes are the notes' bytes.
+  while (nextNote_ < notes_.size() && notes_[nextNote_].End() <= start) ++nextNote_;
+  for (std::size_t i = nextNote_; i < notes_.size() && notes_[i].start < end; ++i) {
+    const MapRange& note = notes_[i];
+    if (note.start > start) {
+      derived.push_back({start, note.start - start, MapKind::kUnused});
+      start = note.start;
+    }
+    const std::uint64_t inside = std::min(end, note.End());
+    derived.push_back({start, inside - start, MapKind::kNoteBytes, note.directory, note.label});
+    start = inside;
+  }
+  if (start < end)
+    derived.push_back({start, end - start, end == map_.size ? MapKind::kTrailing : MapKind::kUnused});
 }
 
 // The pairs of ranges that share bytes, by a sweep over the ranges in order
@@ -890,6 +1003,7 @@ void MapBuilder::Classify() {
   std::uint64_t claimedBytes = 0;
   const MapRange* reachesCovered = nullptr;
   std::uint64_t missingFrom = map_.size;
+  std::uint64_t notesEnd = 0;
   for (const MapRange& range : map_.ranges) {
     const std::uint64_t end = range.End();
     if (end > map_.size) {
@@ -902,6 +1016,17 @@ void MapBuilder::Classify() {
     }
     if (range.start >= map_.size) continue;
     const std::uint64_t inFileEnd = std::min(end, map_.size);
+    if (range.kind == MapKind::kNoteBytes) {
+      // A note's extent claims only the bytes that nothing else does.
+      if (inFileEnd > std::max(range.start, notesEnd)) {
+        MapRange note = range;
+        note.start = std::max(range.start, notesEnd);
+        note.length = inFileEnd - note.start;
+        notes_.push_back(note);
+        notesEnd = inFileEnd;
+      }
+      continue;
+    }
     claimedBytes += inFileEnd - range.start;
     if (range.start > covered) AddDerived(derived, covered, range.start, reachesCovered);
     if (inFileEnd > covered) {
@@ -912,6 +1037,9 @@ void MapBuilder::Classify() {
   }
   if (covered < map_.size) AddDerived(derived, covered, map_.size, reachesCovered);
   map_.overlapBytes = claimedBytes - coveredBytes;
+  notes_ = {};
+  if (hasNotes_)
+    std::erase_if(map_.ranges, [](const MapRange& range) { return range.kind == MapKind::kNoteBytes; });
 
   // Merged in from the end, in place: no range shares its start with a gap.
   std::size_t structural = map_.ranges.size();
@@ -922,7 +1050,11 @@ void MapBuilder::Classify() {
     if (structural > 0 && map_.ranges[structural - 1].start > gap.start) {
       map_.ranges[--out] = map_.ranges[--structural];
     } else {
-      map_.ranges[--out] = {.start = gap.start, .length = gap.length, .kind = gap.kind};
+      map_.ranges[--out] = {.start = gap.start,
+                            .length = gap.length,
+                            .directory = gap.directory,
+                            .label = gap.label,
+                            .kind = gap.kind};
       --gaps;
     }
   }
@@ -946,10 +1078,21 @@ void MapBuilder::Build() {
 }  // namespace
 
 std::string_view MapKindName(MapKind kind) {
-  static constexpr std::array<std::string_view, kMapKindCount> kNames = {
-      "header",          "entry-count", "entries", "next-ifd-offset", "values", "strips",
-      "tiles",           "image-data",  "free",    "unused",          "pad",    "trailing",
-      "orphan-directory"};
+  static constexpr std::array<std::string_view, kMapKindCount> kNames = {"header",
+                                                                         "entry-count",
+                                                                         "entries",
+                                                                         "next-ifd-offset",
+                                                                         "values",
+                                                                         "strips",
+                                                                         "tiles",
+                                                                         "image-data",
+                                                                         "free",
+                                                                         "unused",
+                                                                         "pad",
+                                                                         "trailing",
+                                                                         "orphan-directory",
+                                                                         "note-header",
+                                                                         "note-bytes"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -991,6 +1134,8 @@ void ByteMap::AppendLabel(std::string& out, const MapRange& range) const {
       return;
     case MapKind::kValues:
     case MapKind::kImageData:
+    case MapKind::kNoteHeader:
+    case MapKind::kNoteBytes:
       if (range.label >= labels.size()) return;
       out += labels[range.label].text;
       if (range.kind == MapKind::kValues && labels[range.label].withTag) {
@@ -1020,6 +1165,7 @@ ByteMap MapTIFF(ReadFile& file, std::string_view title, const MapOptions& option
   MapBuilder builder(file, options, map);
   ListingLimits limits = options.listing;
   limits.subIfds = true;
+  limits.makerNotes = true;
   map.outcome = ListTIFF(file, title, builder, limits);
   builder.Build();
   return map;
