@@ -36,6 +36,10 @@ constexpr std::uint64_t kSomeRanges = 1024;
 // are sorted on their own before they join the others.
 constexpr std::size_t kShortRun = 4096;
 constexpr std::size_t kMaxLongRuns = 64;
+// Where more than 1/kMostInShortRuns of the ranges lie in short runs, all
+// are sorted afresh, in place: the short runs kept aside would cost more
+// than the map's bytes a range allow.
+constexpr std::size_t kMostInShortRuns = 8;
 
 std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
   return b > UINT64_MAX - a ? UINT64_MAX : a + b;
@@ -209,6 +213,7 @@ class MapBuilder final : public ListingSink {
   }
   void SetBadCell(std::size_t, bool) override {}
   bool WantsFacts() const override { return true; }
+  bool WantsCellText() const override { return false; }
   void SetFileFacts(const FileFacts& file) override;
   void AddDirectory(const DirectoryFacts& directory) override {
     if (directory.id >= directories_.size()) directories_.resize(directory.id + 1);
@@ -264,8 +269,7 @@ class MapBuilder final : public ListingSink {
     std::uint64_t start;
     std::uint64_t length;
     MapKind kind;
-    std::uint32_t directory = kNoDirectory;
-    std::uint32_t label = 0;
+    std::uint32_t note = 0;  // kNoteBytes: notes_
   };
   void AddDerived(std::vector<Gap>& derived, std::uint64_t start, std::uint64_t end, const MapRange* before);
   void FindOverlaps();
@@ -591,7 +595,9 @@ void MapBuilder::AddRuns(MapKind kind, const DataField& offsets, const DataField
       Budget(std::min({offsets.count, lengths.count, file_.BytesFrom(offsets.at) / offsetSize,
                        file_.BytesFrom(lengths.at) / lengthSize}));
   const bool eachOne = options_.eachStrip || kind == MapKind::kImageData;
-  if (eachOne) MakeRoom(count);
+  // Room for one range each, as they may not join: room not written costs
+  // nothing, while growing the ranges step by step would hold them twice.
+  MakeRoom(count);
   NumberReader offsetReader(file_, offsets.at, offsetSize, count);
   NumberReader lengthReader(file_, lengths.at, lengthSize, count);
   MapRange run;
@@ -696,38 +702,50 @@ void MergeRuns(std::vector<MapRange>& ranges, std::size_t first, std::size_t mid
 }
 
 // Merges the ordered runs [first, middle) and [middle, last), leaving in
-// place what already lies in order at either end.
-void MergeInPlace(std::vector<MapRange>& ranges, std::size_t first, std::size_t middle, std::size_t last,
-                  std::vector<MapRange>& buffer) {
+// place what already lies in order at either end; false, with nothing
+// merged, where the shorter part would need a buffer of more than
+// maxBuffer ranges.
+bool MergeInPlace(std::vector<MapRange>& ranges, std::size_t first, std::size_t middle, std::size_t last,
+                  std::vector<MapRange>& buffer, std::size_t maxBuffer) {
   const auto at = [&ranges](std::size_t index) {
     return ranges.begin() + static_cast<std::ptrdiff_t>(index);
   };
   const auto from = std::upper_bound(at(first), at(middle), ranges[middle], RangeBefore);
   const auto to = std::lower_bound(at(middle), at(last), ranges[middle - 1], RangeBefore);
+  if (std::min(at(middle) - from, to - at(middle)) > static_cast<std::ptrdiff_t>(maxBuffer)) return false;
   MergeRuns(ranges, static_cast<std::size_t>(from - at(0)), middle, static_cast<std::size_t>(to - at(0)),
             buffer);
+  return true;
 }
 
 // Sorts the ranges by RangeBefore. They come mostly in order, as the walk
 // meets them: in long runs, each a directory's values, and short ones, an
 // Exif directory's, the image data's. The short runs are taken out and
 // sorted on their own, the long ones merged pairwise in place, and the two
-// merged from the end; where short runs hold most ranges, all are sorted
-// afresh.
+// merged from the end. Where short runs hold more than a few of the
+// ranges, or a merge would need a large buffer, all are sorted afresh in
+// place: the map keeps within its bytes a range either way.
 void SortRanges(std::vector<MapRange>& ranges, std::vector<MapRange>& buffer) {
   const std::size_t count = ranges.size();
-  std::vector<std::pair<std::size_t, std::size_t>> runs;  // begin, end
-  for (std::size_t begin = 0, i = 1; i <= count; ++i) {
-    if (i == count || RangeBefore(ranges[i], ranges[i - 1])) {
-      runs.emplace_back(begin, i);
-      begin = i;
+  // Each run ends where the next range sorts before the one before it; the
+  // runs are found twice rather than kept, as there may be one a range.
+  const auto forEachRun = [&ranges, count](auto&& visit) {
+    for (std::size_t begin = 0, i = 1; i <= count; ++i) {
+      if (i == count || RangeBefore(ranges[i], ranges[i - 1])) {
+        visit(begin, i);
+        begin = i;
+      }
     }
-  }
-  if (runs.size() <= 1) return;
+  };
   const std::size_t shortRun = std::max(kShortRun, count / kMaxLongRuns);
+  std::size_t runCount = 0;
   std::size_t inShortRuns = 0;
-  for (const auto& [begin, end] : runs) inShortRuns += end - begin < shortRun ? end - begin : 0;
-  if (inShortRuns > count / 2) {
+  forEachRun([&](std::size_t begin, std::size_t end) {
+    ++runCount;
+    inShortRuns += end - begin < shortRun ? end - begin : 0;
+  });
+  if (runCount <= 1) return;
+  if (inShortRuns > count / kMostInShortRuns) {
     std::sort(ranges.begin(), ranges.end(), RangeBefore);
     return;
   }
@@ -737,19 +755,23 @@ void SortRanges(std::vector<MapRange>& ranges, std::vector<MapRange>& buffer) {
   std::vector<MapRange> side;
   side.reserve(inShortRuns);
   std::vector<std::size_t> bounds = {0};
-  for (const auto& [begin, end] : runs) {
+  forEachRun([&](std::size_t begin, std::size_t end) {
     if (end - begin < shortRun) {
       side.insert(side.end(), at(begin), at(end));
     } else {
       std::move(at(begin), at(end), at(bounds.back()));
       bounds.push_back(bounds.back() + end - begin);
     }
-  }
+  });
   while (bounds.size() > 2) {
     std::vector<std::size_t> merged = {bounds[0]};
     std::size_t k = 0;
     for (; k + 2 < bounds.size(); k += 2) {
-      MergeInPlace(ranges, bounds[k], bounds[k + 1], bounds[k + 2], buffer);
+      if (!MergeInPlace(ranges, bounds[k], bounds[k + 1], bounds[k + 2], buffer, count / kMostInShortRuns)) {
+        std::copy(side.begin(), side.end(), at(bounds.back()));
+        std::sort(ranges.begin(), ranges.end(), RangeBefore);
+        return;
+      }
       merged.push_back(bounds[k + 2]);
     }
     if (k + 1 < bounds.size()) merged.push_back(bounds[k + 1]);
@@ -959,7 +981,7 @@ void MapBuilder::AddDerived(std::vector<Gap>& derived, std::uint64_t start, std:
       start = note.start;
     }
     const std::uint64_t inside = std::min(end, note.End());
-    derived.push_back({start, inside - start, MapKind::kNoteBytes, note.directory, note.label});
+    derived.push_back({start, inside - start, MapKind::kNoteBytes, static_cast<std::uint32_t>(i)});
     start = inside;
   }
   if (start < end)
@@ -1037,7 +1059,6 @@ void MapBuilder::Classify() {
   }
   if (covered < map_.size) AddDerived(derived, covered, map_.size, reachesCovered);
   map_.overlapBytes = claimedBytes - coveredBytes;
-  notes_ = {};
   if (hasNotes_)
     std::erase_if(map_.ranges, [](const MapRange& range) { return range.kind == MapKind::kNoteBytes; });
 
@@ -1050,14 +1071,16 @@ void MapBuilder::Classify() {
     if (structural > 0 && map_.ranges[structural - 1].start > gap.start) {
       map_.ranges[--out] = map_.ranges[--structural];
     } else {
-      map_.ranges[--out] = {.start = gap.start,
-                            .length = gap.length,
-                            .directory = gap.directory,
-                            .label = gap.label,
-                            .kind = gap.kind};
+      MapRange& range = map_.ranges[--out];
+      range = {.start = gap.start, .length = gap.length, .kind = gap.kind};
+      if (gap.kind == MapKind::kNoteBytes) {
+        range.directory = notes_[gap.note].directory;
+        range.label = notes_[gap.note].label;
+      }
       --gaps;
     }
   }
+  notes_ = {};
   for (const MapRange& range : map_.ranges)
     map_.totals[static_cast<std::size_t>(range.kind)] += map_.InFile(range);
   FindOverlaps();
