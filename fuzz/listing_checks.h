@@ -134,7 +134,8 @@ inline std::string CheckSavedListing(std::string_view text, std::size_t rowCount
 }
 
 // The byte map of any input: sorted ranges, none empty; the ranges inside
-// the file cover it without a gap, the derived kinds and orphans share no
+// the file cover it without a gap, the derived kinds (a maker note's bytes
+// among them) and orphans share no
 // byte with any other range, and the lengths inside the file less the overlapping bytes
 // make the file's size; every listed overlap is the true shared range of
 // two ranges, and no more are listed than counted.
@@ -152,7 +153,7 @@ inline std::string CheckByteMap(const ByteMap& map) {
     // no other range claims.
     const bool exclusive = range.kind == MapKind::kUnused || range.kind == MapKind::kPad ||
                            range.kind == MapKind::kTrailing || range.kind == MapKind::kOrphanDirectory ||
-                           range.orphaned;
+                           range.kind == MapKind::kNoteBytes || range.orphaned;
     if (exclusive && map.PastEnd(range) != 0) return where + " runs past the end of the file";
     if (range.start >= map.size) continue;
     if (range.start > covered) return "bytes " + std::to_string(covered) + " to " + std::to_string(range.start) + " belong to no range";

@@ -36,6 +36,10 @@ constexpr std::uint64_t kSomeRanges = 1024;
 // are sorted on their own before they join the others.
 constexpr std::size_t kShortRun = 4096;
 constexpr std::size_t kMaxLongRuns = 64;
+// Where more than 1/kMostInShortRuns of the ranges lie in short runs, all
+// are sorted afresh, in place: the short runs kept aside would cost more
+// than the map's bytes a range allow.
+constexpr std::size_t kMostInShortRuns = 8;
 
 std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
   return b > UINT64_MAX - a ? UINT64_MAX : a + b;
@@ -45,7 +49,8 @@ std::uint64_t SaturatingMultiply(std::uint64_t a, std::uint64_t b) {
 }
 
 bool IsDerived(MapKind kind) {
-  return kind == MapKind::kUnused || kind == MapKind::kPad || kind == MapKind::kTrailing;
+  return kind == MapKind::kUnused || kind == MapKind::kPad || kind == MapKind::kTrailing ||
+         kind == MapKind::kNoteBytes;
 }
 
 // The size of one offset or length of image data: SHORT, LONG or LONG8; 0
@@ -88,20 +93,34 @@ bool IsUnknownTagName(std::string_view name) {
                                              &tags::kGpsDictionary, &tags::kInteroperabilityDictionary}) {
     if (name == dictionary->unknownTag) return true;
   }
-  return false;
+  return name == tags::kUnknownNoteTag;
 }
 
-// Directories of the main dictionary hold image data and end in a next IFD
-// offset that the walk follows; Exif, GPS and Interoperability directories
-// give the same tag numbers no such meaning, and end in a next IFD offset
-// (0, as a rule) that the walk does not read.
-bool IsMainKind(std::string_view path) {
+// What sets a directory apart for the map. Directories of the main
+// dictionary hold image data and end in a next IFD offset that the walk
+// follows. Exif, GPS and Interoperability directories give the same tag
+// numbers no such meaning, and end in a next IFD offset (0, as a rule) that
+// the walk does not read. The directories of a maker note end where the note
+// ends, and their next offset, where the walk reads one, is never followed;
+// of their offset and length pairs only a Nikon preview directory's preview
+// image is mapped, its offset counting from the note's base.
+enum class DirectoryRole : std::uint8_t { kMain, kSubordinate, kNote, kNotePreview };
+
+DirectoryRole RoleOf(const DirectoryFacts& directory) {
+  if (directory.note.present) {
+    return directory.path.ends_with(KindOf(DirectoryKindId::kNikonPreview).pathElement)
+               ? DirectoryRole::kNotePreview
+               : DirectoryRole::kNote;
+  }
   for (const DirectoryKindId id :
        {DirectoryKindId::kExif, DirectoryKindId::kGps, DirectoryKindId::kInteroperability}) {
-    if (path.ends_with(KindOf(id).pathElement)) return false;
+    if (directory.path.ends_with(KindOf(id).pathElement)) return DirectoryRole::kSubordinate;
   }
-  return true;
+  return DirectoryRole::kMain;
 }
+
+// Entries whose values are the bytes of a maker note.
+bool HoldsMakerNote(std::int64_t tagId) { return tagId == tag::kMakerNote || tagId == tag::kDngPrivateData; }
 
 // An entry whose values say where image data lies, kept from the walk until
 // the data is read.
@@ -194,6 +213,7 @@ class MapBuilder final : public ListingSink {
   }
   void SetBadCell(std::size_t, bool) override {}
   bool WantsFacts() const override { return true; }
+  bool WantsCellText() const override { return false; }
   void SetFileFacts(const FileFacts& file) override;
   void AddDirectory(const DirectoryFacts& directory) override {
     if (directory.id >= directories_.size()) directories_.resize(directory.id + 1);
@@ -208,9 +228,16 @@ class MapBuilder final : public ListingSink {
   struct Pointer {
     std::uint64_t target;
     std::uint64_t from;
+    // A directory that lies past the end of the file is missing bytes; a
+    // maker note's bytes, and what a note's directories point to (never
+    // followed out of the note), are not.
+    bool directory;
   };
 
   void AddEntry(const RowFacts& facts);
+  bool InNote(std::uint32_t id) const { return id < directories_.size() && directories_[id].note.present; }
+  void AddNoteHeader(const RowFacts& facts);
+  void TakeNote(std::uint32_t directory);
   std::uint32_t LabelOf(std::string_view name);
   bool Push(const MapRange& range);
   void MakeRoom(std::uint64_t extra);
@@ -236,11 +263,13 @@ class MapBuilder final : public ListingSink {
   std::uint64_t TakenUntil(std::uint64_t position) const;
 
   void Classify();
-  // Bytes no range covers, before they join the ranges.
+  // Bytes no range covers, before they join the ranges; those inside a
+  // maker note are its bytes.
   struct Gap {
     std::uint64_t start;
     std::uint64_t length;
     MapKind kind;
+    std::uint32_t note = 0;  // kNoteBytes: notes_
   };
   void AddDerived(std::vector<Gap>& derived, std::uint64_t start, std::uint64_t end, const MapRange* before);
   void FindOverlaps();
@@ -268,6 +297,19 @@ class MapBuilder final : public ListingSink {
   // JPEG tables, which mostly lie inside the JPEG data they belong to.
   bool fillOnly_ = false;
   std::vector<MapRange> tables_;
+  // The maker note the walk may be about to read: the index of its entry's
+  // values range, and the fields of its header. Once the note's directory
+  // shows that it is read in directory form, the header joins the ranges
+  // and the values range becomes the note's extent, a range of kNoteBytes
+  // until the bytes that nothing in the note claims are known.
+  static constexpr std::size_t kNoNote = SIZE_MAX;
+  std::size_t noteValues_ = kNoNote;
+  std::vector<MapRange> noteHeader_;
+  bool hasNotes_ = false;
+  // While the derived kinds are found: the extents of the notes, apart and
+  // in order, the earlier note taking the bytes two share.
+  std::vector<MapRange> notes_;
+  std::size_t nextNote_ = 0;
 };
 
 // Labels are kept once each; entries of one name mostly come in a row.
@@ -320,7 +362,7 @@ void MapBuilder::SetFacts(std::size_t, const RowFacts& facts) {
     case RowKind::kReserved:
     case RowKind::kFirstIfdOffset:
       headerEnd_ = std::max(headerEnd_, SaturatingAdd(facts.start, facts.length));
-      for (const std::uint64_t target : facts.targets) pointers_.push_back({target, facts.start});
+      for (const std::uint64_t target : facts.targets) pointers_.push_back({target, facts.start, true});
       // The first IFD offset ends the header.
       if (facts.kind == RowKind::kFirstIfdOffset) AddHeader();
       return;
@@ -335,25 +377,60 @@ void MapBuilder::SetFacts(std::size_t, const RowFacts& facts) {
             .length = facts.length,
             .directory = facts.directory,
             .kind = MapKind::kNextIfdOffset});
-      for (const std::uint64_t target : facts.targets) pointers_.push_back({target, facts.start});
+      for (const std::uint64_t target : facts.targets)
+        pointers_.push_back({target, facts.start, !InNote(facts.directory)});
+      return;
+    case RowKind::kNoteHeader:
+      AddNoteHeader(facts);
+      return;
+    case RowKind::kNoteBytes:
+      // Not in directory form: the note stays its entry's values.
+      noteValues_ = kNoNote;
+      noteHeader_.clear();
       return;
     default:
       return;
   }
 }
 
+void MapBuilder::AddNoteHeader(const RowFacts& facts) {
+  if (facts.length == 0) return;
+  noteHeader_.push_back({.start = facts.start,
+                         .length = facts.length,
+                         .directory = facts.directory,
+                         .label = LabelOf(identification_),
+                         .kind = MapKind::kNoteHeader});
+}
+
+// The note whose directory the walk has reached: its header joins the
+// ranges, and its entry's values become the note's extent.
+void MapBuilder::TakeNote(std::uint32_t directory) {
+  for (const MapRange& field : noteHeader_) Push(field);
+  noteHeader_.clear();
+  if (noteValues_ == kNoNote) return;
+  MapRange& note = map_.ranges[noteValues_];
+  note.kind = MapKind::kNoteBytes;
+  note.directory = directory;
+  note.from = kNoAddress;
+  noteValues_ = kNoNote;
+  hasNotes_ = true;
+}
+
 void MapBuilder::AddEntry(const RowFacts& facts) {
   const Layout layout = BigTiffDirectory(facts.directory) ? Layout::kBigTiff : Layout::kClassic;
   const std::uint64_t fieldAddress = facts.start + facts.length - SizesOf(layout).offset;
   const std::uint64_t valuesAt = facts.hasValues ? facts.values.start : fieldAddress;
+  const bool holdsNote = HoldsMakerNote(facts.tag) && !facts.targets.empty();
+  noteValues_ = kNoNote;
   if (facts.hasValues) {
-    Push({.start = facts.values.start,
-          .length = facts.values.length,
-          .from = fieldAddress,
-          .first = facts.tag,
-          .directory = facts.directory,
-          .label = LabelOf(identification_),
-          .kind = MapKind::kValues});
+    const bool pushed = Push({.start = facts.values.start,
+                              .length = facts.values.length,
+                              .from = fieldAddress,
+                              .first = facts.tag,
+                              .directory = facts.directory,
+                              .label = LabelOf(identification_),
+                              .kind = MapKind::kValues});
+    if (pushed && holdsNote && facts.values.length > 0) noteValues_ = map_.ranges.size() - 1;
   }
   if (IsDataTag(facts.tag)) {
     dataFields_.push_back(
@@ -363,8 +440,9 @@ void MapBuilder::AddEntry(const RowFacts& facts) {
   // pointer from its value field.
   const bool offsetList = facts.tag == tag::kSubIfds;
   const std::uint64_t offsetSize = FieldTypeSize(facts.fieldType);
+  const bool directory = !holdsNote && !InNote(facts.directory);
   for (std::size_t i = 0; i < facts.targets.size(); ++i) {
-    pointers_.push_back({facts.targets[i], offsetList ? valuesAt + i * offsetSize : fieldAddress});
+    pointers_.push_back({facts.targets[i], offsetList ? valuesAt + i * offsetSize : fieldAddress, directory});
   }
 }
 
@@ -374,8 +452,13 @@ void MapBuilder::AddHeader() {
 }
 
 // A directory's entries are as many as its count says, also where the walk
-// stopped before listing them all: they are its bytes all the same.
+// stopped before listing them all: they are its bytes all the same. In a
+// maker note they are those that lie in the note, as the walk reads no
+// other; the walk lists the next offset of a note's directory where it has
+// one.
 void MapBuilder::AddCount(const RowFacts& facts) {
+  const bool inNote = InNote(facts.directory);
+  if (inNote) TakeNote(facts.directory);
   Push({.start = facts.start,
         .length = facts.length,
         .directory = facts.directory,
@@ -383,14 +466,25 @@ void MapBuilder::AddCount(const RowFacts& facts) {
   knownDirectories_.insert(facts.start);
   const Layout layout =
       facts.length == SizesOf(Layout::kBigTiff).entryCount ? Layout::kBigTiff : Layout::kClassic;
-  const MapRange entries = {.start = SaturatingAdd(facts.start, facts.length),
-                            .length = SaturatingMultiply(facts.count, SizesOf(layout).entry),
-                            .first = facts.count,
-                            .directory = facts.directory,
-                            .kind = MapKind::kEntries};
+  const std::uint64_t entrySize = SizesOf(layout).entry;
+  MapRange entries = {.start = SaturatingAdd(facts.start, facts.length),
+                      .length = SaturatingMultiply(facts.count, entrySize),
+                      .first = facts.count,
+                      .directory = facts.directory,
+                      .kind = MapKind::kEntries};
+  if (inNote) {
+    const MakerNoteFacts& note = directories_[facts.directory].note;
+    const std::uint64_t noteEnd = SaturatingAdd(note.start, note.length);
+    entries.first =
+        std::min(facts.count, noteEnd > entries.start ? (noteEnd - entries.start) / entrySize : 0);
+    entries.length = entries.first * entrySize;
+    Push(entries);
+    return;
+  }
   Push(entries);
   const std::uint64_t offsetSize = SizesOf(layout).offset;
-  if (facts.directory < directories_.size() && !IsMainKind(directories_[facts.directory].path) &&
+  if (facts.directory < directories_.size() &&
+      RoleOf(directories_[facts.directory]) == DirectoryRole::kSubordinate &&
       file_.Contains(entries.End(), offsetSize)) {
     Push({.start = entries.End(),
           .length = offsetSize,
@@ -417,11 +511,15 @@ void MapBuilder::ResolvePointers() {
   }
   const std::uint64_t countSize =
       SizesOf(fileFacts_.bigTiff ? Layout::kBigTiff : Layout::kClassic).entryCount;
-  for (std::size_t i = 0; i < pointers_.size(); ++i) {
-    const Pointer& pointer = pointers_[i];
-    if (i > 0 && pointers_[i - 1].target == pointer.target) continue;
+  bool anyMissing = false;
+  std::uint64_t lastMissing = 0;
+  for (const Pointer& pointer : pointers_) {
+    if (!pointer.directory || (anyMissing && lastMissing == pointer.target)) continue;
     if (knownDirectories_.contains(pointer.target) || file_.Contains(pointer.target, countSize)) continue;
+    // The first pointer to a directory gives its address.
     Push({.start = pointer.target, .length = countSize, .from = pointer.from, .kind = MapKind::kEntryCount});
+    anyMissing = true;
+    lastMissing = pointer.target;
   }
   pointers_ = {};
 }
@@ -450,8 +548,10 @@ void MapBuilder::ReadData(std::vector<DataField>& fields, bool orphaned) {
 // both halves it has (the first entry of a tag, should it repeat).
 void MapBuilder::ReadDataOf(std::span<const DataField> fields, bool orphaned) {
   const std::uint32_t id = fields.front().directory;
-  if (id >= directories_.size() || !IsMainKind(directories_[id].path)) return;
+  if (id >= directories_.size()) return;
   const DirectoryFacts& directory = directories_[id];
+  const DirectoryRole role = RoleOf(directory);
+  if (role != DirectoryRole::kMain && role != DirectoryRole::kNotePreview) return;
   file_.SetLittleEndian(directory.littleEndian);
   const auto find = [&fields](std::int64_t tagId) -> const DataField* {
     const auto found = std::find_if(fields.begin(), fields.end(),
@@ -470,11 +570,13 @@ void MapBuilder::ReadDataOf(std::span<const DataField> fields, bool orphaned) {
       {MapKind::kFree, tag::kFreeOffsets, tag::kFreeByteCounts},
   }};
   for (const Pair& pair : kPairs) {
+    if (role == DirectoryRole::kNotePreview && pair.kind != MapKind::kImageData) continue;
     const DataField* offsets = find(pair.offsets);
     const DataField* lengths = find(pair.lengths);
     if (offsets != nullptr && lengths != nullptr)
       AddRuns(pair.kind, *offsets, *lengths, directory.base, orphaned);
   }
+  if (role == DirectoryRole::kNotePreview) return;
   for (const std::int64_t tables : {tag::kJpegQTables, tag::kJpegDcTables, tag::kJpegAcTables}) {
     if (const DataField* field = find(tables)) AddTables(*field, directory.base, orphaned);
   }
@@ -493,7 +595,9 @@ void MapBuilder::AddRuns(MapKind kind, const DataField& offsets, const DataField
       Budget(std::min({offsets.count, lengths.count, file_.BytesFrom(offsets.at) / offsetSize,
                        file_.BytesFrom(lengths.at) / lengthSize}));
   const bool eachOne = options_.eachStrip || kind == MapKind::kImageData;
-  if (eachOne) MakeRoom(count);
+  // Room for one range each, as they may not join: room not written costs
+  // nothing, while growing the ranges step by step would hold them twice.
+  MakeRoom(count);
   NumberReader offsetReader(file_, offsets.at, offsetSize, count);
   NumberReader lengthReader(file_, lengths.at, lengthSize, count);
   MapRange run;
@@ -598,38 +702,50 @@ void MergeRuns(std::vector<MapRange>& ranges, std::size_t first, std::size_t mid
 }
 
 // Merges the ordered runs [first, middle) and [middle, last), leaving in
-// place what already lies in order at either end.
-void MergeInPlace(std::vector<MapRange>& ranges, std::size_t first, std::size_t middle, std::size_t last,
-                  std::vector<MapRange>& buffer) {
+// place what already lies in order at either end; false, with nothing
+// merged, where the shorter part would need a buffer of more than
+// maxBuffer ranges.
+bool MergeInPlace(std::vector<MapRange>& ranges, std::size_t first, std::size_t middle, std::size_t last,
+                  std::vector<MapRange>& buffer, std::size_t maxBuffer) {
   const auto at = [&ranges](std::size_t index) {
     return ranges.begin() + static_cast<std::ptrdiff_t>(index);
   };
   const auto from = std::upper_bound(at(first), at(middle), ranges[middle], RangeBefore);
   const auto to = std::lower_bound(at(middle), at(last), ranges[middle - 1], RangeBefore);
+  if (std::min(at(middle) - from, to - at(middle)) > static_cast<std::ptrdiff_t>(maxBuffer)) return false;
   MergeRuns(ranges, static_cast<std::size_t>(from - at(0)), middle, static_cast<std::size_t>(to - at(0)),
             buffer);
+  return true;
 }
 
 // Sorts the ranges by RangeBefore. They come mostly in order, as the walk
 // meets them: in long runs, each a directory's values, and short ones, an
 // Exif directory's, the image data's. The short runs are taken out and
 // sorted on their own, the long ones merged pairwise in place, and the two
-// merged from the end; where short runs hold most ranges, all are sorted
-// afresh.
+// merged from the end. Where short runs hold more than a few of the
+// ranges, or a merge would need a large buffer, all are sorted afresh in
+// place: the map keeps within its bytes a range either way.
 void SortRanges(std::vector<MapRange>& ranges, std::vector<MapRange>& buffer) {
   const std::size_t count = ranges.size();
-  std::vector<std::pair<std::size_t, std::size_t>> runs;  // begin, end
-  for (std::size_t begin = 0, i = 1; i <= count; ++i) {
-    if (i == count || RangeBefore(ranges[i], ranges[i - 1])) {
-      runs.emplace_back(begin, i);
-      begin = i;
+  // Each run ends where the next range sorts before the one before it; the
+  // runs are found twice rather than kept, as there may be one a range.
+  const auto forEachRun = [&ranges, count](auto&& visit) {
+    for (std::size_t begin = 0, i = 1; i <= count; ++i) {
+      if (i == count || RangeBefore(ranges[i], ranges[i - 1])) {
+        visit(begin, i);
+        begin = i;
+      }
     }
-  }
-  if (runs.size() <= 1) return;
+  };
   const std::size_t shortRun = std::max(kShortRun, count / kMaxLongRuns);
+  std::size_t runCount = 0;
   std::size_t inShortRuns = 0;
-  for (const auto& [begin, end] : runs) inShortRuns += end - begin < shortRun ? end - begin : 0;
-  if (inShortRuns > count / 2) {
+  forEachRun([&](std::size_t begin, std::size_t end) {
+    ++runCount;
+    inShortRuns += end - begin < shortRun ? end - begin : 0;
+  });
+  if (runCount <= 1) return;
+  if (inShortRuns > count / kMostInShortRuns) {
     std::sort(ranges.begin(), ranges.end(), RangeBefore);
     return;
   }
@@ -639,19 +755,23 @@ void SortRanges(std::vector<MapRange>& ranges, std::vector<MapRange>& buffer) {
   std::vector<MapRange> side;
   side.reserve(inShortRuns);
   std::vector<std::size_t> bounds = {0};
-  for (const auto& [begin, end] : runs) {
+  forEachRun([&](std::size_t begin, std::size_t end) {
     if (end - begin < shortRun) {
       side.insert(side.end(), at(begin), at(end));
     } else {
       std::move(at(begin), at(end), at(bounds.back()));
       bounds.push_back(bounds.back() + end - begin);
     }
-  }
+  });
   while (bounds.size() > 2) {
     std::vector<std::size_t> merged = {bounds[0]};
     std::size_t k = 0;
     for (; k + 2 < bounds.size(); k += 2) {
-      MergeInPlace(ranges, bounds[k], bounds[k + 1], bounds[k + 2], buffer);
+      if (!MergeInPlace(ranges, bounds[k], bounds[k + 1], bounds[k + 2], buffer, count / kMostInShortRuns)) {
+        std::copy(side.begin(), side.end(), at(bounds.back()));
+        std::sort(ranges.begin(), ranges.end(), RangeBefore);
+        return;
+      }
       merged.push_back(bounds[k + 2]);
     }
     if (k + 1 < bounds.size()) merged.push_back(bounds[k + 1]);
@@ -848,9 +968,24 @@ void MapBuilder::FindOrphans() {
 
 void MapBuilder::AddDerived(std::vector<Gap>& derived, std::uint64_t start, std::uint64_t end,
                             const MapRange* before) {
-  MapKind kind = end == map_.size ? MapKind::kTrailing : MapKind::kUnused;
-  if (end - start == 1 && before != nullptr && before->length % 2 != 0) kind = MapKind::kPad;
-  derived.push_back({start, end - start, kind});
+  if (end - start == 1 && before != nullptr && before->length % 2 != 0) {
+    derived.push_back({start, 1, MapKind::kPad});
+    return;
+  }
+  // The parts inside maker notes are the notes' bytes.
+  while (nextNote_ < notes_.size() && notes_[nextNote_].End() <= start) ++nextNote_;
+  for (std::size_t i = nextNote_; i < notes_.size() && notes_[i].start < end; ++i) {
+    const MapRange& note = notes_[i];
+    if (note.start > start) {
+      derived.push_back({start, note.start - start, MapKind::kUnused});
+      start = note.start;
+    }
+    const std::uint64_t inside = std::min(end, note.End());
+    derived.push_back({start, inside - start, MapKind::kNoteBytes, static_cast<std::uint32_t>(i)});
+    start = inside;
+  }
+  if (start < end)
+    derived.push_back({start, end - start, end == map_.size ? MapKind::kTrailing : MapKind::kUnused});
 }
 
 // The pairs of ranges that share bytes, by a sweep over the ranges in order
@@ -890,6 +1025,7 @@ void MapBuilder::Classify() {
   std::uint64_t claimedBytes = 0;
   const MapRange* reachesCovered = nullptr;
   std::uint64_t missingFrom = map_.size;
+  std::uint64_t notesEnd = 0;
   for (const MapRange& range : map_.ranges) {
     const std::uint64_t end = range.End();
     if (end > map_.size) {
@@ -902,6 +1038,17 @@ void MapBuilder::Classify() {
     }
     if (range.start >= map_.size) continue;
     const std::uint64_t inFileEnd = std::min(end, map_.size);
+    if (range.kind == MapKind::kNoteBytes) {
+      // A note's extent claims only the bytes that nothing else does.
+      if (inFileEnd > std::max(range.start, notesEnd)) {
+        MapRange note = range;
+        note.start = std::max(range.start, notesEnd);
+        note.length = inFileEnd - note.start;
+        notes_.push_back(note);
+        notesEnd = inFileEnd;
+      }
+      continue;
+    }
     claimedBytes += inFileEnd - range.start;
     if (range.start > covered) AddDerived(derived, covered, range.start, reachesCovered);
     if (inFileEnd > covered) {
@@ -912,6 +1059,8 @@ void MapBuilder::Classify() {
   }
   if (covered < map_.size) AddDerived(derived, covered, map_.size, reachesCovered);
   map_.overlapBytes = claimedBytes - coveredBytes;
+  if (hasNotes_)
+    std::erase_if(map_.ranges, [](const MapRange& range) { return range.kind == MapKind::kNoteBytes; });
 
   // Merged in from the end, in place: no range shares its start with a gap.
   std::size_t structural = map_.ranges.size();
@@ -922,10 +1071,16 @@ void MapBuilder::Classify() {
     if (structural > 0 && map_.ranges[structural - 1].start > gap.start) {
       map_.ranges[--out] = map_.ranges[--structural];
     } else {
-      map_.ranges[--out] = {.start = gap.start, .length = gap.length, .kind = gap.kind};
+      MapRange& range = map_.ranges[--out];
+      range = {.start = gap.start, .length = gap.length, .kind = gap.kind};
+      if (gap.kind == MapKind::kNoteBytes) {
+        range.directory = notes_[gap.note].directory;
+        range.label = notes_[gap.note].label;
+      }
       --gaps;
     }
   }
+  notes_ = {};
   for (const MapRange& range : map_.ranges)
     map_.totals[static_cast<std::size_t>(range.kind)] += map_.InFile(range);
   FindOverlaps();
@@ -946,10 +1101,21 @@ void MapBuilder::Build() {
 }  // namespace
 
 std::string_view MapKindName(MapKind kind) {
-  static constexpr std::array<std::string_view, kMapKindCount> kNames = {
-      "header",          "entry-count", "entries", "next-ifd-offset", "values", "strips",
-      "tiles",           "image-data",  "free",    "unused",          "pad",    "trailing",
-      "orphan-directory"};
+  static constexpr std::array<std::string_view, kMapKindCount> kNames = {"header",
+                                                                         "entry-count",
+                                                                         "entries",
+                                                                         "next-ifd-offset",
+                                                                         "values",
+                                                                         "strips",
+                                                                         "tiles",
+                                                                         "image-data",
+                                                                         "free",
+                                                                         "unused",
+                                                                         "pad",
+                                                                         "trailing",
+                                                                         "orphan-directory",
+                                                                         "note-header",
+                                                                         "note-bytes"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -991,6 +1157,8 @@ void ByteMap::AppendLabel(std::string& out, const MapRange& range) const {
       return;
     case MapKind::kValues:
     case MapKind::kImageData:
+    case MapKind::kNoteHeader:
+    case MapKind::kNoteBytes:
       if (range.label >= labels.size()) return;
       out += labels[range.label].text;
       if (range.kind == MapKind::kValues && labels[range.label].withTag) {
@@ -1020,6 +1188,7 @@ ByteMap MapTIFF(ReadFile& file, std::string_view title, const MapOptions& option
   MapBuilder builder(file, options, map);
   ListingLimits limits = options.listing;
   limits.subIfds = true;
+  limits.makerNotes = true;
   map.outcome = ListTIFF(file, title, builder, limits);
   builder.Build();
   return map;

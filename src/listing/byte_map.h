@@ -1,9 +1,10 @@
 #pragma once
 // The byte map: where every byte of a file lies. One walk over the whole
-// structure (the main chain, sub-IFDs, Exif, GPS, Interoperability, each
-// directory once) gives the ranges the file points to: its header, each
-// directory's count, entries and next offset, the values of its entries, and
-// the image data that offset and length pairs name. The bytes nothing points
+// structure (the main chain, sub-IFDs, Exif, GPS, Interoperability and the
+// maker notes, each directory once) gives the ranges the file points to: its
+// header, each directory's count, entries and next offset, the values of its
+// entries, the image data that offset and length pairs name, and the header
+// of each maker note read in directory form. The bytes nothing points
 // to are classified (unused, pad, trailing, orphan directories with what they
 // point to), so that the ranges inside the file cover it exactly once: every
 // byte belongs to one range or is counted in an overlap.
@@ -41,8 +42,15 @@ enum class MapKind : std::uint8_t {
   kPad,              // one byte after a range of odd length, as word alignment asks
   kTrailing,         // after the last byte anything points to
   kOrphanDirectory,  // a directory that parses where nothing points
+  // Maker notes read in directory form, whose directories take the kinds
+  // above under the note's path: the fields of a note's header and footer
+  // (and of the record of a DNG's copy), and the bytes of the note that
+  // nothing in it points to. A note not in directory form stays the values
+  // of its entry.
+  kNoteHeader,
+  kNoteBytes,
 };
-inline constexpr std::size_t kMapKindCount = static_cast<std::size_t>(MapKind::kOrphanDirectory) + 1;
+inline constexpr std::size_t kMapKindCount = static_cast<std::size_t>(MapKind::kNoteBytes) + 1;
 
 // "header", "entry-count", ..., as both text forms name the kinds.
 std::string_view MapKindName(MapKind kind);
@@ -59,7 +67,7 @@ struct MapRange {
   std::uint64_t first = 0;
   std::uint64_t last = 0;
   std::uint32_t directory = kNoDirectory;  // ByteMap::directories
-  std::uint32_t label = 0;                 // values and image data: ByteMap::labels
+  std::uint32_t label = 0;                 // values, image data and notes: ByteMap::labels
   MapKind kind = MapKind::kUnused;
   bool orphaned = false;  // found through an orphan directory
 

@@ -34,6 +34,12 @@ void AppendVersionBytes(const std::uint8_t* field, std::size_t count, std::strin
 // Fills the Value cell of a rendering that writes one; a pointer rendering
 // names the directory for the walk to list instead.
 const DirectoryKind* RenderValue(Listing& listing, const IfdEntry& entry, const TagInfo& info) {
+  // Pointers lead the walk on, and the make tells maker notes apart, shown
+  // or not.
+  if (!listing.WantsCellText() && info.rendering != Rendering::kPointer &&
+      info.rendering != Rendering::kMake) {
+    return nullptr;
+  }
   std::string& text = listing.Scratch();
   // A tag's own form applies to the field type it is for; any other type
   // shows what the entry reader rendered.

@@ -365,7 +365,7 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
       kInNote ? entryCount - std::min(entryCount, (cursor.end - firstEntryAddress) / sizes.entry) : 0;
   for (std::uint64_t remaining = entryCount - notListed; remaining > 0; --remaining) {
     if (!listing.AddRow(file.Position(), RowKind::kEntry, sizes.entry)) return listing.Refusal();
-    if (ReadTag(file, entry, layout)) return Stop::kUnreadableEntry;
+    if (ReadTag(file, entry, layout, listing.WantsCellText())) return Stop::kUnreadableEntry;
     if (kind.checksOrder) {
       const bool outOfOrder = previousTag >= entry.TagId;
       listing.SetBadCell(outOfOrder);

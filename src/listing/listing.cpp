@@ -160,7 +160,12 @@ std::string_view StopMessage(Stop stop) {
 }
 
 Listing::Listing(ReadFile& file, ListingSink& sink, const ListingLimits& limits)
-    : file_(file), sink_(sink), limits_(limits), rowLimit_(limits.maxRows), wantsFacts_(sink.WantsFacts()) {}
+    : file_(file),
+      sink_(sink),
+      limits_(limits),
+      rowLimit_(limits.maxRows),
+      wantsFacts_(sink.WantsFacts()),
+      wantsCellText_(sink.WantsCellText()) {}
 
 bool Listing::AddRowText(std::string_view address) {
   if (!Admits()) return false;
@@ -172,6 +177,7 @@ bool Listing::AddRowText(std::string_view address) {
 }
 
 bool Listing::AddRow(std::uint64_t position) {
+  if (!wantsCellText_) return AddRowText({});
   std::string& address = Scratch();
   AppendHexText(address, position);
   return AddRowText(address);
@@ -252,6 +258,7 @@ void Listing::SetCell(Column column, std::string_view text) {
 }
 
 void WriteRawCells(Listing& listing, const IfdEntry& entry, bool paddedValueOffset) {
+  if (!listing.WantsCellText()) return;
   std::string& text = listing.Scratch();
   AppendDecimalText(text, entry.TagId);
   listing.SetCell(kTag, text);

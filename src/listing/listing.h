@@ -112,6 +112,8 @@ class Listing {
   // Facts, for sinks that keep them; the rest of the listing does not pay
   // for them. Values and targets belong to the row added last.
   bool WantsFacts() const { return wantsFacts_; }
+  // False when the sink reads no cell but the Identification.
+  bool WantsCellText() const { return wantsCellText_; }
   void SetValues(const ValueBytes& values) {
     pending_.hasValues = true;
     pending_.values = values;
@@ -188,6 +190,7 @@ class Listing {
   bool cancelled_ = false;
   std::size_t rowLimit_;  // the limit's row count, 0 once the sink asks to stop
   bool wantsFacts_ = false;
+  bool wantsCellText_ = true;
   RowFacts pending_;
   bool hasPending_ = false;
   std::size_t factsRow_ = 0;

@@ -158,6 +158,9 @@ class ListingSink {
   // directory over before its rows, and each row's facts once the row is
   // complete. Others cost the walk nothing for them.
   virtual bool WantsFacts() const { return false; }
+  // Sinks that read only the rows' facts and their Identification say so;
+  // the walk then composes no other cell text, the rows' addresses included.
+  virtual bool WantsCellText() const { return true; }
   virtual void SetFileFacts(const FileFacts& /*file*/) {}
   // A directory with an id given before replaces what was said of it.
   virtual void AddDirectory(const DirectoryFacts& /*directory*/) {}

@@ -198,7 +198,7 @@ std::uint64_t FieldWord(const ReadFile& file, const IfdEntry& entry) {
                                           : file.Decode64(entry.Field.data());
 }
 
-bool ReadTag(ReadFile& file, IfdEntry& entry, Layout layout) {
+bool ReadTag(ReadFile& file, IfdEntry& entry, Layout layout, bool render) {
   entry.ValueText.clear();
   entry.ValueNumber = 0;
   entry.layout = layout;
@@ -239,7 +239,7 @@ bool ReadTag(ReadFile& file, IfdEntry& entry, Layout layout) {
   }
   entry.ValueOffset = ValueOffsetOf(file, entry, word);
 
-  Render(file, entry);
+  if (render || entry.TagId == tag::kMake) Render(file, entry);
   file.SetPosition(start + entrySize);
   return false;
 }

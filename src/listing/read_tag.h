@@ -10,10 +10,11 @@
 namespace quorrin {
 
 // Reads the entry at the stream's position into entry and renders what its
-// field type alone decides: ASCII text and rational values, for every tag.
+// field type alone decides: ASCII text and rational values, for every tag
+// (without render, only the camera's make, which tells maker notes apart).
 // Returns true when the entry cannot be read (its bytes do not lie wholly
 // within the file); otherwise false, with the stream at the entry's end.
-bool ReadTag(ReadFile& file, IfdEntry& entry, Layout layout = Layout::kClassic);
+bool ReadTag(ReadFile& file, IfdEntry& entry, Layout layout = Layout::kClassic, bool render = true);
 
 // True when the entry's values are too many for its value field, which then
 // holds their offset: ValueOffset is that whole field, whatever the type.

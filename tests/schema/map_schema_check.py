@@ -28,7 +28,7 @@ except ImportError:
     print("map_schema_check: python3-jsonschema is not installed")
     sys.exit(SKIPPED)
 
-SHORT, LONG, ASCII, LONG8 = 3, 4, 2, 16
+SHORT, LONG, ASCII, UNDEFINED, LONG8 = 3, 4, 2, 7, 16
 
 
 def classic(order, entries_at, directories, tail=b""):
@@ -94,6 +94,13 @@ def built_files():
     overlap += struct.pack("<HHII", 279, LONG, 1, 100)
     overlap += struct.pack("<I", 0)
     files["overlap.tif"] = classic(le, 8, [(8, overlap)], b"\x22" * 8)
+
+    # A Canon maker note whose last four bytes nothing in it points to.
+    exif_at = 44
+    main = ifd(le, 8, [(271, ASCII, 6, b"Canon\0"), (34665, LONG, 1, struct.pack("<I", exif_at))])
+    note = struct.pack("<HHHIHxxI", 1, 1, SHORT, 1, 7, 0) + b"\0" * 4
+    exif = ifd(le, exif_at, [(37500, UNDEFINED, len(note), note)])
+    files["canon-note.tif"] = classic(le, 8, [(8, main), (exif_at, exif)])
     return files
 
 
@@ -151,6 +158,10 @@ def main():
                 if not covers_exactly(document):
                     failures.append(f"{path} {option}: the ranges do not cover the file exactly")
                 checked += 1
+                if os.path.basename(path) == "canon-note.tif":
+                    kinds = [(r["kind"], r["directory"]) for r in document["ranges"]]
+                    if ("note-bytes", "IFD0/Exif/MakerNote") not in kinds:
+                        failures.append(f"{path}: no note-bytes in the maker note: {kinds}")
                 if os.path.basename(path) == "loop.tif" and option == "--map":
                     orphans = [r["start"] for r in document["ranges"] if r["kind"] == "orphan-directory"]
                     if len(orphans) != 2:

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "listing/byte_map_text.h"
@@ -588,6 +592,238 @@ TEST(ByteMap, TextFormsOfAMap) {
       std::string::npos)
       << json;
   EXPECT_NE(json.find("\"pad\":{\"bytes\":1,\"share\":0.022727272727272728}"), std::string::npos) << json;
+}
+
+// Maker notes are mapped as the listing reads them: a note in directory
+// form gives its header, its directory and its values ranges of their own
+// under the note's path, in place of its entry's values, and the bytes that
+// nothing in the note points to are the note's bytes.
+using testing::FileWithMakerNote;
+using testing::MakerNoteFile;
+using testing::MakerNoteSample;
+using testing::MakerNoteSamples;
+
+constexpr std::string_view kNotePath = "IFD0/Exif/MakerNote";
+
+// A range without its label, whose text the makers' dictionaries give.
+struct Placed {
+  MapKind kind;
+  std::uint64_t start;
+  std::uint64_t length;
+  std::string directory;
+  bool operator==(const Placed&) const = default;
+};
+
+void PrintTo(const Placed& range, std::ostream* out) {
+  *out << MapKindName(range.kind) << " " << range.start << "+" << range.length << " " << range.directory;
+}
+
+std::vector<Placed> PlacesOf(const ByteMap& map) {
+  std::vector<Placed> places;
+  for (const MapRange& range : map.ranges) {
+    places.push_back({range.kind, range.start, range.length, std::string(map.DirectoryPath(range))});
+  }
+  return places;
+}
+
+// A SHORT in its value field, then text (16 bytes) and a RATIONAL out of line.
+std::vector<TiffBuilder::Entry> NoteEntries(bool littleEndian) {
+  const TiffBuilder note(littleEndian);
+  return {note.Short(1, {7}), note.Ascii(2, "inside the note"), note.Rational(3, {{3, 2}})};
+}
+
+class NoteForm : public ::testing::TestWithParam<std::tuple<std::size_t, bool, bool>> {};
+
+std::string NoteFormName(const ::testing::TestParamInfo<NoteForm::ParamType>& test) {
+  const auto [sample, littleEndian, bigTiff] = test.param;
+  const std::string_view form = MakerNoteSamples(littleEndian)[sample].name;
+  std::string name;
+  for (const char c : form) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  return name + (littleEndian ? "InLittleEndian" : "InBigEndian") + (bigTiff ? "BigTiff" : "Tiff");
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteMap, NoteForm,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, MakerNoteSamples(true).size()),
+                                            ::testing::Bool(), ::testing::Bool()),
+                         NoteFormName);
+
+TEST_P(NoteForm, HeaderDirectoryAndValuesUnderTheNotesPath) {
+  const auto [sample, littleEndian, bigTiff] = GetParam();
+  const MakerNoteSample form = MakerNoteSamples(littleEndian)[sample];
+  constexpr std::size_t kGap = 6;  // between the directory and the values: nothing points there
+  const MakerNoteFile file = FileWithMakerNote(littleEndian, form.make, form.form,
+                                               NoteEntries(form.form.littleEndian), bigTiff, kGap);
+  const ByteMap map = MapBytes(file.bytes);
+  ASSERT_EQ(checks::CheckByteMap(map), "");
+  EXPECT_EQ(map.overlapCount, 0u);
+
+  const std::string path(kNotePath);
+  const std::uint32_t directory = file.note.directory;
+  const std::uint32_t afterEntries = directory + 2 + 3 * 12;
+  std::vector<Placed> expected = {{kEntryCount, directory, 2, path},
+                                  {kEntries, directory + 2, 36, path},
+                                  {kNoteBytes, file.note.values - kGap, kGap, path},
+                                  {kValues, file.note.values, 16, path},
+                                  {kValues, file.note.values + 16, 8, path}};
+  if (form.form.nextOffset) expected.push_back({kNextIfdOffset, afterEntries, 4, path});
+  const std::vector<Placed> places = PlacesOf(map);
+  for (const Placed& range : expected) {
+    EXPECT_NE(std::find(places.begin(), places.end(), range), places.end())
+        << ::testing::PrintToString(range);
+  }
+  // The header's fields (and a Canon footer) are note-header ranges, and no
+  // range holds the note whole.
+  const std::size_t header = form.form.header.size() + (form.form.canonFooter ? 8 : 0);
+  EXPECT_EQ(map.totals[static_cast<std::size_t>(kNoteHeader)], header);
+  EXPECT_EQ(map.totals[static_cast<std::size_t>(kNoteBytes)], kGap);
+  for (const MapRange& range : map.ranges) {
+    EXPECT_FALSE(range.start <= file.note.offset && range.End() >= file.note.offset + file.note.size)
+        << MapKindName(range.kind) << " at " << range.start;
+  }
+  const MapRange* gap = FindRange(map, kNoteBytes, file.note.values - kGap);
+  ASSERT_NE(gap, nullptr);
+  EXPECT_EQ(map.Label(*gap), "Manufacturer notes");
+  const MapRange* count = FindRange(map, kEntryCount, directory);
+  ASSERT_NE(count, nullptr);
+  // A note whose directory opens it is pointed at by the Exif entry.
+  if (form.form.header.empty()) {
+    EXPECT_NE(count->from, kNoAddress);
+  }
+}
+
+// What does not fit a note: values that point outside it are mapped where
+// they point, a count that runs past its end claims only the note's bytes,
+// its next offset is never followed, and a note not in directory form stays
+// one range.
+TEST(NoteMap, WhatDoesNotFitTheNote) {
+  const TiffBuilder note(true);
+  const MakerNoteSample canon = MakerNoteSamples(true)[0];
+  testing::MakerNoteForm plain = canon.form;
+  plain.canonFooter = false;
+
+  // The third entry's eight bytes are the file's header.
+  std::vector<TiffBuilder::Entry> outside = NoteEntries(true);
+  outside.push_back(note.RawWord(4, kAscii, 8, 0));
+  const ByteMap pointsOut = MapBytes(FileWithMakerNote(true, "Canon", plain, outside).bytes);
+  EXPECT_EQ(checks::CheckByteMap(pointsOut), "");
+  const MapRange* header = FindRange(pointsOut, kValues, 0);
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(pointsOut.DirectoryPath(*header), kNotePath);
+  EXPECT_EQ(pointsOut.overlapCount, 1u);
+
+  // A count of 40 where the note holds five entries' bytes (66 in all).
+  MakerNoteFile longCount = FileWithMakerNote(true, "Canon", plain, NoteEntries(true));
+  longCount.bytes[longCount.note.directory] = 40;
+  const ByteMap runsPast = MapBytes(longCount.bytes);
+  EXPECT_EQ(checks::CheckByteMap(runsPast), "");
+  const MapRange* entries = FindRange(runsPast, kEntries, longCount.note.directory + 2);
+  ASSERT_NE(entries, nullptr);
+  EXPECT_EQ(runsPast.Label(*entries), "5 entries");
+  EXPECT_LE(entries->End(), longCount.note.offset + longCount.note.size);
+
+  // A next offset past the end of the file, and one to IFD0's entries.
+  for (const std::uint32_t next : {0x10000u, 10u}) {
+    MakerNoteFile file = FileWithMakerNote(true, "Canon", plain, NoteEntries(true));
+    const auto field = note.Encode32({next});
+    std::copy(field.begin(), field.end(), file.bytes.begin() + file.note.directory + 2 + 36);
+    const ByteMap map = MapBytes(file.bytes);
+    EXPECT_EQ(checks::CheckByteMap(map), "") << next;
+    EXPECT_EQ(map.missing, 0u) << next;
+    EXPECT_EQ(FindRange(map, kEntryCount, next), nullptr) << next;
+    EXPECT_EQ(map.overlapCount, 0u) << next;
+  }
+
+  // No maker's note: one range, the entry's values.
+  const MakerNoteFile unknown = FileWithMakerNote(true, "Kodak", plain, NoteEntries(true));
+  const ByteMap opaque = MapBytes(unknown.bytes);
+  EXPECT_EQ(checks::CheckByteMap(opaque), "");
+  const MapRange* values = FindRange(opaque, kValues, unknown.note.offset);
+  ASSERT_NE(values, nullptr);
+  EXPECT_EQ(values->length, unknown.note.size);
+  EXPECT_EQ(opaque.Label(*values), "Manufacturer notes");
+  EXPECT_FALSE(KindsOf(opaque).contains(kNoteHeader));
+  EXPECT_FALSE(KindsOf(opaque).contains(kNoteBytes));
+}
+
+// A Nikon note's preview directory, nested in the note, maps its preview
+// image as image data, its offset counting from the note's TIFF header.
+TEST(NoteMap, NikonPreviewImage) {
+  for (const bool littleEndian : {true, false}) {
+    const MakerNoteSample nikon = MakerNoteSamples(littleEndian)[1];
+    const TiffBuilder note(nikon.form.littleEndian);
+    // Offsets from the note's TIFF header (note + 10): its directory at 8,
+    // of two entries, then 40 bytes for the preview directory at 38 and
+    // the image of 10 bytes at 68.
+    constexpr std::uint32_t kPreview = 8 + 2 + 2 * 12 + 4;
+    constexpr std::uint32_t kImage = kPreview + 2 + 2 * 12 + 4;
+    MakerNoteFile file = FileWithMakerNote(littleEndian, nikon.make, nikon.form,
+                                           {note.Short(1, {7}), note.Long(0x11, {kPreview})}, false, 40);
+    std::vector<std::uint8_t> preview = note.Encode16({2});
+    for (const auto& part : {note.Encode16({0x201, kLong}), note.Encode32({1, kImage}),
+                             note.Encode16({0x202, kLong}), note.Encode32({1, 10, 0})}) {
+      preview.insert(preview.end(), part.begin(), part.end());
+    }
+    const std::uint32_t base = file.note.offset + 10;
+    std::copy(preview.begin(), preview.end(), file.bytes.begin() + base + kPreview);
+    const ByteMap map = MapBytes(file.bytes);
+    ASSERT_EQ(checks::CheckByteMap(map), "");
+    const std::string path = std::string(kNotePath) + "/Preview";
+    const std::vector<Placed> places = PlacesOf(map);
+    for (const Placed& range :
+         {Placed{kEntryCount, base + kPreview, 2, path}, Placed{kEntries, base + kPreview + 2, 24, path},
+          Placed{kNextIfdOffset, base + kPreview + 26, 4, path},
+          Placed{kImageData, base + kImage, 10, path}}) {
+      EXPECT_NE(std::find(places.begin(), places.end(), range), places.end())
+          << ::testing::PrintToString(range);
+    }
+    EXPECT_EQ(map.Label(*FindRange(map, kImageData, base + kImage)), "Preview image start");
+    EXPECT_EQ(map.totals[static_cast<std::size_t>(kNoteBytes)], 0u);
+  }
+}
+
+// A DNG's copy of a note: the record's fields are the note's header, the
+// values lie where the camera wrote them, and private data after the note
+// is the note's bytes.
+TEST(NoteMap, DngCopyOfANote) {
+  constexpr std::uint32_t kOriginalOffset = 0x4000;
+  TiffBuilder original(false);
+  original.Append(std::vector<std::uint8_t>(kOriginalOffset - original.Size(), 0));
+  const testing::MakerNotePlace place =
+      original.AddMakerNote({{}, false, testing::MakerNoteForm::Base::kFile}, NoteEntries(false));
+  std::vector<std::uint8_t> record = {'A', 'd', 'o', 'b', 'e', 0, 'M', 'a', 'k', 'N'};
+  const TiffBuilder bigEndian(false);
+  for (const auto& part : {bigEndian.Encode32({place.size + 6}), std::vector<std::uint8_t>{'M', 'M'},
+                           bigEndian.Encode32({kOriginalOffset})}) {
+    record.insert(record.end(), part.begin(), part.end());
+  }
+  record.insert(record.end(), original.Bytes().begin() + place.offset, original.Bytes().end());
+  record.insert(record.end(), {1, 2, 3, 4});  // private data after the note
+
+  TiffBuilder b(true);
+  constexpr std::uint16_t kMake = 271;
+  constexpr std::uint16_t kDngPrivateData = 50740;
+  const std::uint32_t ifd =
+      b.AddIfd({b.Ascii(kMake, "Canon"), {kDngPrivateData, kByte, record.size(), record}});
+  const ByteMap map = MapBytes(b.Bytes());
+  ASSERT_EQ(checks::CheckByteMap(map), "");
+  // The record follows the make's six bytes, after the directory.
+  const std::uint64_t at = ifd + 2 + 2 * 12 + 4 + 6;
+  const std::uint64_t note = at + 20;
+  const std::vector<Expected> ranges = RangesOf(map);
+  for (const Expected& range :
+       {Expected{kNoteHeader, at, 10, "DNG maker note record", "IFD0/MakerNote"},
+        Expected{kNoteHeader, at + 10, 4, "Record length", "IFD0/MakerNote"},
+        Expected{kNoteHeader, at + 14, 2, "Original byte order", "IFD0/MakerNote"},
+        Expected{kNoteHeader, at + 16, 4, "Original offset", "IFD0/MakerNote"},
+        Expected{kEntryCount, note, 2, "Number of tags", "IFD0/MakerNote"},
+        Expected{kNoteBytes, note + place.size, 4, "DNG private data", "IFD0/MakerNote"}}) {
+    EXPECT_NE(std::find(ranges.begin(), ranges.end(), range), ranges.end())
+        << ::testing::PrintToString(range);
+  }
+  ASSERT_NE(FindRange(map, kValues, note + (place.values - place.offset)), nullptr);
+  EXPECT_EQ(map.overlapCount, 0u);
 }
 
 // Every real file of the corpus is covered exactly, and the chain of
