@@ -129,6 +129,15 @@ constexpr std::array kImageRules = {
     TagRule{tag::kActiveArea, kShortOrLong, 4},
 };
 
+// The rules are looked up by binary search: each table in ascending order.
+constexpr bool SortedByTag(std::span<const TagRule> rules) {
+  for (std::size_t i = 1; i < rules.size(); ++i) {
+    if (rules[i].tag <= rules[i - 1].tag) return false;
+  }
+  return true;
+}
+static_assert(SortedByTag(kImageRules));
+
 constexpr std::array kExifRules = {
     TagRule{tag::kExposureTime, Bit(kRational), 1},    TagRule{tag::kFNumber, Bit(kRational), 1},
     TagRule{tag::kExifVersion, Bit(kUndefined), 4},    TagRule{tag::kDateTimeOriginal, Bit(kAscii), 20},
@@ -136,6 +145,7 @@ constexpr std::array kExifRules = {
     TagRule{tag::kColorSpace, Bit(kShort), 1},         TagRule{tag::kPixelXDimension, kShortOrLong, 1},
     TagRule{tag::kPixelYDimension, kShortOrLong, 1},
 };
+static_assert(SortedByTag(kExifRules));
 
 // Compression schemes in use beyond the few the listing names.
 constexpr std::array<std::uint64_t, 27> kKnownCompressions = {
@@ -150,6 +160,11 @@ constexpr std::array<std::int64_t, 24> kTiffEpTags = {33434, 33437, 34850, 34852
 constexpr bool IsPointer(std::int64_t tagId) {
   return tagId == tag::kExifIfd || tagId == tag::kGpsInfoIfd || tagId == tag::kInteroperabilityIfd ||
          tagId == tag::kSubIfds;
+}
+
+constexpr bool IsUnsignedType(std::int64_t type) {
+  return type == kByte || type == kShort || type == kLong || type == kLong8 || type == kIfd ||
+         type == kIfd8 || type == kUndefined;
 }
 
 constexpr bool IsDateTime(std::int64_t tagId) {
@@ -319,6 +334,32 @@ class FactsCollector final : public ListingSink {
   std::size_t rows_ = 0;
 };
 
+// Sorts the ranges by start, the longer first where two start together,
+// keeping the order they were claimed in otherwise. They come mostly in
+// runs already in order (a directory, then its values one after another),
+// so the runs are merged rather than the whole sorted afresh.
+void SortRanges(std::vector<ByteRange>& ranges) {
+  const auto before = [](const ByteRange& a, const ByteRange& b) {
+    return a.start != b.start ? a.start < b.start : a.length > b.length;
+  };
+  std::vector<std::size_t> bounds = {0};  // where each run begins, then the end
+  for (std::size_t i = 1; i < ranges.size(); ++i) {
+    if (before(ranges[i], ranges[i - 1])) bounds.push_back(i);
+  }
+  bounds.push_back(ranges.size());
+  while (bounds.size() > 2) {
+    std::size_t kept = 1;
+    for (std::size_t i = 0; i + 2 < bounds.size(); i += 2) {
+      std::inplace_merge(ranges.begin() + static_cast<std::ptrdiff_t>(bounds[i]),
+                         ranges.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]),
+                         ranges.begin() + static_cast<std::ptrdiff_t>(bounds[i + 2]), before);
+      bounds[kept++] = bounds[i + 2];
+    }
+    if (bounds.size() % 2 == 0) bounds[kept++] = bounds.back();  // an odd run left over
+    bounds.resize(kept);
+  }
+}
+
 // A pointer to a directory: a header's first offset, a next offset, or the
 // value of an Exif, GPS, Interoperability or SubIFDs entry.
 struct DirectoryPointer {
@@ -345,6 +386,8 @@ class Checker {
   void Add(std::string_view code, Severity severity, std::uint64_t address, std::uint64_t length,
            std::string_view directory, std::string message, std::string_view reference);
   bool CheckHeader(std::uint64_t& firstOffset);
+  // Room for the ranges the directories claim, made once.
+  void ReserveRanges();
   void ReadDirectory(std::uint32_t id);
   void CheckEntry(Directory& directory, Entry& entry);
   void CheckKnownTag(const Directory& directory, const Entry& entry);
@@ -361,6 +404,9 @@ class Checker {
   // Unsigned values of a BYTE, SHORT, LONG, LONG8 or IFD entry, at most max;
   // none for other types or values not wholly in the file.
   std::vector<std::uint64_t> Numbers(const Directory& directory, const Entry& entry, std::uint64_t max);
+  // The same into out, whose storage is reused.
+  void NumbersInto(const Directory& directory, const Entry& entry, std::uint64_t max,
+                   std::vector<std::uint64_t>& out);
   std::uint64_t First(const Directory& directory, const Entry* entry, std::uint64_t fallback);
   // Values of a rational or integer entry as real numbers.
   std::vector<double> Reals(const Directory& directory, const Entry& entry, std::uint64_t max);
@@ -376,6 +422,10 @@ class Checker {
   std::vector<DirectoryPointer> pointers_;
   std::vector<ByteRange> ranges_;
   std::vector<std::pair<std::uint16_t, std::uint64_t>> tagsSeen_;
+  // Buffers reused from one directory to the next.
+  std::vector<std::uint64_t> offsets_;
+  std::vector<std::uint64_t> counts_;
+  std::vector<std::uint8_t> entryBytes_;
 };
 
 void Checker::Add(std::string_view code, Severity severity, std::uint64_t address, std::uint64_t length,
@@ -467,15 +517,19 @@ bool Checker::CheckHeader(std::uint64_t& firstOffset) {
 std::vector<std::uint64_t> Checker::Numbers(const Directory& directory, const Entry& entry,
                                             std::uint64_t max) {
   std::vector<std::uint64_t> out;
+  NumbersInto(directory, entry, max, out);
+  return out;
+}
+
+void Checker::NumbersInto(const Directory& directory, const Entry& entry, std::uint64_t max,
+                          std::vector<std::uint64_t>& out) {
+  out.clear();
   const std::uint64_t size = FieldTypeSize(entry.type);
-  const bool unsignedType = entry.type == kByte || entry.type == kShort || entry.type == kLong ||
-                            entry.type == kLong8 || entry.type == kIfd || entry.type == kIfd8 ||
-                            entry.type == kUndefined;
-  if (!unsignedType || !entry.readable) return out;
+  if (!IsUnsignedType(entry.type) || !entry.readable) return;
   const std::uint64_t count = std::min(entry.count, max);
   if (count > valueBudget_) {
     budgetSpent_ = true;
-    return out;
+    return;
   }
   valueBudget_ -= count;
   out.reserve(count);
@@ -484,7 +538,7 @@ std::vector<std::uint64_t> Checker::Numbers(const Directory& directory, const En
     for (std::uint64_t i = 0; i < count; ++i) {
       out.push_back(DecodeUnsigned(entry.field.data() + i * size, size, little));
     }
-    return out;
+    return;
   }
   file_.SetPosition(entry.valueStart);
   std::array<std::uint8_t, 4096> buffer;
@@ -496,13 +550,24 @@ std::vector<std::uint64_t> Checker::Numbers(const Directory& directory, const En
       out.push_back(DecodeUnsigned(buffer.data() + i * size, size, little));
     done += now;
   }
-  return out;
 }
 
 std::uint64_t Checker::First(const Directory& directory, const Entry* entry, std::uint64_t fallback) {
-  if (entry == nullptr) return fallback;
-  const std::vector<std::uint64_t> values = Numbers(directory, *entry, 1);
-  return values.empty() ? fallback : values.front();
+  if (entry == nullptr || !IsUnsignedType(entry->type) || !entry->readable || entry->count == 0) {
+    return fallback;
+  }
+  if (valueBudget_ == 0) {
+    budgetSpent_ = true;
+    return fallback;
+  }
+  --valueBudget_;
+  const std::uint64_t size = FieldTypeSize(entry->type);
+  const bool little = directory.facts.littleEndian;
+  if (entry->valueStart == entry->fieldAddress) return DecodeUnsigned(entry->field.data(), size, little);
+  std::array<std::uint8_t, 8> bytes{};
+  file_.SetPosition(entry->valueStart);
+  file_.ReadBytes(bytes.data(), size);
+  return DecodeUnsigned(bytes.data(), size, little);
 }
 
 std::vector<double> Checker::Reals(const Directory& directory, const Entry& entry, std::uint64_t max) {
@@ -531,6 +596,26 @@ std::vector<double> Checker::Reals(const Directory& directory, const Entry& entr
   }
   for (std::uint64_t value : Numbers(directory, entry, max)) out.push_back(static_cast<double>(value));
   return out;
+}
+
+void Checker::ReserveRanges() {
+  // A range for each directory and at most one for each entry's values;
+  // image data adds more later. Bounded by the file's size, so that
+  // directories that share their entries cannot make the guess large.
+  std::uint64_t expected = ranges_.size() + directories_.size() + 1;
+  for (const Directory& directory : directories_) {
+    const LayoutSizes sizes = SizesOf(directory.layout);
+    const DirectoryFacts& facts = directory.facts;
+    if (!file_.Contains(facts.offset, sizes.entryCount)) continue;
+    std::array<std::uint8_t, 8> bytes{};
+    file_.SetPosition(facts.offset);
+    file_.ReadBytes(bytes.data(), sizes.entryCount);
+    const std::uint64_t count = DecodeUnsigned(bytes.data(), sizes.entryCount, facts.littleEndian);
+    expected += std::min({count, file_.BytesFrom(facts.offset) / sizes.entry,
+                          static_cast<std::uint64_t>(options_.limits.maxRows)});
+  }
+  ranges_.reserve(
+      static_cast<std::size_t>(std::min(expected, file_.Length() / 4 + directories_.size() + 16)));
 }
 
 void Checker::ReadDirectory(std::uint32_t id) {
@@ -592,18 +677,29 @@ void Checker::ReadDirectory(std::uint32_t id) {
   }
   tagsSeen_.clear();
   std::uint16_t previousTag = 0;
+  bool ordered = true;
+  // The entries are read a batch at a time, so that reading the values of
+  // one does not send the stream back and forth between two blocks.
+  constexpr std::uint64_t kBatchEntries = 256;
+  entryBytes_.resize(kBatchEntries * sizes.entry);
+  const bool little = facts.littleEndian;
   for (std::uint64_t i = 0; i < toRead; ++i) {
+    const std::uint64_t inBatch = i % kBatchEntries;
+    if (inBatch == 0) {
+      file_.SetPosition(entriesStart + i * sizes.entry);
+      file_.ReadBytes(entryBytes_.data(), std::min(kBatchEntries, toRead - i) * sizes.entry);
+    }
+    const std::uint8_t* raw = entryBytes_.data() + inBatch * sizes.entry;
     Entry entry;
     entry.address = entriesStart + i * sizes.entry;
-    file_.SetLittleEndian(facts.littleEndian);
-    file_.SetPosition(entry.address);
-    file_.ReadBytes(bytes.data(), sizes.entry);
-    entry.tag = static_cast<std::uint16_t>(DecodeUnsigned<2>(bytes.data(), facts.littleEndian));
-    entry.type = static_cast<std::uint16_t>(DecodeUnsigned<2>(bytes.data() + 2, facts.littleEndian));
-    entry.count = DecodeUnsigned(bytes.data() + sizes.CountStart(), sizes.offset, facts.littleEndian);
+    entry.tag = static_cast<std::uint16_t>(DecodeUnsigned<2>(raw, little));
+    entry.type = static_cast<std::uint16_t>(DecodeUnsigned<2>(raw + 2, little));
+    entry.count = directory.layout == Layout::kBigTiff ? DecodeUnsigned<8>(raw + sizes.CountStart(), little)
+                                                       : DecodeUnsigned<4>(raw + sizes.CountStart(), little);
     entry.fieldAddress = entry.address + sizes.FieldStart();
-    std::memcpy(entry.field.data(), bytes.data() + sizes.FieldStart(), sizes.offset);
+    std::memcpy(entry.field.data(), raw + sizes.FieldStart(), sizes.offset);
     if (i > 0 && entry.tag <= previousTag) {
+      ordered = false;
       Add("entry-order", Severity::kError, entry.address, 2, path,
           "Tag " + Decimal(entry.tag) + " is not greater than the tag before it, " + Decimal(previousTag) +
               ".",
@@ -614,9 +710,13 @@ void Checker::ReadDirectory(std::uint32_t id) {
     CheckEntry(directory, entry);
     if (IsKept(entry.tag) && directory.Find(entry.tag) == nullptr) directory.kept.push_back(entry);
   }
-  std::stable_sort(tagsSeen_.begin(), tagsSeen_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (std::size_t i = 1; i < tagsSeen_.size(); ++i) {
+  // Tags in ascending order cannot repeat; only a directory out of order is
+  // searched for repeats.
+  if (!ordered) {
+    std::stable_sort(tagsSeen_.begin(), tagsSeen_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  for (std::size_t i = 1; !ordered && i < tagsSeen_.size(); ++i) {
     std::size_t first = i - 1;
     while (i < tagsSeen_.size() && tagsSeen_[i].first == tagsSeen_[first].first) {
       Add("entry-duplicate", Severity::kError, tagsSeen_[i].second, sizes.entry, path,
@@ -739,9 +839,8 @@ void Checker::CheckKnownTag(const Directory& directory, const Entry& entry) {
   if (directory.kind == Kind::kMain || directory.kind == Kind::kSubIfd) rules = kImageRules;
   if (directory.kind == Kind::kExif) rules = kExifRules;
   const TagRule* rule = nullptr;
-  for (const TagRule& candidate : rules) {
-    if (candidate.tag == entry.tag) rule = &candidate;
-  }
+  const auto found = std::ranges::lower_bound(rules, std::int64_t{entry.tag}, {}, &TagRule::tag);
+  if (found != rules.end() && found->tag == entry.tag) rule = &*found;
   if (rule != nullptr) {
     std::uint32_t types = rule->types;
     if (bigTiff && (types & Bit(kLong)) != 0 && rule->structural) types |= Bit(kLong8);
@@ -869,7 +968,8 @@ void Checker::CollectPointer(const Directory& directory, const Entry& entry) {
           ? directory.layout
           : Layout::kClassic;
   std::uint64_t index = 0;
-  for (std::uint64_t target : Numbers(directory, entry, options_.limits.maxRows)) {
+  NumbersInto(directory, entry, options_.limits.maxRows, offsets_);
+  for (std::uint64_t target : offsets_) {
     if (target != 0) {
       pointers_.push_back({inField ? entry.fieldAddress : entry.valueStart + index * size,
                            inField ? SizesOf(directory.layout).offset : size, directory.facts.base + target,
@@ -1095,8 +1195,10 @@ void Checker::CheckImageData(const Directory& directory, bool tiled, std::uint64
             "; its geometry needs " + Grouped(needed) + ".",
         tiled ? kTiffTiles : kTiffImage);
   }
-  const std::vector<std::uint64_t> offsets = Numbers(directory, *offsetsEntry, options_.limits.maxRows);
-  const std::vector<std::uint64_t> counts = Numbers(directory, *countsEntry, options_.limits.maxRows);
+  NumbersInto(directory, *offsetsEntry, options_.limits.maxRows, offsets_);
+  NumbersInto(directory, *countsEntry, options_.limits.maxRows, counts_);
+  const std::vector<std::uint64_t>& offsets = offsets_;
+  const std::vector<std::uint64_t>& counts = counts_;
   if (budgetSpent_) return;
   const std::size_t n = std::min(offsets.size(), counts.size());
   const std::uint64_t compression = First(directory, directory.Find(tag::kCompression), kUncompressed);
@@ -1411,6 +1513,7 @@ void Checker::Run() {
     directory.facts = std::move(facts);
     directories_.push_back(std::move(directory));
   }
+  ReserveRanges();
   for (std::uint32_t id = 0; id < directories_.size(); ++id) ReadDirectory(id);
   CheckPointers();
   for (const Directory& directory : directories_) {
@@ -1430,9 +1533,7 @@ void Checker::Run() {
         "checked.",
         kTiffIfd);
   }
-  std::sort(ranges_.begin(), ranges_.end(), [](const ByteRange& a, const ByteRange& b) {
-    return a.start != b.start ? a.start < b.start : a.length > b.length;
-  });
+  SortRanges(ranges_);
   std::vector<std::string> directoryPaths;
   directoryPaths.reserve(directories_.size());
   for (const Directory& directory : directories_) directoryPaths.push_back(directory.facts.path);
