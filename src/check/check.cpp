@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -33,6 +34,7 @@ constexpr std::string_view kExifDateTime = "Exif 2.32, 4.6.4";
 constexpr std::string_view kGpsReference = "Exif 2.32, 4.6.6";
 constexpr std::string_view kDng = "DNG 1.7, Chapter 4";
 constexpr std::string_view kDngImage = "DNG 1.7, Chapter 3";
+constexpr std::string_view kMakerNoteReference = "Exif 2.32, 4.6.5";
 
 constexpr std::uint16_t kLittleEndianMark = 0x4949;
 constexpr std::uint16_t kBigEndianMark = 0x4D4D;
@@ -57,7 +59,9 @@ constexpr std::int64_t kLinearRaw = 34892;
 constexpr std::int64_t kPlanar = 2;
 constexpr std::int64_t kInkSetNotCmyk = 2;
 
-enum class Kind : std::uint8_t { kMain, kSubIfd, kExif, kGps, kInteroperability };
+// A maker note's directories are the camera maker's: only the maker-note
+// checks read them.
+enum class Kind : std::uint8_t { kMain, kSubIfd, kExif, kGps, kInteroperability, kMakerNote };
 
 // The field types a rule allows, one bit per type code.
 constexpr std::uint32_t Bit(std::int64_t type) { return std::uint32_t{1} << type; }
@@ -281,6 +285,14 @@ struct Directory {
   }
 };
 
+Kind KindOfPath(std::string_view path);
+
+// A maker note's block (also a DNG's private data that holds no note) and
+// every directory inside a note.
+bool IsNoteDirectory(const DirectoryFacts& facts) {
+  return facts.note.present || KindOfPath(facts.path) == Kind::kMakerNote;
+}
+
 Kind KindOfPath(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
   const std::string_view element = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -288,6 +300,7 @@ Kind KindOfPath(std::string_view path) {
   if (element.starts_with("GPS")) return Kind::kGps;
   if (element.starts_with("Interop")) return Kind::kInteroperability;
   if (element.starts_with("SubIFD")) return Kind::kSubIfd;
+  if (element.starts_with("MakerNote")) return Kind::kMakerNote;
   return Kind::kMain;
 }
 
@@ -313,6 +326,9 @@ class FactsCollector final : public ListingSink {
     rows_ = 0;
     directories.clear();
     notListed.clear();
+    noteBytes.clear();
+    outside.clear();
+    outsideIndex_.clear();
   }
   void AddRow(std::string_view) override { ++rows_; }
   std::size_t LastIndex() const override { return rows_ == 0 ? 0 : rows_ - 1; }
@@ -324,13 +340,57 @@ class FactsCollector final : public ListingSink {
     directories[directory.id] = directory;
   }
   void SetFacts(std::size_t, const RowFacts& facts) override {
-    if (facts.kind == RowKind::kNestedTooDeep) notListed.push_back(facts);
+    switch (facts.kind) {
+      case RowKind::kNestedTooDeep:
+        notListed.push_back(facts);
+        break;
+      case RowKind::kEntry:
+        lastEntry_ = facts.start;
+        lastTag_ = facts.tag;
+        if (facts.hasValues && facts.values.outsideNote) {
+          Outside(facts.directory, facts.start, facts.tag, facts.values.start, false);
+        }
+        break;
+      case RowKind::kOutsideNote:
+        Outside(facts.directory, lastEntry_, lastTag_, facts.start, true);
+        break;
+      case RowKind::kNoteBytes:
+        noteBytes.push_back(facts);
+        break;
+      default:
+        break;
+    }
   }
+
+  // What points outside a maker note, counted by directory, with the first.
+  struct OutsideNote {
+    std::uint32_t directory = 0;
+    std::uint64_t count = 0;
+    std::uint64_t entry = 0;   // the first entry's address
+    std::uint64_t target = 0;  // where its values or directory lie
+    std::uint16_t tag = 0;
+    bool directoryOffset = false;  // the first points to a directory, not to values
+  };
 
   std::vector<DirectoryFacts> directories;
   std::vector<RowFacts> notListed;
+  std::vector<RowFacts> noteBytes;  // notes listed as one block of bytes
+  std::vector<OutsideNote> outside;
 
  private:
+  void Outside(std::uint32_t directory, std::uint64_t entry, std::uint16_t tag, std::uint64_t target,
+               bool directoryOffset) {
+    const auto [at, added] = outsideIndex_.try_emplace(directory, outside.size());
+    if (added) {
+      outside.push_back({directory, 1, entry, target, tag, directoryOffset});
+    } else {
+      ++outside[at->second].count;
+    }
+  }
+
+  std::unordered_map<std::uint32_t, std::size_t> outsideIndex_;
+  std::uint64_t lastEntry_ = 0;
+  std::uint16_t lastTag_ = 0;
   std::size_t rows_ = 0;
 };
 
@@ -400,6 +460,7 @@ class Checker {
   void CheckExifAndGps(const Directory& directory);
   void CheckDng();
   void CheckBaseline(const Directory& directory);
+  void CheckMakerNotes(const FactsCollector& collector);
 
   // Unsigned values of a BYTE, SHORT, LONG, LONG8 or IFD entry, at most max;
   // none for other types or values not wholly in the file.
@@ -606,7 +667,7 @@ void Checker::ReserveRanges() {
   for (const Directory& directory : directories_) {
     const LayoutSizes sizes = SizesOf(directory.layout);
     const DirectoryFacts& facts = directory.facts;
-    if (!file_.Contains(facts.offset, sizes.entryCount)) continue;
+    if (directory.kind == Kind::kMakerNote || !file_.Contains(facts.offset, sizes.entryCount)) continue;
     std::array<std::uint8_t, 8> bytes{};
     file_.SetPosition(facts.offset);
     file_.ReadBytes(bytes.data(), sizes.entryCount);
@@ -1477,6 +1538,65 @@ void Checker::CheckBaseline(const Directory& directory) {
   }
 }
 
+void Checker::CheckMakerNotes(const FactsCollector& collector) {
+  const auto pathOf = [&](std::uint32_t id) {
+    return id < directories_.size() ? directories_[id].facts.path : std::string();
+  };
+  // Notes listed as one block of bytes.
+  std::unordered_set<std::uint64_t> notDirectories;
+  for (const RowFacts& row : collector.noteBytes) {
+    notDirectories.insert(row.start);
+    const std::string_view form = row.directory < directories_.size()
+                                      ? directories_[row.directory].facts.note.form
+                                      : std::string_view();
+    std::string message =
+        "The maker note of " + Plural(row.length, "byte", "bytes") + " at " + HexText(row.start);
+    if (form.empty()) {
+      message += " is in no form this program knows; it is listed as one block of bytes.";
+    } else {
+      message += " begins as a note of the form \"" + std::string(form) +
+                 "\" but holds no directory that can be read; it is listed as one block of bytes.";
+    }
+    Add("maker-note-unknown", Severity::kInfo, row.start, row.length, pathOf(row.directory),
+        std::move(message), kMakerNoteReference);
+  }
+  // Offsets that do not fit: once for each note, at its first directory.
+  std::unordered_set<std::uint64_t> seen;
+  for (const Directory& directory : directories_) {
+    const DirectoryFacts& facts = directory.facts;
+    const MakerNoteFacts& note = facts.note;
+    if (!note.present || notDirectories.contains(note.start) || !seen.insert(note.start).second) continue;
+    const std::string& path = facts.path;
+    // Where the note lies now, counted as its offsets count.
+    const std::uint64_t liesAt = note.start - facts.base;
+    if (note.hasWrittenAt && liesAt != note.writtenAt) {
+      const auto moved = static_cast<std::int64_t>(liesAt - note.writtenAt);
+      std::string message = "The maker note's footer says it was written at " + HexText(note.writtenAt) +
+                            "; it now lies at " + HexText(liesAt) + ", so its offsets are ";
+      AppendDecimalText(message, moved);
+      message += " bytes off.";
+      Add("maker-note-moved", Severity::kWarning, facts.offset, 2, path, std::move(message),
+          kMakerNoteReference);
+    } else if (note.shift != 0) {
+      std::string message = "The offsets of " + path + " do not fit the note: its values seem shifted by ";
+      AppendDecimalText(message, note.shift);
+      message += " bytes.";
+      Add("maker-note-offsets", Severity::kWarning, facts.offset, 2, path, std::move(message),
+          kMakerNoteReference);
+    }
+  }
+  for (const FactsCollector::OutsideNote& outside : collector.outside) {
+    const std::string path = pathOf(outside.directory);
+    std::string message = "Tag " + Decimal(outside.tag) + " in " + path +
+                          (outside.directoryOffset ? " points to a directory at " : " has its values at ") +
+                          HexText(outside.target) + ", outside the maker note";
+    if (outside.count > 1) message += "; " + Grouped(outside.count) + " entries of " + path + " in all";
+    message += '.';
+    Add("maker-note-outside", Severity::kWarning, outside.entry, 12, path, std::move(message),
+        kMakerNoteReference);
+  }
+}
+
 void Checker::Run() {
   report_.size = file_.Length();
   std::uint64_t firstOffset = 0;
@@ -1487,6 +1607,7 @@ void Checker::Run() {
   FactsCollector collector;
   ListingLimits limits = options_.limits;
   limits.subIfds = true;
+  limits.makerNotes = true;
   const ListingOutcome outcome = ListTIFF(file_, "", collector, limits);
   const Stop stop = outcome.stop;
   if (stop == Stop::kSizeLimit || stop == Stop::kTooManyBadTags || stop == Stop::kCancelled) {
@@ -1495,9 +1616,9 @@ void Checker::Run() {
         kTiffIfd);
   }
   for (const RowFacts& row : collector.notListed) {
-    const std::string path = row.directory < collector.directories.size()
-                                 ? collector.directories[row.directory].path
-                                 : std::string();
+    const bool known = row.directory < collector.directories.size();
+    if (known && IsNoteDirectory(collector.directories[row.directory])) continue;
+    const std::string path = known ? collector.directories[row.directory].path : std::string();
     Add("ifd-limit", Severity::kInfo, row.start, 0, path,
         "A directory at " + HexText(row.start) + " lies deeper than " + Grouped(Listing::kMaxDepth) +
             " levels and is not checked.",
@@ -1507,14 +1628,17 @@ void Checker::Run() {
   directories_.reserve(collector.directories.size());
   for (DirectoryFacts& facts : collector.directories) {
     Directory directory;
-    directory.kind = KindOfPath(facts.path);
+    directory.kind = IsNoteDirectory(facts) ? Kind::kMakerNote : KindOfPath(facts.path);
     directory.layout = facts.bigTiff ? Layout::kBigTiff : Layout::kClassic;
     directory.dictionary = &DictionaryOf(directory.kind);
     directory.facts = std::move(facts);
     directories_.push_back(std::move(directory));
   }
   ReserveRanges();
-  for (std::uint32_t id = 0; id < directories_.size(); ++id) ReadDirectory(id);
+  for (std::uint32_t id = 0; id < directories_.size(); ++id) {
+    if (directories_[id].kind != Kind::kMakerNote) ReadDirectory(id);
+  }
+  CheckMakerNotes(collector);
   CheckPointers();
   for (const Directory& directory : directories_) {
     if (!directory.read) continue;
