@@ -451,6 +451,7 @@ class Checker {
   void ReadDirectory(std::uint32_t id);
   void CheckEntry(Directory& directory, Entry& entry);
   void CheckKnownTag(const Directory& directory, const Entry& entry);
+  void CheckNotInline(const Directory& directory, const Entry& entry);
   void CheckAsciiAndDate(const Directory& directory, const Entry& entry);
   void CollectPointer(const Directory& directory, const Entry& entry);
   void CheckPointers();
@@ -878,9 +879,50 @@ void Checker::CheckEntry(Directory& directory, Entry& entry) {
           kBigTiff);
     }
   }
+  if (bigTiff && entry.readable && entry.valueStart == entry.fieldAddress) CheckNotInline(directory, entry);
   CheckKnownTag(directory, entry);
   if (entry.readable) CheckAsciiAndDate(directory, entry);
   if (IsPointer(entry.tag)) CollectPointer(directory, entry);
+}
+
+// In a BigTIFF, values of 8 bytes or less lie in the entry. A writer that
+// put them elsewhere wrote their offset in the value field; that is told
+// only where it is near certain: for known tags whose values, read in place,
+// are impossible (a resolution, exposure time or f-number with a 0 in its
+// fraction; bits per sample of 0 or above 64), while the field, read as an
+// offset, leads to values that make sense.
+void Checker::CheckNotInline(const Directory& directory, const Entry& entry) {
+  const bool image = directory.kind == Kind::kMain || directory.kind == Kind::kSubIfd;
+  const bool rational =
+      entry.type == kRational && entry.count == 1 &&
+      ((image && (entry.tag == tag::kXResolution || entry.tag == tag::kYResolution)) ||
+       (directory.kind == Kind::kExif && (entry.tag == tag::kExposureTime || entry.tag == tag::kFNumber)));
+  const bool bits = image && entry.tag == tag::kBitsPerSample && entry.type == kShort && entry.count >= 2;
+  if (!rational && !bits) return;
+  const bool little = directory.facts.littleEndian;
+  const std::uint64_t offset = DecodeUnsigned<8>(entry.field.data(), little);
+  const std::uint64_t start = directory.facts.base + offset;
+  if (offset < kBigTiffHeaderSize || start % 2 != 0 || start < offset ||
+      !file_.Contains(start, entry.valueSize)) {
+    return;
+  }
+  std::array<std::uint8_t, 8> there{};
+  file_.SetPosition(start);
+  file_.ReadBytes(there.data(), static_cast<std::size_t>(entry.valueSize));
+  const auto impossible = [&](const std::uint8_t* bytes) {
+    if (rational) return DecodeUnsigned<4>(bytes, little) == 0 || DecodeUnsigned<4>(bytes + 4, little) == 0;
+    for (std::uint64_t i = 0; i < entry.count; ++i) {
+      const std::uint64_t value = DecodeUnsigned<2>(bytes + 2 * i, little);
+      if (value == 0 || value > 64) return true;
+    }
+    return false;
+  };
+  if (!impossible(entry.field.data()) || impossible(there.data())) return;
+  Add("value-not-inline", Severity::kWarning, entry.fieldAddress, 8, directory.facts.path,
+      TagName(*directory.dictionary, entry.tag) + " has " + Plural(entry.valueSize, "byte", "bytes") +
+          " of values, which a BigTIFF keeps in the entry, but its value field holds their offset, " +
+          HexText(start) + ": the values make sense there and not in the field.",
+      kBigTiff);
 }
 
 void Checker::CheckKnownTag(const Directory& directory, const Entry& entry) {

@@ -159,6 +159,24 @@ testing::MakerNoteFile CanonNoteFile(NoteFault fault, bool littleEndian = true) 
   return file;
 }
 
+// A BigTIFF gray image with an X resolution of 72/1: in its entry, as
+// BigTIFF has it, or out of line with its offset in the field, or the
+// offset of 8 bytes of zeros.
+enum class Stored { kInline, kOutOfLine, kOffsetOfZeros };
+
+std::vector<std::uint8_t> BigTiffResolution(Stored stored, bool littleEndian) {
+  return Gray(littleEndian, true, [&](TiffBuilder& b, std::vector<Entry>& entries) {
+    if (stored == Stored::kInline) {
+      Set(entries, b.Rational(T(tag::kXResolution), {{72, 1}}));
+      return;
+    }
+    b.Align();
+    const std::uint32_t at =
+        b.Append(stored == Stored::kOutOfLine ? b.Encode32({72, 1}) : std::vector<std::uint8_t>(8, 0));
+    Set(entries, b.RawField(T(tag::kXResolution), kRational, 1, at));
+  });
+}
+
 struct Case {
   std::string_view code;
   std::function<std::vector<std::uint8_t>(bool faulty)> build;
@@ -575,6 +593,8 @@ const std::vector<Case>& Cases() {
            if (faulty) Set(entries, b.Long(T(tag::kDefaultCropSize), {5, 2}));
          });
        }},
+      {"value-not-inline",
+       [](bool faulty) { return BigTiffResolution(faulty ? Stored::kOutOfLine : Stored::kInline, true); }},
       {"maker-note-unknown",
        [](bool faulty) { return CanonNoteFile(faulty ? NoteFault::kUnknownMake : NoteFault::kNone).bytes; }},
       {"maker-note-offsets",
@@ -663,6 +683,39 @@ TEST(CheckTest, ChecksAreIndependent) {
        {"entry-order", "entry-duplicate", "entry-type-unknown", "value-past-end", "ifd-empty"}) {
     EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
   }
+}
+
+// Out-of-line values of 8 bytes in a BigTIFF are told only where the field,
+// read in place, is impossible and, read as an offset, leads to values that
+// make sense.
+TEST(CheckTest, ValuesNotInlineOnlyWhereNearCertain) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little);
+    const std::vector<std::uint8_t> bytes = BigTiffResolution(Stored::kOutOfLine, little);
+    const CheckReport report = Check(bytes);
+    const Finding* finding = FindingOf(report, "value-not-inline");
+    ASSERT_NE(finding, nullptr) << ::testing::PrintToString(Codes(report));
+    EXPECT_EQ(finding->severity, Severity::kWarning);
+    EXPECT_EQ(finding->length, 8u);
+    EXPECT_EQ(finding->reference, "BigTIFF");
+    EXPECT_FALSE(Has(Check(BigTiffResolution(Stored::kInline, little)), "value-not-inline"));
+    EXPECT_FALSE(Has(Check(BigTiffResolution(Stored::kOffsetOfZeros, little)), "value-not-inline"));
+    // Bits per sample 8,8,8 out of line: in place, the offset reads as a 0.
+    const CheckReport bits = Check(Gray(little, true, [](TiffBuilder& b, std::vector<Entry>& entries) {
+      b.Align();
+      const std::uint32_t at = b.Append(b.Encode16({8, 8, 8}));
+      Set(entries, b.RawField(T(tag::kBitsPerSample), kShort, 3, at));
+      Set(entries, b.Short(T(tag::kSamplesPerPixel), {3}));
+      Set(entries, b.Short(T(tag::kPhotometricInterpretation), {2}));
+      Set(entries, b.Long(T(tag::kStripByteCounts), {24}));
+    }));
+    EXPECT_TRUE(Has(bits, "value-not-inline")) << ::testing::PrintToString(Codes(bits));
+  }
+  // In a classic TIFF the same 8 bytes are out of line by right.
+  const CheckReport classic = Check(Gray([](TiffBuilder& b, std::vector<Entry>& entries) {
+    Set(entries, b.Rational(T(tag::kXResolution), {{72, 1}}));
+  }));
+  EXPECT_FALSE(Has(classic, "value-not-inline"));
 }
 
 bool HasMakerNoteFinding(const CheckReport& report) {
