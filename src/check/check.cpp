@@ -397,7 +397,8 @@ class FactsCollector final : public ListingSink {
 // Sorts the ranges by start, the longer first where two start together,
 // keeping the order they were claimed in otherwise. They come mostly in
 // runs already in order (a directory, then its values one after another),
-// so the runs are merged rather than the whole sorted afresh.
+// so the runs are merged rather than the whole sorted afresh, each merge
+// through a copy of the shorter run only.
 void SortRanges(std::vector<ByteRange>& ranges) {
   const auto before = [](const ByteRange& a, const ByteRange& b) {
     return a.start != b.start ? a.start < b.start : a.length > b.length;
@@ -407,12 +408,31 @@ void SortRanges(std::vector<ByteRange>& ranges) {
     if (before(ranges[i], ranges[i - 1])) bounds.push_back(i);
   }
   bounds.push_back(ranges.size());
+  std::vector<ByteRange> shorter;
+  const auto merge = [&](ByteRange* first, ByteRange* middle, ByteRange* last) {
+    if (middle - first <= last - middle) {
+      shorter.assign(first, middle);
+      const ByteRange* left = shorter.data();
+      const ByteRange* leftEnd = left + shorter.size();
+      ByteRange* right = middle;
+      ByteRange* out = first;
+      while (left != leftEnd && right != last) *out++ = before(*right, *left) ? *right++ : *left++;
+      std::copy(left, leftEnd, out);
+    } else {
+      shorter.assign(middle, last);
+      const ByteRange* right = shorter.data() + shorter.size();
+      ByteRange* left = middle;
+      ByteRange* out = last;
+      while (right != shorter.data() && left != first) {
+        *--out = before(*(right - 1), *(left - 1)) ? *--left : *--right;
+      }
+      std::copy_backward(static_cast<const ByteRange*>(shorter.data()), right, out);
+    }
+  };
   while (bounds.size() > 2) {
     std::size_t kept = 1;
     for (std::size_t i = 0; i + 2 < bounds.size(); i += 2) {
-      std::inplace_merge(ranges.begin() + static_cast<std::ptrdiff_t>(bounds[i]),
-                         ranges.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]),
-                         ranges.begin() + static_cast<std::ptrdiff_t>(bounds[i + 2]), before);
+      merge(ranges.data() + bounds[i], ranges.data() + bounds[i + 1], ranges.data() + bounds[i + 2]);
       bounds[kept++] = bounds[i + 2];
     }
     if (bounds.size() % 2 == 0) bounds[kept++] = bounds.back();  // an odd run left over
