@@ -742,7 +742,7 @@ void Checker::ReadDirectory(std::uint32_t id) {
         kTiffIfd);
   }
   ranges_.push_back(
-      {facts.offset, std::min(claimed, file_.BytesFrom(facts.offset)), 0, id, 0, RangeKind::kDirectory});
+      {facts.offset, std::min(claimed, file_.BytesFrom(facts.offset)), RangeKind::kDirectory, id});
 
   const std::uint64_t limit = options_.limits.maxRows;
   const std::uint64_t toRead = std::min(whole, limit);
@@ -885,7 +885,7 @@ void Checker::CheckEntry(Directory& directory, Entry& entry) {
           kTiffIfd);
     } else {
       entry.readable = true;
-      ranges_.push_back({entry.valueStart, entry.valueSize, 0, facts.id, entry.tag, RangeKind::kValue});
+      ranges_.push_back({entry.valueStart, entry.valueSize, RangeKind::kValue, facts.id, entry.tag});
     }
     if (entry.valueStart % 2 != 0) {
       Add("value-odd-offset", Severity::kWarning, entry.fieldAddress, sizes.offset, path,
@@ -1146,8 +1146,7 @@ void Checker::CheckImage(const Directory& directory) {
                 " past the end of the file.",
             kTiffFields);
       } else {
-        ranges_.push_back({start, length, 0, directory.facts.id,
-                           static_cast<std::uint16_t>(tag::kJpegInterchangeFormat), RangeKind::kData});
+        ranges_.push_back({start, length, RangeKind::kJpeg, directory.facts.id});
       }
     }
   }
@@ -1347,8 +1346,7 @@ void Checker::CheckImageData(const Directory& directory, bool tiled, std::uint64
       if (pastEnd++ == 0) firstPastEnd = i;
       missingBytes += size - inFile;
     } else {
-      ranges_.push_back({start, size, i, directory.facts.id, static_cast<std::uint16_t>(offsetsEntry->tag),
-                         RangeKind::kData});
+      ranges_.push_back({start, size, tiled ? RangeKind::kTile : RangeKind::kStrip, directory.facts.id, i});
     }
     if (sizeKnown && rowBytes != UINT64_MAX) {
       std::uint64_t rows = pieceRows;
@@ -1663,7 +1661,7 @@ void Checker::Run() {
   report_.size = file_.Length();
   std::uint64_t firstOffset = 0;
   const bool walkable = CheckHeader(firstOffset);
-  ranges_.push_back({0, std::min(HeaderSize(), file_.Length()), 0, kNoDirectory, 0, RangeKind::kHeader});
+  ranges_.push_back({0, std::min(HeaderSize(), file_.Length()), RangeKind::kHeader, kNoDirectory});
   if (!walkable) return;
 
   FactsCollector collector;
