@@ -274,8 +274,12 @@ struct Directory {
   std::uint64_t entryCount = 0;
   std::uint64_t nextOffset = 0;
   std::uint64_t nextAddress = 0;
-  bool hasNext = false;     // its next offset lies whole in the file
-  std::vector<Entry> kept;  // the entries of tags the later checks read (IsKept)
+  bool hasNext = false;    // its next offset lies whole in the file
+  bool mainImage = false;  // an image of NewSubfileType 0 (or none)
+  // The entries of tags the image checks read (IsKept); once those have
+  // run, kept only for IFD0 and the first main image, which the DNG checks
+  // read, so that a file of many pages does not hold them all.
+  std::vector<Entry> kept;
 
   const Entry* Find(std::int64_t tagId) const {
     for (const Entry& entry : kept) {
@@ -489,7 +493,9 @@ class Checker {
   // The same into out, whose storage is reused.
   void NumbersInto(const Directory& directory, const Entry& entry, std::uint64_t max,
                    std::vector<std::uint64_t>& out);
-  std::uint64_t First(const Directory& directory, const Entry* entry, std::uint64_t fallback);
+  // The first of those values; charged: counted against the values read.
+  std::uint64_t First(const Directory& directory, const Entry* entry, std::uint64_t fallback,
+                      bool charged = true);
   // Values of a rational or integer entry as real numbers.
   std::vector<double> Reals(const Directory& directory, const Entry& entry, std::uint64_t max);
   std::uint64_t HeaderSize() const { return bigTiff_ ? kBigTiffHeaderSize : kClassicHeaderSize; }
@@ -500,6 +506,7 @@ class Checker {
   bool bigTiff_ = false;
   std::uint64_t valueBudget_ = 0;
   bool budgetSpent_ = false;
+  bool anyDngVersion_ = false;
   std::vector<Directory> directories_;
   std::vector<DirectoryPointer> pointers_;
   std::vector<ByteRange> ranges_;
@@ -634,15 +641,16 @@ void Checker::NumbersInto(const Directory& directory, const Entry& entry, std::u
   }
 }
 
-std::uint64_t Checker::First(const Directory& directory, const Entry* entry, std::uint64_t fallback) {
+std::uint64_t Checker::First(const Directory& directory, const Entry* entry, std::uint64_t fallback,
+                             bool charged) {
   if (entry == nullptr || !IsUnsignedType(entry->type) || !entry->readable || entry->count == 0) {
     return fallback;
   }
-  if (valueBudget_ == 0) {
+  if (charged && valueBudget_ == 0) {
     budgetSpent_ = true;
     return fallback;
   }
-  --valueBudget_;
+  if (charged) --valueBudget_;
   const std::uint64_t size = FieldTypeSize(entry->type);
   const bool little = directory.facts.littleEndian;
   if (entry->valueStart == entry->fieldAddress) return DecodeUnsigned(entry->field.data(), size, little);
@@ -1450,9 +1458,7 @@ void Checker::CheckExifAndGps(const Directory& directory) {
 void Checker::CheckDng() {
   if (directories_.empty() || !directories_.front().read) return;
   const Directory& ifd0 = directories_.front();
-  bool anyVersion = false;
-  for (const Directory& directory : directories_) anyVersion |= directory.Find(tag::kDngVersion) != nullptr;
-  if (!anyVersion) return;
+  if (!anyDngVersion_) return;
   const std::string& path = ifd0.facts.path;
   const LayoutSizes sizes = SizesOf(ifd0.layout);
   const Entry* version = ifd0.Find(tag::kDngVersion);
@@ -1479,7 +1485,7 @@ void Checker::CheckDng() {
   std::vector<const Directory*> mainImages;
   for (Directory& directory : directories_) {
     if (!directory.read || (directory.kind != Kind::kMain && directory.kind != Kind::kSubIfd)) continue;
-    if (First(directory, directory.Find(tag::kNewSubfileType), 0) == 0) mainImages.push_back(&directory);
+    if (directory.mainImage) mainImages.push_back(&directory);
   }
   if (mainImages.size() != 1) {
     Add("dng-main-image", Severity::kError, ifd0.facts.offset, sizes.entryCount, path,
@@ -1694,21 +1700,30 @@ void Checker::Run() {
     directory.facts = std::move(facts);
     directories_.push_back(std::move(directory));
   }
+  std::vector<DirectoryFacts>().swap(collector.directories);  // moved from; its storage freed
   ReserveRanges();
+  bool mainImageKept = false;
   for (std::uint32_t id = 0; id < directories_.size(); ++id) {
-    if (directories_[id].kind != Kind::kMakerNote) ReadDirectory(id);
-  }
-  CheckMakerNotes(collector);
-  CheckPointers();
-  for (const Directory& directory : directories_) {
+    Directory& directory = directories_[id];
+    if (directory.kind == Kind::kMakerNote) continue;
+    ReadDirectory(id);
     if (!directory.read) continue;
+    anyDngVersion_ |= directory.Find(tag::kDngVersion) != nullptr;
     if (directory.kind == Kind::kMain || directory.kind == Kind::kSubIfd) {
       CheckImage(directory);
       if (options_.baselineProfile && directory.kind == Kind::kMain) CheckBaseline(directory);
+      directory.mainImage = First(directory, directory.Find(tag::kNewSubfileType), 0, false) == 0;
     } else {
       CheckExifAndGps(directory);
     }
+    if (directory.mainImage && !mainImageKept) {
+      mainImageKept = true;
+    } else if (id != 0) {
+      directory.kept = std::vector<Entry>();  // frees its storage, as "= {}" would not
+    }
   }
+  CheckMakerNotes(collector);
+  CheckPointers();
   CheckDng();
   if (budgetSpent_) {
     Add("ifd-limit", Severity::kInfo, 0, 0, "",
