@@ -1,7 +1,7 @@
 // Microbenchmarks of the listing's hot paths: the text forms, the entry
 // reader, the dictionary look-up, and whole listings into memory and text;
-// and the byte map of the same files, beside their listing, so that the
-// map's cost on top of the listing can be read off.
+// and the byte map and the structural check of the same files, beside their
+// listing, so that their cost on top of the listing can be read off.
 
 #include <benchmark/benchmark.h>
 
@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "bench_files.h"
+#include "check/check.h"
 #include "listing/byte_map.h"
 #include "listing/byte_map_text.h"
+#include "listing/dictionary.h"
 #include "listing/listing.h"
 #include "listing/listing_text.h"
 #include "listing/read_tag.h"
@@ -22,7 +24,6 @@
 #include "listing/text_forms.h"
 #include "support/listing_helpers.h"
 #include "support/tiff_builder.h"
-#include "listing/dictionary.h"
 
 namespace quorrin::bench {
 namespace {
@@ -84,7 +85,9 @@ void AppendNumberForm(benchmark::State& state) {
 }
 
 std::string DecimalOf(std::uint64_t n) { return DecimalText(static_cast<std::int64_t>(n)); }
-void AppendDecimalOf(std::string& out, std::uint64_t n) { AppendDecimalText(out, static_cast<std::int64_t>(n)); }
+void AppendDecimalOf(std::string& out, std::uint64_t n) {
+  AppendDecimalText(out, static_cast<std::int64_t>(n));
+}
 
 void AppendGroupedOf(std::string& out, std::uint64_t n) {
   tags::AppendGroupedNumber(out, static_cast<std::int64_t>(n));
@@ -124,7 +127,14 @@ BENCHMARK(BM_AppendDoubleText)->Name("AppendDoubleText");
 // One directory of entries of one kind; ReadTag reads all of them in turn.
 constexpr std::uint32_t kEntriesPerRead = 1024;
 
-enum EntryKind : int { kShortEntry, kLongEntry, kAsciiEntry, kRationalEntry, kSRationalEntry, kRational3Entry };
+enum EntryKind : int {
+  kShortEntry,
+  kLongEntry,
+  kAsciiEntry,
+  kRationalEntry,
+  kSRationalEntry,
+  kRational3Entry
+};
 
 std::vector<std::uint8_t> DirectoryOf(EntryKind kind) {
   TiffBuilder b;
@@ -133,12 +143,24 @@ std::vector<std::uint8_t> DirectoryOf(EntryKind kind) {
   for (std::uint32_t i = 0; i < kEntriesPerRead; ++i) {
     const auto tag = static_cast<std::uint16_t>(kFirstTag + i);
     switch (kind) {
-      case kShortEntry: entries.push_back(b.Short(tag, {static_cast<std::uint16_t>(i)})); break;
-      case kLongEntry: entries.push_back(b.Long(tag, {i * 7919})); break;
-      case kAsciiEntry: entries.push_back(b.Ascii(tag, "Camera model " + std::to_string(i))); break;
-      case kRationalEntry: entries.push_back(b.Rational(tag, {{i, 100}})); break;
-      case kSRationalEntry: entries.push_back(b.Rational(tag, {{i, 3}}, kSRational)); break;
-      case kRational3Entry: entries.push_back(b.Rational(tag, {{48, 1}, {51, 1}, {i, 100}})); break;
+      case kShortEntry:
+        entries.push_back(b.Short(tag, {static_cast<std::uint16_t>(i)}));
+        break;
+      case kLongEntry:
+        entries.push_back(b.Long(tag, {i * 7919}));
+        break;
+      case kAsciiEntry:
+        entries.push_back(b.Ascii(tag, "Camera model " + std::to_string(i)));
+        break;
+      case kRationalEntry:
+        entries.push_back(b.Rational(tag, {{i, 100}}));
+        break;
+      case kSRationalEntry:
+        entries.push_back(b.Rational(tag, {{i, 3}}, kSRational));
+        break;
+      case kRational3Entry:
+        entries.push_back(b.Rational(tag, {{48, 1}, {51, 1}, {i, 100}}));
+        break;
     }
   }
   b.AddIfd(entries);
@@ -232,8 +254,8 @@ void BM_ListIntoRowStore(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["bytes_per_row"] = static_cast<double>(memory) / static_cast<double>(rows);
-  state.counters["rows_per_s"] =
-      benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["rows_per_s"] = benchmark::Counter(
+      static_cast<double>(rows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ListIntoRowStore)
     ->Name("ListIntoRowStore")
@@ -267,8 +289,8 @@ void BM_ListFileAsText(benchmark::State& state) {
   }
   std::fclose(devNull);
   std::filesystem::remove(path);
-  state.counters["rows_per_s"] =
-      benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["rows_per_s"] = benchmark::Counter(
+      static_cast<double>(rows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ListFileAsText)
     ->Name("ListFileAsText")
@@ -380,6 +402,40 @@ void BM_ListTiles(benchmark::State& state) {
   ListAsText(state, file.Path());
 }
 BENCHMARK(BM_ListTiles)->Name("ListFileAsText/tiles:10000000")->Unit(benchmark::kMillisecond);
+
+// The check of a file beside the listing of the same file, both read from
+// disk as quorrin-list and quorrin-check read them: million-rows.tif (16
+// full directories) and chain-10000.tif (10,000 small pages).
+const std::vector<std::uint8_t>& CheckedFile(int which) {
+  static const std::vector<std::uint8_t> million = FullDirectoriesFile(kMillionRowDirectories);
+  static const std::vector<std::uint8_t> chain = DirectoryChainFile(kChainDirectories);
+  return which == 0 ? million : chain;
+}
+
+void BM_ListBesideCheck(benchmark::State& state) {
+  const TemporaryFile file("list-checked.tif", CheckedFile(static_cast<int>(state.range(0))));
+  if (!file.Written()) return state.SkipWithError("cannot write the benchmark file");
+  ListAsText(state, file.Path());
+}
+BENCHMARK(BM_ListBesideCheck)
+    ->Name("CheckCost/list")
+    ->ArgName("chain")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Check(benchmark::State& state) {
+  const TemporaryFile file("checked.tif", CheckedFile(static_cast<int>(state.range(0))));
+  if (!file.Written()) return state.SkipWithError("cannot write the benchmark file");
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    const check::CheckReport report = check::CheckTIFF(file.Path());
+    findings = report.findings.size();
+    benchmark::DoNotOptimize(findings);
+  }
+  state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(BM_Check)->Name("CheckCost/check")->ArgName("chain")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorrin::bench

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -33,6 +34,7 @@ constexpr std::string_view kExifDateTime = "Exif 2.32, 4.6.4";
 constexpr std::string_view kGpsReference = "Exif 2.32, 4.6.6";
 constexpr std::string_view kDng = "DNG 1.7, Chapter 4";
 constexpr std::string_view kDngImage = "DNG 1.7, Chapter 3";
+constexpr std::string_view kMakerNoteReference = "Exif 2.32, 4.6.5";
 
 constexpr std::uint16_t kLittleEndianMark = 0x4949;
 constexpr std::uint16_t kBigEndianMark = 0x4D4D;
@@ -57,7 +59,9 @@ constexpr std::int64_t kLinearRaw = 34892;
 constexpr std::int64_t kPlanar = 2;
 constexpr std::int64_t kInkSetNotCmyk = 2;
 
-enum class Kind : std::uint8_t { kMain, kSubIfd, kExif, kGps, kInteroperability };
+// A maker note's directories are the camera maker's: only the maker-note
+// checks read them.
+enum class Kind : std::uint8_t { kMain, kSubIfd, kExif, kGps, kInteroperability, kMakerNote };
 
 // The field types a rule allows, one bit per type code.
 constexpr std::uint32_t Bit(std::int64_t type) { return std::uint32_t{1} << type; }
@@ -129,6 +133,15 @@ constexpr std::array kImageRules = {
     TagRule{tag::kActiveArea, kShortOrLong, 4},
 };
 
+// The rules are looked up by binary search: each table in ascending order.
+constexpr bool SortedByTag(std::span<const TagRule> rules) {
+  for (std::size_t i = 1; i < rules.size(); ++i) {
+    if (rules[i].tag <= rules[i - 1].tag) return false;
+  }
+  return true;
+}
+static_assert(SortedByTag(kImageRules));
+
 constexpr std::array kExifRules = {
     TagRule{tag::kExposureTime, Bit(kRational), 1},    TagRule{tag::kFNumber, Bit(kRational), 1},
     TagRule{tag::kExifVersion, Bit(kUndefined), 4},    TagRule{tag::kDateTimeOriginal, Bit(kAscii), 20},
@@ -136,6 +149,7 @@ constexpr std::array kExifRules = {
     TagRule{tag::kColorSpace, Bit(kShort), 1},         TagRule{tag::kPixelXDimension, kShortOrLong, 1},
     TagRule{tag::kPixelYDimension, kShortOrLong, 1},
 };
+static_assert(SortedByTag(kExifRules));
 
 // Compression schemes in use beyond the few the listing names.
 constexpr std::array<std::uint64_t, 27> kKnownCompressions = {
@@ -150,6 +164,11 @@ constexpr std::array<std::int64_t, 24> kTiffEpTags = {33434, 33437, 34850, 34852
 constexpr bool IsPointer(std::int64_t tagId) {
   return tagId == tag::kExifIfd || tagId == tag::kGpsInfoIfd || tagId == tag::kInteroperabilityIfd ||
          tagId == tag::kSubIfds;
+}
+
+constexpr bool IsUnsignedType(std::int64_t type) {
+  return type == kByte || type == kShort || type == kLong || type == kLong8 || type == kIfd ||
+         type == kIfd8 || type == kUndefined;
 }
 
 constexpr bool IsDateTime(std::int64_t tagId) {
@@ -255,8 +274,12 @@ struct Directory {
   std::uint64_t entryCount = 0;
   std::uint64_t nextOffset = 0;
   std::uint64_t nextAddress = 0;
-  bool hasNext = false;     // its next offset lies whole in the file
-  std::vector<Entry> kept;  // the entries of tags the later checks read (IsKept)
+  bool hasNext = false;    // its next offset lies whole in the file
+  bool mainImage = false;  // an image of NewSubfileType 0 (or none)
+  // The entries of tags the image checks read (IsKept); once those have
+  // run, kept only for IFD0 and the first main image, which the DNG checks
+  // read, so that a file of many pages does not hold them all.
+  std::vector<Entry> kept;
 
   const Entry* Find(std::int64_t tagId) const {
     for (const Entry& entry : kept) {
@@ -266,6 +289,14 @@ struct Directory {
   }
 };
 
+Kind KindOfPath(std::string_view path);
+
+// A maker note's block (also a DNG's private data that holds no note) and
+// every directory inside a note.
+bool IsNoteDirectory(const DirectoryFacts& facts) {
+  return facts.note.present || KindOfPath(facts.path) == Kind::kMakerNote;
+}
+
 Kind KindOfPath(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
   const std::string_view element = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -273,6 +304,7 @@ Kind KindOfPath(std::string_view path) {
   if (element.starts_with("GPS")) return Kind::kGps;
   if (element.starts_with("Interop")) return Kind::kInteroperability;
   if (element.starts_with("SubIFD")) return Kind::kSubIfd;
+  if (element.starts_with("MakerNote")) return Kind::kMakerNote;
   return Kind::kMain;
 }
 
@@ -299,6 +331,9 @@ class FactsCollector final : public ListingSink {
     rows_ = 0;
     directories.clear();
     notListed.clear();
+    noteBytes.clear();
+    outside.clear();
+    outsideIndex_.clear();
   }
   void AddRow(std::string_view) override { ++rows_; }
   bool RedrawNow() override { return cancel_ == nullptr || !cancel_->load(std::memory_order_relaxed); }
@@ -311,16 +346,106 @@ class FactsCollector final : public ListingSink {
     directories[directory.id] = directory;
   }
   void SetFacts(std::size_t, const RowFacts& facts) override {
-    if (facts.kind == RowKind::kNestedTooDeep) notListed.push_back(facts);
+    switch (facts.kind) {
+      case RowKind::kNestedTooDeep:
+        notListed.push_back(facts);
+        break;
+      case RowKind::kEntry:
+        lastEntry_ = facts.start;
+        lastTag_ = facts.tag;
+        if (facts.hasValues && facts.values.outsideNote) {
+          Outside(facts.directory, facts.start, facts.tag, facts.values.start, false);
+        }
+        break;
+      case RowKind::kOutsideNote:
+        Outside(facts.directory, lastEntry_, lastTag_, facts.start, true);
+        break;
+      case RowKind::kNoteBytes:
+        noteBytes.push_back(facts);
+        break;
+      default:
+        break;
+    }
   }
+
+  // What points outside a maker note, counted by directory, with the first.
+  struct OutsideNote {
+    std::uint32_t directory = 0;
+    std::uint64_t count = 0;
+    std::uint64_t entry = 0;   // the first entry's address
+    std::uint64_t target = 0;  // where its values or directory lie
+    std::uint16_t tag = 0;
+    bool directoryOffset = false;  // the first points to a directory, not to values
+  };
 
   std::vector<DirectoryFacts> directories;
   std::vector<RowFacts> notListed;
+  std::vector<RowFacts> noteBytes;  // notes listed as one block of bytes
+  std::vector<OutsideNote> outside;
 
  private:
+  void Outside(std::uint32_t directory, std::uint64_t entry, std::uint16_t tag, std::uint64_t target,
+               bool directoryOffset) {
+    const auto [at, added] = outsideIndex_.try_emplace(directory, outside.size());
+    if (added) {
+      outside.push_back({directory, 1, entry, target, tag, directoryOffset});
+    } else {
+      ++outside[at->second].count;
+    }
+  }
+
+  std::unordered_map<std::uint32_t, std::size_t> outsideIndex_;
+  std::uint64_t lastEntry_ = 0;
+  std::uint16_t lastTag_ = 0;
   const std::atomic<bool>* cancel_;
   std::size_t rows_ = 0;
 };
+
+// Sorts the ranges by start, the longer first where two start together,
+// keeping the order they were claimed in otherwise. They come mostly in
+// runs already in order (a directory, then its values one after another),
+// so the runs are merged rather than the whole sorted afresh, each merge
+// through a copy of the shorter run only.
+void SortRanges(std::vector<ByteRange>& ranges) {
+  const auto before = [](const ByteRange& a, const ByteRange& b) {
+    return a.start != b.start ? a.start < b.start : a.length > b.length;
+  };
+  std::vector<std::size_t> bounds = {0};  // where each run begins, then the end
+  for (std::size_t i = 1; i < ranges.size(); ++i) {
+    if (before(ranges[i], ranges[i - 1])) bounds.push_back(i);
+  }
+  bounds.push_back(ranges.size());
+  std::vector<ByteRange> shorter;
+  const auto merge = [&](ByteRange* first, ByteRange* middle, ByteRange* last) {
+    if (middle - first <= last - middle) {
+      shorter.assign(first, middle);
+      const ByteRange* left = shorter.data();
+      const ByteRange* leftEnd = left + shorter.size();
+      ByteRange* right = middle;
+      ByteRange* out = first;
+      while (left != leftEnd && right != last) *out++ = before(*right, *left) ? *right++ : *left++;
+      std::copy(left, leftEnd, out);
+    } else {
+      shorter.assign(middle, last);
+      const ByteRange* right = shorter.data() + shorter.size();
+      ByteRange* left = middle;
+      ByteRange* out = last;
+      while (right != shorter.data() && left != first) {
+        *--out = before(*(right - 1), *(left - 1)) ? *--left : *--right;
+      }
+      std::copy_backward(static_cast<const ByteRange*>(shorter.data()), right, out);
+    }
+  };
+  while (bounds.size() > 2) {
+    std::size_t kept = 1;
+    for (std::size_t i = 0; i + 2 < bounds.size(); i += 2) {
+      merge(ranges.data() + bounds[i], ranges.data() + bounds[i + 1], ranges.data() + bounds[i + 2]);
+      bounds[kept++] = bounds[i + 2];
+    }
+    if (bounds.size() % 2 == 0) bounds[kept++] = bounds.back();  // an odd run left over
+    bounds.resize(kept);
+  }
+}
 
 // A pointer to a directory: a header's first offset, a next offset, or the
 // value of an Exif, GPS, Interoperability or SubIFDs entry.
@@ -351,9 +476,12 @@ class Checker {
   void Add(std::string_view code, Severity severity, std::uint64_t address, std::uint64_t length,
            std::string_view directory, std::string message, std::string_view reference);
   bool CheckHeader(std::uint64_t& firstOffset);
+  // Room for the ranges the directories claim, made once.
+  void ReserveRanges();
   void ReadDirectory(std::uint32_t id);
   void CheckEntry(Directory& directory, Entry& entry);
   void CheckKnownTag(const Directory& directory, const Entry& entry);
+  void CheckNotInline(const Directory& directory, const Entry& entry);
   void CheckAsciiAndDate(const Directory& directory, const Entry& entry);
   void CollectPointer(const Directory& directory, const Entry& entry);
   void CheckPointers();
@@ -363,11 +491,17 @@ class Checker {
   void CheckExifAndGps(const Directory& directory);
   void CheckDng();
   void CheckBaseline(const Directory& directory);
+  void CheckMakerNotes(const FactsCollector& collector);
 
   // Unsigned values of a BYTE, SHORT, LONG, LONG8 or IFD entry, at most max;
   // none for other types or values not wholly in the file.
   std::vector<std::uint64_t> Numbers(const Directory& directory, const Entry& entry, std::uint64_t max);
-  std::uint64_t First(const Directory& directory, const Entry* entry, std::uint64_t fallback);
+  // The same into out, whose storage is reused.
+  void NumbersInto(const Directory& directory, const Entry& entry, std::uint64_t max,
+                   std::vector<std::uint64_t>& out);
+  // The first of those values; charged: counted against the values read.
+  std::uint64_t First(const Directory& directory, const Entry* entry, std::uint64_t fallback,
+                      bool charged = true);
   // Values of a rational or integer entry as real numbers.
   std::vector<double> Reals(const Directory& directory, const Entry& entry, std::uint64_t max);
   std::uint64_t HeaderSize() const { return bigTiff_ ? kBigTiffHeaderSize : kClassicHeaderSize; }
@@ -378,10 +512,15 @@ class Checker {
   bool bigTiff_ = false;
   std::uint64_t valueBudget_ = 0;
   bool budgetSpent_ = false;
+  bool anyDngVersion_ = false;
   std::vector<Directory> directories_;
   std::vector<DirectoryPointer> pointers_;
   std::vector<ByteRange> ranges_;
   std::vector<std::pair<std::uint16_t, std::uint64_t>> tagsSeen_;
+  // Buffers reused from one directory to the next.
+  std::vector<std::uint64_t> offsets_;
+  std::vector<std::uint64_t> counts_;
+  std::vector<std::uint8_t> entryBytes_;
 };
 
 void Checker::Add(std::string_view code, Severity severity, std::uint64_t address, std::uint64_t length,
@@ -473,15 +612,19 @@ bool Checker::CheckHeader(std::uint64_t& firstOffset) {
 std::vector<std::uint64_t> Checker::Numbers(const Directory& directory, const Entry& entry,
                                             std::uint64_t max) {
   std::vector<std::uint64_t> out;
+  NumbersInto(directory, entry, max, out);
+  return out;
+}
+
+void Checker::NumbersInto(const Directory& directory, const Entry& entry, std::uint64_t max,
+                          std::vector<std::uint64_t>& out) {
+  out.clear();
   const std::uint64_t size = FieldTypeSize(entry.type);
-  const bool unsignedType = entry.type == kByte || entry.type == kShort || entry.type == kLong ||
-                            entry.type == kLong8 || entry.type == kIfd || entry.type == kIfd8 ||
-                            entry.type == kUndefined;
-  if (!unsignedType || !entry.readable) return out;
+  if (!IsUnsignedType(entry.type) || !entry.readable) return;
   const std::uint64_t count = std::min(entry.count, max);
   if (count > valueBudget_) {
     budgetSpent_ = true;
-    return out;
+    return;
   }
   valueBudget_ -= count;
   out.reserve(count);
@@ -490,7 +633,7 @@ std::vector<std::uint64_t> Checker::Numbers(const Directory& directory, const En
     for (std::uint64_t i = 0; i < count; ++i) {
       out.push_back(DecodeUnsigned(entry.field.data() + i * size, size, little));
     }
-    return out;
+    return;
   }
   file_.SetPosition(entry.valueStart);
   std::array<std::uint8_t, 4096> buffer;
@@ -502,13 +645,25 @@ std::vector<std::uint64_t> Checker::Numbers(const Directory& directory, const En
       out.push_back(DecodeUnsigned(buffer.data() + i * size, size, little));
     done += now;
   }
-  return out;
 }
 
-std::uint64_t Checker::First(const Directory& directory, const Entry* entry, std::uint64_t fallback) {
-  if (entry == nullptr) return fallback;
-  const std::vector<std::uint64_t> values = Numbers(directory, *entry, 1);
-  return values.empty() ? fallback : values.front();
+std::uint64_t Checker::First(const Directory& directory, const Entry* entry, std::uint64_t fallback,
+                             bool charged) {
+  if (entry == nullptr || !IsUnsignedType(entry->type) || !entry->readable || entry->count == 0) {
+    return fallback;
+  }
+  if (charged && valueBudget_ == 0) {
+    budgetSpent_ = true;
+    return fallback;
+  }
+  if (charged) --valueBudget_;
+  const std::uint64_t size = FieldTypeSize(entry->type);
+  const bool little = directory.facts.littleEndian;
+  if (entry->valueStart == entry->fieldAddress) return DecodeUnsigned(entry->field.data(), size, little);
+  std::array<std::uint8_t, 8> bytes{};
+  file_.SetPosition(entry->valueStart);
+  file_.ReadBytes(bytes.data(), size);
+  return DecodeUnsigned(bytes.data(), size, little);
 }
 
 std::vector<double> Checker::Reals(const Directory& directory, const Entry& entry, std::uint64_t max) {
@@ -537,6 +692,26 @@ std::vector<double> Checker::Reals(const Directory& directory, const Entry& entr
   }
   for (std::uint64_t value : Numbers(directory, entry, max)) out.push_back(static_cast<double>(value));
   return out;
+}
+
+void Checker::ReserveRanges() {
+  // A range for each directory and at most one for each entry's values;
+  // image data adds more later. Bounded by the file's size, so that
+  // directories that share their entries cannot make the guess large.
+  std::uint64_t expected = ranges_.size() + directories_.size() + 1;
+  for (const Directory& directory : directories_) {
+    const LayoutSizes sizes = SizesOf(directory.layout);
+    const DirectoryFacts& facts = directory.facts;
+    if (directory.kind == Kind::kMakerNote || !file_.Contains(facts.offset, sizes.entryCount)) continue;
+    std::array<std::uint8_t, 8> bytes{};
+    file_.SetPosition(facts.offset);
+    file_.ReadBytes(bytes.data(), sizes.entryCount);
+    const std::uint64_t count = DecodeUnsigned(bytes.data(), sizes.entryCount, facts.littleEndian);
+    expected += std::min({count, file_.BytesFrom(facts.offset) / sizes.entry,
+                          static_cast<std::uint64_t>(options_.limits.maxRows)});
+  }
+  ranges_.reserve(
+      static_cast<std::size_t>(std::min(expected, file_.Length() / 4 + directories_.size() + 16)));
 }
 
 void Checker::ReadDirectory(std::uint32_t id) {
@@ -581,7 +756,7 @@ void Checker::ReadDirectory(std::uint32_t id) {
         kTiffIfd);
   }
   ranges_.push_back(
-      {facts.offset, std::min(claimed, file_.BytesFrom(facts.offset)), 0, id, 0, RangeKind::kDirectory});
+      {facts.offset, std::min(claimed, file_.BytesFrom(facts.offset)), RangeKind::kDirectory, id});
 
   const std::uint64_t limit = options_.limits.maxRows;
   const std::uint64_t toRead = std::min(whole, limit);
@@ -598,18 +773,29 @@ void Checker::ReadDirectory(std::uint32_t id) {
   }
   tagsSeen_.clear();
   std::uint16_t previousTag = 0;
+  bool ordered = true;
+  // The entries are read a batch at a time, so that reading the values of
+  // one does not send the stream back and forth between two blocks.
+  constexpr std::uint64_t kBatchEntries = 256;
+  entryBytes_.resize(kBatchEntries * sizes.entry);
+  const bool little = facts.littleEndian;
   for (std::uint64_t i = 0; i < toRead; ++i) {
+    const std::uint64_t inBatch = i % kBatchEntries;
+    if (inBatch == 0) {
+      file_.SetPosition(entriesStart + i * sizes.entry);
+      file_.ReadBytes(entryBytes_.data(), std::min(kBatchEntries, toRead - i) * sizes.entry);
+    }
+    const std::uint8_t* raw = entryBytes_.data() + inBatch * sizes.entry;
     Entry entry;
     entry.address = entriesStart + i * sizes.entry;
-    file_.SetLittleEndian(facts.littleEndian);
-    file_.SetPosition(entry.address);
-    file_.ReadBytes(bytes.data(), sizes.entry);
-    entry.tag = static_cast<std::uint16_t>(DecodeUnsigned<2>(bytes.data(), facts.littleEndian));
-    entry.type = static_cast<std::uint16_t>(DecodeUnsigned<2>(bytes.data() + 2, facts.littleEndian));
-    entry.count = DecodeUnsigned(bytes.data() + sizes.CountStart(), sizes.offset, facts.littleEndian);
+    entry.tag = static_cast<std::uint16_t>(DecodeUnsigned<2>(raw, little));
+    entry.type = static_cast<std::uint16_t>(DecodeUnsigned<2>(raw + 2, little));
+    entry.count = directory.layout == Layout::kBigTiff ? DecodeUnsigned<8>(raw + sizes.CountStart(), little)
+                                                       : DecodeUnsigned<4>(raw + sizes.CountStart(), little);
     entry.fieldAddress = entry.address + sizes.FieldStart();
-    std::memcpy(entry.field.data(), bytes.data() + sizes.FieldStart(), sizes.offset);
+    std::memcpy(entry.field.data(), raw + sizes.FieldStart(), sizes.offset);
     if (i > 0 && entry.tag <= previousTag) {
+      ordered = false;
       Add("entry-order", Severity::kError, entry.address, 2, path,
           "Tag " + Decimal(entry.tag) + " is not greater than the tag before it, " + Decimal(previousTag) +
               ".",
@@ -620,9 +806,13 @@ void Checker::ReadDirectory(std::uint32_t id) {
     CheckEntry(directory, entry);
     if (IsKept(entry.tag) && directory.Find(entry.tag) == nullptr) directory.kept.push_back(entry);
   }
-  std::stable_sort(tagsSeen_.begin(), tagsSeen_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (std::size_t i = 1; i < tagsSeen_.size(); ++i) {
+  // Tags in ascending order cannot repeat; only a directory out of order is
+  // searched for repeats.
+  if (!ordered) {
+    std::stable_sort(tagsSeen_.begin(), tagsSeen_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  for (std::size_t i = 1; !ordered && i < tagsSeen_.size(); ++i) {
     std::size_t first = i - 1;
     while (i < tagsSeen_.size() && tagsSeen_[i].first == tagsSeen_[first].first) {
       Add("entry-duplicate", Severity::kError, tagsSeen_[i].second, sizes.entry, path,
@@ -709,7 +899,7 @@ void Checker::CheckEntry(Directory& directory, Entry& entry) {
           kTiffIfd);
     } else {
       entry.readable = true;
-      ranges_.push_back({entry.valueStart, entry.valueSize, 0, facts.id, entry.tag, RangeKind::kValue});
+      ranges_.push_back({entry.valueStart, entry.valueSize, RangeKind::kValue, facts.id, entry.tag});
     }
     if (entry.valueStart % 2 != 0) {
       Add("value-odd-offset", Severity::kWarning, entry.fieldAddress, sizes.offset, path,
@@ -723,9 +913,50 @@ void Checker::CheckEntry(Directory& directory, Entry& entry) {
           kBigTiff);
     }
   }
+  if (bigTiff && entry.readable && entry.valueStart == entry.fieldAddress) CheckNotInline(directory, entry);
   CheckKnownTag(directory, entry);
   if (entry.readable) CheckAsciiAndDate(directory, entry);
   if (IsPointer(entry.tag)) CollectPointer(directory, entry);
+}
+
+// In a BigTIFF, values of 8 bytes or less lie in the entry. A writer that
+// put them elsewhere wrote their offset in the value field; that is told
+// only where it is near certain: for known tags whose values, read in place,
+// are impossible (a resolution, exposure time or f-number with a 0 in its
+// fraction; bits per sample of 0 or above 64), while the field, read as an
+// offset, leads to values that make sense.
+void Checker::CheckNotInline(const Directory& directory, const Entry& entry) {
+  const bool image = directory.kind == Kind::kMain || directory.kind == Kind::kSubIfd;
+  const bool rational =
+      entry.type == kRational && entry.count == 1 &&
+      ((image && (entry.tag == tag::kXResolution || entry.tag == tag::kYResolution)) ||
+       (directory.kind == Kind::kExif && (entry.tag == tag::kExposureTime || entry.tag == tag::kFNumber)));
+  const bool bits = image && entry.tag == tag::kBitsPerSample && entry.type == kShort && entry.count >= 2;
+  if (!rational && !bits) return;
+  const bool little = directory.facts.littleEndian;
+  const std::uint64_t offset = DecodeUnsigned<8>(entry.field.data(), little);
+  const std::uint64_t start = directory.facts.base + offset;
+  if (offset < kBigTiffHeaderSize || start % 2 != 0 || start < offset ||
+      !file_.Contains(start, entry.valueSize)) {
+    return;
+  }
+  std::array<std::uint8_t, 8> there{};
+  file_.SetPosition(start);
+  file_.ReadBytes(there.data(), static_cast<std::size_t>(entry.valueSize));
+  const auto impossible = [&](const std::uint8_t* bytes) {
+    if (rational) return DecodeUnsigned<4>(bytes, little) == 0 || DecodeUnsigned<4>(bytes + 4, little) == 0;
+    for (std::uint64_t i = 0; i < entry.count; ++i) {
+      const std::uint64_t value = DecodeUnsigned<2>(bytes + 2 * i, little);
+      if (value == 0 || value > 64) return true;
+    }
+    return false;
+  };
+  if (!impossible(entry.field.data()) || impossible(there.data())) return;
+  Add("value-not-inline", Severity::kWarning, entry.fieldAddress, 8, directory.facts.path,
+      TagName(*directory.dictionary, entry.tag) + " has " + Plural(entry.valueSize, "byte", "bytes") +
+          " of values, which a BigTIFF keeps in the entry, but its value field holds their offset, " +
+          HexText(start) + ": the values make sense there and not in the field.",
+      kBigTiff);
 }
 
 void Checker::CheckKnownTag(const Directory& directory, const Entry& entry) {
@@ -745,9 +976,8 @@ void Checker::CheckKnownTag(const Directory& directory, const Entry& entry) {
   if (directory.kind == Kind::kMain || directory.kind == Kind::kSubIfd) rules = kImageRules;
   if (directory.kind == Kind::kExif) rules = kExifRules;
   const TagRule* rule = nullptr;
-  for (const TagRule& candidate : rules) {
-    if (candidate.tag == entry.tag) rule = &candidate;
-  }
+  const auto found = std::ranges::lower_bound(rules, std::int64_t{entry.tag}, {}, &TagRule::tag);
+  if (found != rules.end() && found->tag == entry.tag) rule = &*found;
   if (rule != nullptr) {
     std::uint32_t types = rule->types;
     if (bigTiff && (types & Bit(kLong)) != 0 && rule->structural) types |= Bit(kLong8);
@@ -875,7 +1105,8 @@ void Checker::CollectPointer(const Directory& directory, const Entry& entry) {
           ? directory.layout
           : Layout::kClassic;
   std::uint64_t index = 0;
-  for (std::uint64_t target : Numbers(directory, entry, options_.limits.maxRows)) {
+  NumbersInto(directory, entry, options_.limits.maxRows, offsets_);
+  for (std::uint64_t target : offsets_) {
     if (target != 0) {
       pointers_.push_back({inField ? entry.fieldAddress : entry.valueStart + index * size,
                            inField ? SizesOf(directory.layout).offset : size, directory.facts.base + target,
@@ -929,8 +1160,7 @@ void Checker::CheckImage(const Directory& directory) {
                 " past the end of the file.",
             kTiffFields);
       } else {
-        ranges_.push_back({start, length, 0, directory.facts.id,
-                           static_cast<std::uint16_t>(tag::kJpegInterchangeFormat), RangeKind::kData});
+        ranges_.push_back({start, length, RangeKind::kJpeg, directory.facts.id});
       }
     }
   }
@@ -1101,8 +1331,10 @@ void Checker::CheckImageData(const Directory& directory, bool tiled, std::uint64
             "; its geometry needs " + Grouped(needed) + ".",
         tiled ? kTiffTiles : kTiffImage);
   }
-  const std::vector<std::uint64_t> offsets = Numbers(directory, *offsetsEntry, options_.limits.maxRows);
-  const std::vector<std::uint64_t> counts = Numbers(directory, *countsEntry, options_.limits.maxRows);
+  NumbersInto(directory, *offsetsEntry, options_.limits.maxRows, offsets_);
+  NumbersInto(directory, *countsEntry, options_.limits.maxRows, counts_);
+  const std::vector<std::uint64_t>& offsets = offsets_;
+  const std::vector<std::uint64_t>& counts = counts_;
   if (budgetSpent_) return;
   const std::size_t n = std::min(offsets.size(), counts.size());
   const std::uint64_t compression = First(directory, directory.Find(tag::kCompression), kUncompressed);
@@ -1128,8 +1360,7 @@ void Checker::CheckImageData(const Directory& directory, bool tiled, std::uint64
       if (pastEnd++ == 0) firstPastEnd = i;
       missingBytes += size - inFile;
     } else {
-      ranges_.push_back({start, size, i, directory.facts.id, static_cast<std::uint16_t>(offsetsEntry->tag),
-                         RangeKind::kData});
+      ranges_.push_back({start, size, tiled ? RangeKind::kTile : RangeKind::kStrip, directory.facts.id, i});
     }
     if (sizeKnown && rowBytes != UINT64_MAX) {
       std::uint64_t rows = pieceRows;
@@ -1233,9 +1464,7 @@ void Checker::CheckExifAndGps(const Directory& directory) {
 void Checker::CheckDng() {
   if (directories_.empty() || !directories_.front().read) return;
   const Directory& ifd0 = directories_.front();
-  bool anyVersion = false;
-  for (const Directory& directory : directories_) anyVersion |= directory.Find(tag::kDngVersion) != nullptr;
-  if (!anyVersion) return;
+  if (!anyDngVersion_) return;
   const std::string& path = ifd0.facts.path;
   const LayoutSizes sizes = SizesOf(ifd0.layout);
   const Entry* version = ifd0.Find(tag::kDngVersion);
@@ -1262,7 +1491,7 @@ void Checker::CheckDng() {
   std::vector<const Directory*> mainImages;
   for (Directory& directory : directories_) {
     if (!directory.read || (directory.kind != Kind::kMain && directory.kind != Kind::kSubIfd)) continue;
-    if (First(directory, directory.Find(tag::kNewSubfileType), 0) == 0) mainImages.push_back(&directory);
+    if (directory.mainImage) mainImages.push_back(&directory);
   }
   if (mainImages.size() != 1) {
     Add("dng-main-image", Severity::kError, ifd0.facts.offset, sizes.entryCount, path,
@@ -1381,16 +1610,76 @@ void Checker::CheckBaseline(const Directory& directory) {
   }
 }
 
+void Checker::CheckMakerNotes(const FactsCollector& collector) {
+  const auto pathOf = [&](std::uint32_t id) {
+    return id < directories_.size() ? directories_[id].facts.path : std::string();
+  };
+  // Notes listed as one block of bytes.
+  std::unordered_set<std::uint64_t> notDirectories;
+  for (const RowFacts& row : collector.noteBytes) {
+    notDirectories.insert(row.start);
+    const std::string_view form = row.directory < directories_.size()
+                                      ? directories_[row.directory].facts.note.form
+                                      : std::string_view();
+    std::string message =
+        "The maker note of " + Plural(row.length, "byte", "bytes") + " at " + HexText(row.start);
+    if (form.empty()) {
+      message += " is in no form this program knows; it is listed as one block of bytes.";
+    } else {
+      message += " begins as a note of the form \"" + std::string(form) +
+                 "\" but holds no directory that can be read; it is listed as one block of bytes.";
+    }
+    Add("maker-note-unknown", Severity::kInfo, row.start, row.length, pathOf(row.directory),
+        std::move(message), kMakerNoteReference);
+  }
+  // Offsets that do not fit: once for each note, at its first directory.
+  std::unordered_set<std::uint64_t> seen;
+  for (const Directory& directory : directories_) {
+    const DirectoryFacts& facts = directory.facts;
+    const MakerNoteFacts& note = facts.note;
+    if (!note.present || notDirectories.contains(note.start) || !seen.insert(note.start).second) continue;
+    const std::string& path = facts.path;
+    // Where the note lies now, counted as its offsets count.
+    const std::uint64_t liesAt = note.start - facts.base;
+    if (note.hasWrittenAt && liesAt != note.writtenAt) {
+      const auto moved = static_cast<std::int64_t>(liesAt - note.writtenAt);
+      std::string message = "The maker note's footer says it was written at " + HexText(note.writtenAt) +
+                            "; it now lies at " + HexText(liesAt) + ", so its offsets are ";
+      AppendDecimalText(message, moved);
+      message += " bytes off.";
+      Add("maker-note-moved", Severity::kWarning, facts.offset, 2, path, std::move(message),
+          kMakerNoteReference);
+    } else if (note.shift != 0) {
+      std::string message = "The offsets of " + path + " do not fit the note: its values seem shifted by ";
+      AppendDecimalText(message, note.shift);
+      message += " bytes.";
+      Add("maker-note-offsets", Severity::kWarning, facts.offset, 2, path, std::move(message),
+          kMakerNoteReference);
+    }
+  }
+  for (const FactsCollector::OutsideNote& outside : collector.outside) {
+    const std::string path = pathOf(outside.directory);
+    std::string message = "Tag " + Decimal(outside.tag) + " in " + path +
+                          (outside.directoryOffset ? " points to a directory at " : " has its values at ") +
+                          HexText(outside.target) + ", outside the maker note";
+    if (outside.count > 1) message += "; " + Grouped(outside.count) + " entries of " + path + " in all";
+    message += '.';
+    Add("maker-note-outside", Severity::kWarning, outside.entry, 12, path, std::move(message),
+        kMakerNoteReference);
+  }
+}
+
 void Checker::Run() {
   report_.size = file_.Length();
   std::uint64_t firstOffset = 0;
   const bool walkable = CheckHeader(firstOffset);
-  ranges_.push_back({0, std::min(HeaderSize(), file_.Length()), 0, kNoDirectory, 0, RangeKind::kHeader});
+  ranges_.push_back({0, std::min(HeaderSize(), file_.Length()), RangeKind::kHeader, kNoDirectory});
   if (!walkable) return;
 
   FactsCollector collector(options_.cancel);
   ListingLimits limits = options_.limits;
   limits.subIfds = true;
+  limits.makerNotes = true;
   const ListingOutcome outcome = ListTIFF(file_, "", collector, limits);
   if (Cancelled()) return;
   const Stop stop = outcome.stop;
@@ -1400,9 +1689,9 @@ void Checker::Run() {
         kTiffIfd);
   }
   for (const RowFacts& row : collector.notListed) {
-    const std::string path = row.directory < collector.directories.size()
-                                 ? collector.directories[row.directory].path
-                                 : std::string();
+    const bool known = row.directory < collector.directories.size();
+    if (known && IsNoteDirectory(collector.directories[row.directory])) continue;
+    const std::string path = known ? collector.directories[row.directory].path : std::string();
     Add("ifd-limit", Severity::kInfo, row.start, 0, path,
         "A directory at " + HexText(row.start) + " lies deeper than " + Grouped(Listing::kMaxDepth) +
             " levels and is not checked.",
@@ -1412,27 +1701,37 @@ void Checker::Run() {
   directories_.reserve(collector.directories.size());
   for (DirectoryFacts& facts : collector.directories) {
     Directory directory;
-    directory.kind = KindOfPath(facts.path);
+    directory.kind = IsNoteDirectory(facts) ? Kind::kMakerNote : KindOfPath(facts.path);
     directory.layout = facts.bigTiff ? Layout::kBigTiff : Layout::kClassic;
     directory.dictionary = &DictionaryOf(directory.kind);
     directory.facts = std::move(facts);
     directories_.push_back(std::move(directory));
   }
+  std::vector<DirectoryFacts>().swap(collector.directories);  // moved from; its storage freed
+  ReserveRanges();
+  bool mainImageKept = false;
   for (std::uint32_t id = 0; id < directories_.size(); ++id) {
     if (Cancelled()) return;
+    Directory& directory = directories_[id];
+    if (directory.kind == Kind::kMakerNote) continue;
     ReadDirectory(id);
-  }
-  CheckPointers();
-  for (const Directory& directory : directories_) {
-    if (Cancelled()) return;
     if (!directory.read) continue;
+    anyDngVersion_ |= directory.Find(tag::kDngVersion) != nullptr;
     if (directory.kind == Kind::kMain || directory.kind == Kind::kSubIfd) {
       CheckImage(directory);
       if (options_.baselineProfile && directory.kind == Kind::kMain) CheckBaseline(directory);
+      directory.mainImage = First(directory, directory.Find(tag::kNewSubfileType), 0, false) == 0;
     } else {
       CheckExifAndGps(directory);
     }
+    if (directory.mainImage && !mainImageKept) {
+      mainImageKept = true;
+    } else if (id != 0) {
+      directory.kept = std::vector<Entry>();  // frees its storage, as "= {}" would not
+    }
   }
+  CheckMakerNotes(collector);
+  CheckPointers();
   CheckDng();
   if (budgetSpent_) {
     Add("ifd-limit", Severity::kInfo, 0, 0, "",
@@ -1442,9 +1741,7 @@ void Checker::Run() {
         kTiffIfd);
   }
   if (Cancelled()) return;
-  std::sort(ranges_.begin(), ranges_.end(), [](const ByteRange& a, const ByteRange& b) {
-    return a.start != b.start ? a.start < b.start : a.length > b.length;
-  });
+  SortRanges(ranges_);
   std::vector<std::string> directoryPaths;
   directoryPaths.reserve(directories_.size());
   for (const Directory& directory : directories_) directoryPaths.push_back(directory.facts.path);

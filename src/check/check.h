@@ -5,6 +5,7 @@
 // with the listing (every directory, sub-IFDs and Interoperability included)
 // and reads again, from the facts, what each directory holds.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -62,16 +63,40 @@ CheckReport CheckTIFF(ReadFile& file, const CheckOptions& options = {});
 // with opened false and the reason.
 CheckReport CheckTIFF(const std::string& path, const CheckOptions& options = {});
 
-// One range of bytes the file's structures claim, for the layout checks.
-enum class RangeKind : std::uint8_t { kHeader, kDirectory, kValue, kData };
+// One range of bytes the file's structures claim, for the layout checks:
+// the header, a directory, an entry's values, or image data (a strip, a
+// tile, a JPEG stream). 24 bytes, since a file may claim millions of them.
+enum class RangeKind : std::uint8_t { kHeader, kDirectory, kValue, kStrip, kTile, kJpeg };
 struct ByteRange {
   std::uint64_t start = 0;
   std::uint64_t length = 0;
-  std::uint64_t index = 0;                 // data: the strip's or tile's number
-  std::uint32_t directory = kNoDirectory;  // the id of the directory it belongs to
-  std::uint16_t tag = 0;                   // values and data: the entry's tag
-  RangeKind kind = RangeKind::kValue;
+
+  ByteRange() = default;
+  // directory: the id of the directory it belongs to; detail: a value's
+  // tag, or a strip's or tile's number (kept up to 2^32 - 1).
+  ByteRange(std::uint64_t at, std::uint64_t size, RangeKind kind, std::uint32_t directory,
+            std::uint64_t detail = 0)
+      : start(at),
+        length(size),
+        packed_(static_cast<std::uint32_t>(kind) << kDirectoryBits | std::min(directory, kDirectoryMask)),
+        detail_(static_cast<std::uint32_t>(std::min<std::uint64_t>(detail, UINT32_MAX))) {}
+
+  RangeKind Kind() const { return static_cast<RangeKind>(packed_ >> kDirectoryBits); }
+  // kNoDirectory for the header (and past 2^29 - 2 directories).
+  std::uint32_t Directory() const {
+    const std::uint32_t id = packed_ & kDirectoryMask;
+    return id == kDirectoryMask ? kNoDirectory : id;
+  }
+  std::uint16_t Tag() const { return static_cast<std::uint16_t>(detail_); }
+  std::uint32_t Index() const { return detail_; }
+
+ private:
+  static constexpr unsigned kDirectoryBits = 29;
+  static constexpr std::uint32_t kDirectoryMask = (std::uint32_t{1} << kDirectoryBits) - 1;
+  std::uint32_t packed_ = kDirectoryMask;
+  std::uint32_t detail_ = 0;
 };
+static_assert(sizeof(ByteRange) == 24);
 
 // The file-layout findings (overlaps of directories, values and image data,
 // bytes nothing points to, trailing data) from every range the file's

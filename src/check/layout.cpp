@@ -7,7 +7,6 @@
 
 #include "check/check.h"
 #include "listing/ifd_entry.h"
-#include "listing/tag_numbers.h"
 #include "listing/text_forms.h"
 
 namespace quorrin::check {
@@ -41,25 +40,27 @@ class Layouts {
       : paths_(paths), file_(file), facts_(facts), out_(out) {}
 
   std::string PathOf(const ByteRange& range) const {
-    return range.directory < paths_.size() ? paths_[range.directory] : std::string();
+    return range.Directory() < paths_.size() ? paths_[range.Directory()] : std::string();
   }
 
   // The range as a message names it.
   std::string Label(const ByteRange& range) const {
     std::string text;
-    switch (range.kind) {
+    switch (range.Kind()) {
       case RangeKind::kHeader:
         return "the header";
       case RangeKind::kDirectory:
         return PathOf(range);
       case RangeKind::kValue:
         text = "the values of tag ";
-        AppendDecimalText(text, range.tag);
+        AppendDecimalText(text, range.Tag());
         return text + " in " + PathOf(range);
-      case RangeKind::kData:
-        if (range.tag == tag::kJpegInterchangeFormat) return "the JPEG stream of " + PathOf(range);
-        text = range.tag == tag::kTileOffsets ? "tile " : "strip ";
-        return text + Grouped(range.index) + " of " + PathOf(range);
+      case RangeKind::kJpeg:
+        return "the JPEG stream of " + PathOf(range);
+      case RangeKind::kStrip:
+      case RangeKind::kTile:
+        text = range.Kind() == RangeKind::kTile ? "tile " : "strip ";
+        return text + Grouped(range.Index()) + " of " + PathOf(range);
     }
     return text;
   }
@@ -67,11 +68,12 @@ class Layouts {
   void Overlap(const ByteRange& earlier, const ByteRange& later) {
     const std::uint64_t end = std::min(EndOf(earlier), EndOf(later));
     const std::uint64_t length = end - later.start;
-    const auto either = [&](RangeKind kind) { return earlier.kind == kind || later.kind == kind; };
+    const auto either = [&](RangeKind kind) { return earlier.Kind() == kind || later.Kind() == kind; };
+    const auto isData = [](const ByteRange& range) { return range.Kind() >= RangeKind::kStrip; };
     std::string_view code;
     Severity severity = Severity::kError;
     std::string_view reference = kTiffIfd;
-    if (either(RangeKind::kData)) {
+    if (isData(earlier) || isData(later)) {
       code = "data-overlap";
       reference = kTiffImage;
     } else if (either(RangeKind::kValue)) {
@@ -89,8 +91,8 @@ class Layouts {
     }
     std::string message;
     if (code == "value-shared") {
-      message = "The values of tag " + std::to_string(later.tag) + " in " + PathOf(later) +
-                " are the values of tag " + std::to_string(earlier.tag) + " in " + PathOf(earlier) + ".";
+      message = "The values of tag " + std::to_string(later.Tag()) + " in " + PathOf(later) +
+                " are the values of tag " + std::to_string(earlier.Tag()) + " in " + PathOf(earlier) + ".";
     } else {
       message = Label(later) + " shares " + Grouped(length) + (length == 1 ? " byte" : " bytes") + " with " +
                 Label(earlier) + ".";

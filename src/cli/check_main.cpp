@@ -274,12 +274,17 @@ void PrintOpening(Format format) {
 
 void PrintClosing(Format format, const Totals& totals, bool interrupted) {
   switch (format) {
-    case Format::kText:
-      std::printf(
-          "%s%llu files: %llu errors, %llu warnings, %llu notes\n", interrupted ? "Interrupted; " : "",
-          static_cast<unsigned long long>(totals.files), static_cast<unsigned long long>(totals.errors),
-          static_cast<unsigned long long>(totals.warnings), static_cast<unsigned long long>(totals.notes));
+    case Format::kText: {
+      const auto counted = [](std::uint64_t count, std::string_view one, std::string_view many) {
+        return Number(count) + " " + std::string(count == 1 ? one : many);
+      };
+      const std::string line =
+          std::string(interrupted ? "Interrupted; " : "") + counted(totals.files, "file", "files") + ": " +
+          counted(totals.errors, "error", "errors") + ", " + counted(totals.warnings, "warning", "warnings") +
+          ", " + counted(totals.notes, "note", "notes") + "\n";
+      std::fputs(line.c_str(), stdout);
       break;
+    }
     case Format::kJson:
       std::printf(
           "\n],\"summary\":{\"files\":%llu,\"errors\":%llu,\"warnings\":%llu,\"infos\":%llu,\"unreadable\":%"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "listing/tag_numbers.h"
+#include "listing/text_forms.h"
 #include "support/tiff_builder.h"
 
 namespace quorrin {
@@ -126,6 +127,54 @@ std::vector<std::uint8_t> WithSubDirectory(std::int64_t pointerTag, const std::v
   Set(entries, b.Long(T(pointerTag), {subOffset}));
   b.SetFirstIfd(b.AddIfd(entries));
   return b.Bytes();
+}
+
+// A Canon note (no header, offsets from the file's start, a footer) of a
+// SHORT, a text and a RATIONAL in a file of either byte order, made faulty
+// by the fault: the camera's make not one of a known note, offsets written
+// for a place 80 bytes before, a footer that says the note was written 32
+// bytes before (its offsets those of the old place), or a fourth entry
+// whose text lies after the note (else on the note's own text).
+enum class NoteFault { kNone, kUnknownMake, kShifted, kMoved, kValueOutside };
+
+testing::MakerNoteFile CanonNoteFile(NoteFault fault, bool littleEndian = true) {
+  testing::MakerNoteForm form{{}, littleEndian, testing::MakerNoteForm::Base::kFile, 0, true};
+  form.canonFooter = true;
+  const TiffBuilder note(littleEndian);
+  std::vector<Entry> entries = {note.Short(1, {7}), note.Ascii(2, "inside the note"),
+                                note.Rational(3, {{3, 2}}), note.RawWord(4, kAscii, 8, 0)};
+  const std::int64_t shift = fault == NoteFault::kShifted ? 80 : fault == NoteFault::kMoved ? 32 : 0;
+  testing::MakerNoteFile file = testing::FileWithMakerNote(
+      littleEndian, fault == NoteFault::kUnknownMake ? "Google" : "Canon", form, entries, false, 0, shift);
+  const auto put = [&](std::size_t at, std::uint32_t word) {
+    const std::vector<std::uint8_t> bytes = note.Encode32({word});
+    std::copy(bytes.begin(), bytes.end(), file.bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  // The fourth entry's offset, and the footer's.
+  put(file.note.directory + 2 + 3 * 12 + 8, fault == NoteFault::kValueOutside
+                                                ? file.note.offset + file.note.size + 16
+                                                : file.note.values - static_cast<std::uint32_t>(shift));
+  const std::uint32_t writtenAt = fault == NoteFault::kMoved ? file.note.offset - 32 : file.note.offset;
+  put(file.note.offset + file.note.size - 4, writtenAt);
+  return file;
+}
+
+// A BigTIFF gray image with an X resolution of 72/1: in its entry, as
+// BigTIFF has it, or out of line with its offset in the field, or the
+// offset of 8 bytes of zeros.
+enum class Stored { kInline, kOutOfLine, kOffsetOfZeros };
+
+std::vector<std::uint8_t> BigTiffResolution(Stored stored, bool littleEndian) {
+  return Gray(littleEndian, true, [&](TiffBuilder& b, std::vector<Entry>& entries) {
+    if (stored == Stored::kInline) {
+      Set(entries, b.Rational(T(tag::kXResolution), {{72, 1}}));
+      return;
+    }
+    b.Align();
+    const std::uint32_t at =
+        b.Append(stored == Stored::kOutOfLine ? b.Encode32({72, 1}) : std::vector<std::uint8_t>(8, 0));
+    Set(entries, b.RawField(T(tag::kXResolution), kRational, 1, at));
+  });
 }
 
 struct Case {
@@ -544,6 +593,16 @@ const std::vector<Case>& Cases() {
            if (faulty) Set(entries, b.Long(T(tag::kDefaultCropSize), {5, 2}));
          });
        }},
+      {"value-not-inline",
+       [](bool faulty) { return BigTiffResolution(faulty ? Stored::kOutOfLine : Stored::kInline, true); }},
+      {"maker-note-unknown",
+       [](bool faulty) { return CanonNoteFile(faulty ? NoteFault::kUnknownMake : NoteFault::kNone).bytes; }},
+      {"maker-note-offsets",
+       [](bool faulty) { return CanonNoteFile(faulty ? NoteFault::kShifted : NoteFault::kNone).bytes; }},
+      {"maker-note-moved",
+       [](bool faulty) { return CanonNoteFile(faulty ? NoteFault::kMoved : NoteFault::kNone).bytes; }},
+      {"maker-note-outside",
+       [](bool faulty) { return CanonNoteFile(faulty ? NoteFault::kValueOutside : NoteFault::kNone).bytes; }},
   };
   return cases;
 }
@@ -623,6 +682,123 @@ TEST(CheckTest, ChecksAreIndependent) {
   for (const std::string_view code :
        {"entry-order", "entry-duplicate", "entry-type-unknown", "value-past-end", "ifd-empty"}) {
     EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
+  }
+}
+
+// Out-of-line values of 8 bytes in a BigTIFF are told only where the field,
+// read in place, is impossible and, read as an offset, leads to values that
+// make sense.
+TEST(CheckTest, ValuesNotInlineOnlyWhereNearCertain) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little);
+    const std::vector<std::uint8_t> bytes = BigTiffResolution(Stored::kOutOfLine, little);
+    const CheckReport report = Check(bytes);
+    const Finding* finding = FindingOf(report, "value-not-inline");
+    ASSERT_NE(finding, nullptr) << ::testing::PrintToString(Codes(report));
+    EXPECT_EQ(finding->severity, Severity::kWarning);
+    EXPECT_EQ(finding->length, 8u);
+    EXPECT_EQ(finding->reference, "BigTIFF");
+    EXPECT_FALSE(Has(Check(BigTiffResolution(Stored::kInline, little)), "value-not-inline"));
+    EXPECT_FALSE(Has(Check(BigTiffResolution(Stored::kOffsetOfZeros, little)), "value-not-inline"));
+    // Bits per sample 8,8,8 out of line: in place, the offset reads as a 0.
+    const CheckReport bits = Check(Gray(little, true, [](TiffBuilder& b, std::vector<Entry>& entries) {
+      b.Align();
+      const std::uint32_t at = b.Append(b.Encode16({8, 8, 8}));
+      Set(entries, b.RawField(T(tag::kBitsPerSample), kShort, 3, at));
+      Set(entries, b.Short(T(tag::kSamplesPerPixel), {3}));
+      Set(entries, b.Short(T(tag::kPhotometricInterpretation), {2}));
+      Set(entries, b.Long(T(tag::kStripByteCounts), {24}));
+    }));
+    EXPECT_TRUE(Has(bits, "value-not-inline")) << ::testing::PrintToString(Codes(bits));
+  }
+  // In a classic TIFF the same 8 bytes are out of line by right.
+  const CheckReport classic = Check(Gray([](TiffBuilder& b, std::vector<Entry>& entries) {
+    Set(entries, b.Rational(T(tag::kXResolution), {{72, 1}}));
+  }));
+  EXPECT_FALSE(Has(classic, "value-not-inline"));
+}
+
+bool HasMakerNoteFinding(const CheckReport& report) {
+  return std::any_of(report.findings.begin(), report.findings.end(),
+                     [](const Finding& f) { return f.code.starts_with("maker-note-"); });
+}
+
+TEST(CheckTest, MakerNoteFindingsSayWhereAndByHowMuch) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little);
+    EXPECT_FALSE(HasMakerNoteFinding(Check(CanonNoteFile(NoteFault::kNone, little).bytes)));
+
+    const testing::MakerNoteFile moved = CanonNoteFile(NoteFault::kMoved, little);
+    const CheckReport movedReport = Check(moved.bytes);
+    const Finding* footer = FindingOf(movedReport, "maker-note-moved");
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(footer->severity, Severity::kWarning);
+    EXPECT_EQ(footer->address, moved.note.directory);
+    EXPECT_EQ(footer->directory, "IFD0/Exif/MakerNote");
+    EXPECT_EQ(footer->message, "The maker note's footer says it was written at " +
+                                   HexText(moved.note.offset - 32) + "; it now lies at " +
+                                   HexText(moved.note.offset) + ", so its offsets are 32 bytes off.");
+    EXPECT_EQ(footer->reference, "Exif 2.32, 4.6.5");
+    // The move explains the shift: it is not reported twice.
+    EXPECT_FALSE(Has(movedReport, "maker-note-offsets"));
+
+    const CheckReport shiftedReport = Check(CanonNoteFile(NoteFault::kShifted, little).bytes);
+    const Finding* shifted = FindingOf(shiftedReport, "maker-note-offsets");
+    ASSERT_NE(shifted, nullptr);
+    EXPECT_EQ(shifted->message,
+              "The offsets of IFD0/Exif/MakerNote do not fit the note: its values seem shifted by 80 bytes.");
+
+    const testing::MakerNoteFile outside = CanonNoteFile(NoteFault::kValueOutside, little);
+    const CheckReport outsideReport = Check(outside.bytes);
+    const Finding* far = FindingOf(outsideReport, "maker-note-outside");
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(far->address, outside.note.directory + 2 + 3 * 12);
+    EXPECT_EQ(far->length, 12u);
+    EXPECT_EQ(far->message, "Tag 4 in IFD0/Exif/MakerNote has its values at " +
+                                HexText(outside.note.offset + outside.note.size + 16) +
+                                ", outside the maker note.");
+    EXPECT_FALSE(Has(outsideReport, "maker-note-offsets"));
+
+    const testing::MakerNoteFile unknown = CanonNoteFile(NoteFault::kUnknownMake, little);
+    const CheckReport unknownReport = Check(unknown.bytes);
+    const Finding* block = FindingOf(unknownReport, "maker-note-unknown");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->severity, Severity::kInfo);
+    EXPECT_EQ(block->address, unknown.note.offset);
+    EXPECT_EQ(block->length, unknown.note.size);
+    EXPECT_EQ(block->directory, "IFD0/Exif/MakerNote");
+  }
+}
+
+// A DNG's copy of a Canon note: its record says where the note was first
+// written, and its offsets count from there. That is how a DNG keeps a
+// note, not a move to report.
+TEST(CheckTest, ADngCopyOfASoundNoteHasNoMakerNoteFinding) {
+  for (const bool little : {true, false}) {
+    constexpr std::uint32_t kOriginalOffset = 0x4000;
+    TiffBuilder original(!little);
+    original.Append(std::vector<std::uint8_t>(kOriginalOffset - original.Size(), 0));
+    testing::MakerNoteForm form{{}, !little, testing::MakerNoteForm::Base::kFile, 0, true};
+    form.canonFooter = true;
+    const TiffBuilder note(!little);
+    const testing::MakerNotePlace place =
+        original.AddMakerNote(form, {note.Short(1, {7}), note.Ascii(2, "inside the note")});
+    std::vector<std::uint8_t> record = {'A', 'd', 'o', 'b', 'e', 0, 'M', 'a', 'k', 'N'};
+    const TiffBuilder bigEndian(false);
+    for (const auto& part :
+         {bigEndian.Encode32({place.size + 6}),
+          little ? std::vector<std::uint8_t>{'M', 'M'} : std::vector<std::uint8_t>{'I', 'I'},
+          bigEndian.Encode32({kOriginalOffset})}) {
+      record.insert(record.end(), part.begin(), part.end());
+    }
+    record.insert(record.end(), original.Bytes().begin() + place.offset, original.Bytes().end());
+    TiffBuilder b(little);
+    std::vector<Entry> entries = GrayImage(b, Data(b));
+    Set(entries, b.Ascii(T(tag::kMake), "Canon"));
+    Set(entries, b.Bytes(50740, kByte, record));  // DNGPrivateData
+    b.AddIfd(entries);
+    const CheckReport report = Check(b.Bytes());
+    EXPECT_FALSE(HasMakerNoteFinding(report)) << ::testing::PrintToString(Codes(report));
   }
 }
 
@@ -707,10 +883,21 @@ TEST_F(CheckCorpusTest, ExpectedFindings) {
       {"exiv2_IMG_1361.dng", "data-past-end", 3},
       {"oiio_bad-exif-type.dng", "entry-type-unknown", 1},
       {"exiftool_Nikon.nef", "entry-wrong-directory", 0},
+      {"libtiff_custom_dir_EXIF_GPS.tiff", "maker-note-unknown", 1},  // a note of 6 bytes
   };
   for (const Expectation& e : expectations) {
     SCOPED_TRACE(std::string(e.file) + " " + std::string(e.code));
     EXPECT_EQ(CountOf(CheckFile(std::string(e.file)), e.code), e.count);
+  }
+}
+
+// The notes of these files are sound (their directories as exiftool -v3
+// reads them): the Nikon NEF's own TIFF header, the Apple DNG's note.
+TEST_F(CheckCorpusTest, SoundMakerNotesHaveNoMakerNoteFinding) {
+  for (const std::string_view file : {"exiftool_Nikon.nef", "exiv2_IMG_1361.dng"}) {
+    SCOPED_TRACE(std::string(file));
+    const CheckReport report = CheckFile(std::string(file));
+    EXPECT_FALSE(HasMakerNoteFinding(report)) << ::testing::PrintToString(Codes(report));
   }
 }
 

@@ -98,8 +98,10 @@ TEST_F(CheckerProcessTest, TextLinesAsCompilersWriteThem) {
   EXPECT_EQ(run.out, faulty +
                          ":1A: error: Tag 256 is not greater than the tag before it, 257. [entry-order]\n" +
                          faulty + ": 1 error, 0 warnings, 0 notes\n" + sound +
-                         ": 0 errors, 0 warnings, 0 notes\n2 files: 1 errors, 0 warnings, 0 notes\n");
+                         ": 0 errors, 0 warnings, 0 notes\n2 files: 1 error, 0 warnings, 0 notes\n");
   EXPECT_EQ(run.err, "");
+  // The total counts in the singular where it counts one.
+  EXPECT_EQ(Lines(RunCheck({sound}).out).back(), "1 file: 0 errors, 0 warnings, 0 notes");
   EXPECT_EQ(RunCheck({sound}).status, kExitSound);
 }
 
@@ -172,7 +174,7 @@ TEST_F(CheckerProcessTest, FoldersInOrderRecursivelyAndThroughALoopOnce) {
   const std::vector<std::string> deepNames = summaries(deep.out);
   ASSERT_EQ(deepNames.size(), 3u) << deep.out;
   EXPECT_EQ(deepNames[2], (dir_ / "sub" / "c.tif").string());
-  EXPECT_NE(deep.out.find("3 files: 1 errors"), std::string::npos);
+  EXPECT_NE(deep.out.find("3 files: 1 error, 0 warnings, 0 notes"), std::string::npos);
 }
 
 TEST_F(CheckerProcessTest, ManyThreadsPrintWhatOneThreadPrints) {
