@@ -18,6 +18,7 @@
 #endif
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 
 #include "app/listing_model.h"
@@ -34,7 +35,7 @@ constexpr QColor kOutlineColour{0x10, 0x10, 0x10};
 constexpr QColor kHatchColour{0x90, 0x90, 0x90};
 
 // One colour a kind, in the order of MapKind.
-constexpr std::array<QColor, kMapKindCount> kKindColours = {
+constexpr QColor kKindColours[] = {
     QColor{0x1F, 0x3A, 0x93},  // header
     QColor{0x2E, 0x86, 0xDE},  // entry-count
     QColor{0x54, 0xA0, 0xFF},  // entries
@@ -48,7 +49,10 @@ constexpr std::array<QColor, kMapKindCount> kKindColours = {
     QColor{0xB0, 0xB0, 0xB0},  // pad
     QColor{0xDD, 0xDD, 0xDD},  // trailing, hatched
     QColor{0xE8, 0x43, 0x93},  // orphan-directory
+    QColor{0x34, 0x49, 0x5E},  // note-header
+    QColor{0x9B, 0xC9, 0xBE},  // note-bytes
 };
+static_assert(std::size(kKindColours) == kMapKindCount, "a colour for every kind");
 
 bool Hatched(MapKind kind) { return kind == MapKind::kUnused || kind == MapKind::kTrailing; }
 
@@ -440,6 +444,12 @@ std::optional<std::size_t> MapPane::OwnerRow(const Hit& hit) const {
     case MapKind::kHeader:
     case MapKind::kEntries:
     case MapKind::kNextIfdOffset:
+    case MapKind::kNoteHeader:
+      break;
+    case MapKind::kNoteBytes:
+      // Bytes of a note nothing in it points to: the note is its entry's values.
+      if (range.from == kNoAddress) return std::nullopt;
+      address = range.from;
       break;
     case MapKind::kEntryCount:
       if (const std::optional<std::size_t> row = store.RowStartingAt(range.start)) return row;

@@ -63,7 +63,7 @@ constexpr MenuItemRow kViewItems[] = {
     {"ViewSubIfds", "&Sub-IFDs", "", ItemKind::kCheck},
     {"ViewMakerNotes", "&Maker Notes", "", ItemKind::kCheck},
     {"ViewStructure", "S&tructure", "", ItemKind::kCheck},
-    {"ViewProblems", "&Problems", "", ItemKind::kCheck},
+    {"ViewProblems", "Pro&blems", "", ItemKind::kCheck},
     {"ViewMap", "Ma&p", "", ItemKind::kCheck},
     {"ViewReload", "&Reload", "F5", ItemKind::kCommand},
 };

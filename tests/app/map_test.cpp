@@ -166,6 +166,40 @@ class MapTest : public QObject {
     QVERIFY(!window->DetailsPane()->isVisible());
   }
 
+  void clickOnAMakerNoteSelectsItsRows() {
+    // A Nikon note with six bytes inside it that nothing points to.
+    const testing::MakerNoteSample nikon = testing::MakerNoteSamples(true)[1];
+    const TiffBuilder note(false);
+    const MakerNoteFile file = FileWithMakerNote(
+        true, nikon.make, nikon.form, {note.Short(1, {7}), note.Ascii(2, "inside the note")}, false, 6);
+    const auto window = Listed(file.bytes, "note.tif");
+    ListingLimits limits;
+    limits.makerNotes = true;
+    window->SetListingLimits(limits);
+    window->Relist();
+    QVERIFY(ShowMap(*window));
+    const ByteMap& map = *window->Map()->Map();
+    const auto first = [&](MapKind kind) {
+      for (const MapRange& range : map.ranges) {
+        if (range.kind == kind) return range.start;
+      }
+      return std::uint64_t{0};
+    };
+    QVERIFY(first(MapKind::kNoteHeader) != 0 && first(MapKind::kNoteBytes) != 0);
+    // The note's header selects its header row; bytes nothing in the note
+    // points to select the entry whose values the note is.
+    QTest::mouseClick(window->Map(), Qt::LeftButton, {}, At(*window, first(MapKind::kNoteHeader)));
+    QCOMPARE(window->Model().index(window->CurrentRow(), kIdentification).data().toString(),
+             QString("Maker note header"));
+    QTest::mouseClick(window->Map(), Qt::LeftButton, {}, At(*window, first(MapKind::kNoteBytes)));
+    QCOMPARE(window->Model().index(window->CurrentRow(), kTag).data().toString(), QString("37500"));
+    QVERIFY(!window->DetailsPane()->isVisible());
+    // Every kind has a colour of its own.
+    const QImage picture = window->Map()->grab().toImage();
+    QVERIFY(picture.pixelColor(At(*window, first(MapKind::kNoteHeader))) !=
+            picture.pixelColor(At(*window, first(MapKind::kNoteBytes))));
+  }
+
   void clickOnAStripOrAGapShowsItsBytes_data() {
     QTest::addColumn<bool>("strip");
     QTest::newRow("strip") << true;

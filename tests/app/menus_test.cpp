@@ -123,7 +123,7 @@ class MenusTest : public QObject {
     item("ViewSubIfds", "&Sub-IFDs", "", true, true);
     item("ViewMakerNotes", "&Maker Notes", "", true, true);
     item("ViewStructure", "S&tructure", "", true, true);
-    item("ViewProblems", "&Problems", "", true, true);
+    item("ViewProblems", "Pro&blems", "", true, true);
     item("ViewMap", "Ma&p", "", true, true);
     item("ViewReload", "&Reload", "F5", true, true);
   }
