@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/listing_model.h"
+#include "app/match_delegate.h"
 #include "app/row_bytes.h"
 
 namespace quorrin {
@@ -59,6 +60,8 @@ ListView::ListView(ListingModel& model, QWidget* parent) : QTableView(parent), m
   font.setPointSize(kFontPointSize);
   setFont(font);
   setModel(&model_);
+  matches_ = new MatchDelegate(this);
+  setItemDelegate(matches_);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setDragDropMode(QAbstractItemView::NoDragDrop);
@@ -150,6 +153,12 @@ void ListView::SelectRow(std::size_t row) {
 }
 
 void ListView::ScrollToCurrent() { scrollTo(currentIndex()); }
+
+void ListView::SetHighlight(const QString& text) {
+  if (text == matches_->Needle()) return;
+  matches_->SetNeedle(text);
+  viewport()->update();
+}
 
 std::optional<ListView::Place> ListView::CurrentPlace() const {
   const int current = CurrentRow();

@@ -18,6 +18,7 @@ class QMenu;
 namespace quorrin {
 
 class ListingModel;
+class MatchDelegate;
 
 class ListView : public QTableView {
   Q_OBJECT
@@ -56,6 +57,8 @@ class ListView : public QTableView {
 
   void SetBusy(bool busy);
   void ScrollToCurrent();
+  // Marks text wherever the rows shown hold it (the find bar's text); empty marks nothing.
+  void SetHighlight(const QString& text);
 
   // Where the user is: the current row by its start in the file, and how far
   // below the top of the view it stands.
@@ -90,6 +93,7 @@ class ListView : public QTableView {
   void MoveToEnd(bool toEnd, bool extend);
 
   ListingModel& model_;
+  MatchDelegate* matches_ = nullptr;
   QMenu* contextMenu_ = nullptr;
   QAction* copyItem_ = nullptr;
   QAction* copyCellItem_ = nullptr;
