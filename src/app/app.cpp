@@ -200,10 +200,12 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
 void App::OpenListing(const QString& path, const QString& title) {
   opening_ = true;
   QPointer<WinList> window = new WinList(dialogs_);
-  window->move(CascadePosition(mWinID, QGuiApplication::primaryScreen()->availableGeometry()));
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  window->move(CascadePosition(mWinID, available));
   ++mWinID;
   window->SetTitle(title);
   window->show();
+  window->FitInto(available);
   window->SetListFile(path);
   window->SetListingLimits(limits_);
   InstallHandlers(*window);

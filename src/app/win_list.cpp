@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/app_dialogs.h"
 #include "app/details_pane.h"
@@ -98,6 +99,22 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
 }
 
 WinList::~WinList() = default;
+
+void WinList::FitInto(const QRect& area) {
+  const QRect frame = frameGeometry();
+  const QSize frameExtra = frame.size() - geometry().size();
+  const QSize most = area.size() - frameExtra;
+  if (most.width() >= width() && most.height() >= height()) return;
+  // Larger than the screen: it takes the room from its place to the screen's
+  // edges, or half the screen where its place leaves less.
+  const QSize room(area.right() + 1 - frame.left(), area.bottom() + 1 - frame.top());
+  const QSize fitted = size().boundedTo((room - frameExtra).expandedTo(most / 2)).expandedTo(QSize(1, 1));
+  // The least size gives way as well on a screen too small for it.
+  const QSize content = fitted - QSize(0, menuBar()->sizeHint().height());
+  centralWidget()->setMinimumSize(kMinimumSize.boundedTo(content.expandedTo(QSize(1, 1))));
+  layout()->activate();
+  resize(fitted);
+}
 
 QLayout* WinList::BuildStatusLine(QWidget* parent) {
   const QFont font = listView_->font();
@@ -185,6 +202,7 @@ void WinList::ConnectPanes() {
 
   // The find bar and the details pane pick rows in the list.
   connect(findBar_, &quorrin::FindBar::RowFound, listView_, &ListView::SelectRow);
+  connect(findBar_, &quorrin::FindBar::HighlightChanged, listView_, &ListView::SetHighlight);
   connect(findBar_, &quorrin::FindBar::Closed, listView_, [this] { listView_->setFocus(); });
   connect(detailsPane_, &quorrin::DetailsPane::GoToOffsetRequested, listView_, &ListView::GoToOffset);
   connect(detailsPane_, &quorrin::DetailsPane::CloseRequested, this, [this] {
@@ -247,7 +265,12 @@ ListingOutcome WinList::ListTIFF() {
   }
   ShowSummary(outcome);
   if (!failure.isEmpty()) {
-    dialogs_.ShowMessage(this, failure);
+    const QString detail = QString::fromStdString(outcome.StopDetail());
+    if (detail.isEmpty()) {
+      dialogs_.ShowMessage(this, failure);
+    } else {
+      dialogs_.ShowMessageWithDetails(this, failure, detail);
+    }
     RestoreFocus();
   }
   return outcome;
@@ -272,7 +295,11 @@ void WinList::ShowSummary(const ListingOutcome& outcome) {
   if (outcome.stop == Stop::kCancelled) {
     ending = QStringLiteral("stopped");
   } else if (!outcome.Complete()) {
-    ending = QStringLiteral("stopped: %1").arg(QString::fromStdString(outcome.Message()));
+    // Where it stopped first: the label shows the start of its text.
+    const std::string detail = outcome.StopDetail();
+    ending = QStringLiteral("stopped: %1")
+                 .arg(QString::fromStdString(detail.empty() ? outcome.Message()
+                                                            : detail + " " + outcome.Message()));
   }
   const QString rows = QStringLiteral("%L1 rows, %2").arg(model_.rowCount()).arg(ending);
   const FileFacts& file = store.File();

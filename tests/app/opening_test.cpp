@@ -209,27 +209,33 @@ class OpeningTest : public QObject {
   void stopMessagesShowOverTheWindowWithTheRowsKept_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("detail");  // where and why
     TiffBuilder tooManyBad;
     std::vector<TiffBuilder::Entry> same(102, tooManyBad.Short(256, {1}));
     tooManyBad.AddIfd(same);
     QTest::newRow("more than 100 bad tags")
         << QByteArray(reinterpret_cast<const char*>(tooManyBad.Bytes().data()), tooManyBad.Size())
-        << "The number of bad tags has exceeded 100. Processing has stopped.";
+        << "The number of bad tags has exceeded 100. Processing has stopped."
+        << "The entry at 0x4C6 makes 101 tags out of order, past the limit of 100.";
     TiffBuilder cutShort;
     cutShort.AddIfd({cutShort.Short(256, {1}), cutShort.Short(257, {1}), cutShort.Short(258, {8})});
     cutShort.Bytes().resize(8 + 2 + 12 + 6);  // the second entry ends past the end of the file
     QTest::newRow("unreadable entry")
         << QByteArray(reinterpret_cast<const char*>(cutShort.Bytes().data()), cutShort.Size())
-        << "A really bad error occurred reading a tag. Processing has stopped.";
+        << "A really bad error occurred reading a tag. Processing has stopped."
+        << "The entry at 0x16 runs past the end of the file at 0x1C (28 bytes).";
   }
   void stopMessagesShowOverTheWindowWithTheRowsKept() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
+    QFETCH(QString, detail);
     const QString path =
         WriteTestFile(dir_, "stops.tif", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     app_->Event_OpenDocument(path);
     QCOMPARE(dialogs_.MessageTexts(), QStringList{message});
+    QCOMPARE(dialogs_.messages[0].detail, detail);
     WinList* window = app_->Windows().at(0);
+    QVERIFY2(window->RowCountLabel()->text().contains(detail), qPrintable(window->RowCountLabel()->text()));
     QCOMPARE(dialogs_.messages[0].parent.data(), window);
     QVERIFY(dialogs_.messages[0].rowsShown > 4);
     QCOMPARE(window->Model().rowCount(), dialogs_.messages[0].rowsShown);

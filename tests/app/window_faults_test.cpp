@@ -272,6 +272,30 @@ class WindowFaultsTest : public QObject {
     QVERIFY(stopped->RowCountLabel()->toolTip().contains("Classic TIFF"));
   }
 
+  void aStopSaysWhereAndWhy() {
+    std::vector<std::uint8_t> pastEnd = TwoDirectories();
+    pastEnd[4] = 0xF0;  // the first directory past the end of the file
+    auto stopped = ListedWindow("past-end.tif", pastEnd);
+    const QString where = QString("The IFD at 0xF0 would start past the end of the file at 0x%1 (%2 bytes).")
+                              .arg(QString::number(pastEnd.size(), 16).toUpper())
+                              .arg(pastEnd.size());
+    QVERIFY2(stopped->RowCountLabel()->text().contains(where), qPrintable(stopped->RowCountLabel()->text()));
+    QVERIFY(stopped->RowCountLabel()->toolTip().contains(where));
+
+    // The size limit's detail gives the limit.
+    FakeDialogs dialogs;
+    WinList limited(dialogs);
+    limited.setAttribute(Qt::WA_DeleteOnClose, false);
+    ListingLimits limits;
+    limits.maxRows = 5;
+    limited.SetListingLimits(limits);
+    limited.SetListFile(WriteTestFile(dir_, "limited.tif", TwoDirectories()));
+    limited.ListTIFF();
+    QCOMPARE(dialogs.MessageTexts(),
+             QStringList{"The listing has reached its size limit. Processing has stopped."});
+    QCOMPARE(dialogs.messages[0].detail, QString("The listing holds at most 5 rows."));
+  }
+
   void aChangedFileIsSaidAndReloadedInPlace() {
     auto window = ListedWindow("changing.tif", TwoDirectories());
     const QString path = window->wlistfile();
