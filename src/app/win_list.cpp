@@ -258,12 +258,14 @@ ListingOutcome WinList::ListTIFF() {
   // Listed again (sub-IFDs, a reload): the user stays at the same row.
   const std::optional<ListView::Place> place = listView_->CurrentPlace();
   WatchFile();
+  changedWhileListing_ = false;
   QString failure;
   const ListingOutcome outcome = runner_->List(wlistfile_, failure);
   if (place && outcome.opened && runner_->CurrentState() == ListingRunner::State::kIdle) {
     listView_->RestorePlace(*place);
   }
   ShowSummary(outcome);
+  if (changedWhileListing_ && outcome.opened) FileChangedOnDisk();
   if (!failure.isEmpty()) {
     const QString detail = QString::fromStdString(outcome.StopDetail());
     if (detail.isEmpty()) {
@@ -327,7 +329,11 @@ void WinList::WatchFile() {
 }
 
 void WinList::FileChangedOnDisk() {
-  if (IsListing()) return;
+  if (IsListing()) {
+    // Said once the listing is back: the bytes it read may be old and new ones mixed.
+    changedWhileListing_ = true;
+    return;
+  }
   // The bytes read before the change would mix with the new ones: none are shown until the reload.
   detailsPane_->SetFile(nullptr);
   detailsPane_->Refresh();

@@ -195,6 +195,7 @@ class WinList : public QMainWindow {
   QLabel* rowCountLabel_ = nullptr;
   QLabel* summaryLabel_ = nullptr;
   QFileSystemWatcher* watcher_ = nullptr;
+  bool changedWhileListing_ = false;
   QAction* copyAction_ = nullptr;
   QAction* saveAsAction_ = nullptr;
   QAction* detailsAction_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTextCursor>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -294,6 +296,32 @@ class WindowFaultsTest : public QObject {
     QCOMPARE(dialogs.MessageTexts(),
              QStringList{"The listing has reached its size limit. Processing has stopped."});
     QCOMPARE(dialogs.messages[0].detail, QString("The listing holds at most 5 rows."));
+  }
+
+  void aFileChangedWhileListedShowsNoBytesOnceListed() {
+    const QString path = WriteTestFile(dir_, "changed-while-listed.tif", TwoDirectories());
+    WinList window(dialogs_);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.SetListFile(path);
+    window.SetRedrawInterval(0);
+    window.show();
+    // The change is told while the listing runs (its first turn of the event loop).
+    bool told = false;
+    QTimer::singleShot(0, &window, [&] {
+      told = window.IsListing();
+      QMetaObject::invokeMethod(window.findChild<QFileSystemWatcher*>(), "fileChanged", Q_ARG(QString, path));
+    });
+    window.ListTIFF();
+    QVERIFY(told);
+    QVERIFY(window.SummaryLabel()->text().contains("changed"));
+    // The details keep the cells and show no bytes, as after a change told later.
+    const int makeRow = 5;  // 271 "Camera", outside its entry
+    window.SelectRow(makeRow);
+    window.ShowDetails(true);
+    auto unchanged = ListedWindow("unchanged.tif", TwoDirectories());
+    unchanged->SelectRow(makeRow);
+    unchanged->ShowDetails(true);
+    QVERIFY(window.DetailsText()->toPlainText().size() < unchanged->DetailsText()->toPlainText().size());
   }
 
   void aChangedFileIsSaidAndReloadedInPlace() {
