@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "app/listing_model.h"
+
 namespace quorrin {
 
 std::vector<std::pair<qsizetype, qsizetype>> MatchDelegate::Matches(const QString& text,
@@ -57,6 +59,16 @@ void MatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   painter->setPen(textColour);
   painter->setFont(cell.font);
   painter->drawText(textRect, static_cast<int>(cell.displayAlignment), shown);
+  // On the selection's colour the marked letters keep the row's dark text, to stay readable on yellow.
+  if (selected && (cell.displayAlignment & Qt::AlignLeft) != 0) {
+    painter->setPen(kTextColour);
+    for (const auto& [start, length] : matches) {
+      if (start >= kept) break;
+      const int left = metrics.horizontalAdvance(text.left(start));
+      painter->drawText(textRect.adjusted(left, 0, 0, 0), static_cast<int>(cell.displayAlignment),
+                        text.mid(start, std::min(length, kept - start)));
+    }
+  }
   painter->restore();
 }
 
