@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -57,6 +58,12 @@ class ListView : public QTableView {
 
   void SetBusy(bool busy);
   void ScrollToCurrent();
+  // Go to and the structure tree: row becomes current, and the row left is
+  // remembered for Back (Alt+Left, the mouse's back button); Forward goes
+  // the other way. A new listing forgets them.
+  void Visit(std::size_t row);
+  bool GoBack();
+  bool GoForward();
   // Marks text wherever the rows shown hold it (the find bar's text); empty marks nothing.
   void SetHighlight(const QString& text);
 
@@ -79,6 +86,7 @@ class ListView : public QTableView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   bool viewportEvent(QEvent* event) override;
 
  private:
@@ -101,6 +109,8 @@ class ListView : public QTableView {
   QString contextCell_;  // the text of the cell the context menu was opened on
   bool fittingColumns_ = false;
   bool layoutFitted_ = false;  // the columns suit the listing's layout
+  std::vector<std::size_t> backRows_;
+  std::vector<std::size_t> forwardRows_;
 };
 
 }  // namespace quorrin

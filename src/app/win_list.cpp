@@ -183,7 +183,7 @@ void WinList::ConnectPanes() {
           [this](int rows) { rowCountLabel_->setText(QStringLiteral("Listing: %L1 rows").arg(rows)); });
   connect(runner_, &ListingRunner::Finished, detailsPane_, &quorrin::DetailsPane::Refresh);
   connect(runner_, &ListingRunner::Finished, structure_, &quorrin::StructurePane::Rebuild);
-  connect(structure_, &quorrin::StructurePane::RowRequested, listView_, &ListView::SelectRow);
+  connect(structure_, &quorrin::StructurePane::RowRequested, listView_, &ListView::Visit);
 
   // The list: copying, a double-click or Enter on a row shows its details,
   // and an offset no row lists shows its bytes there.
@@ -215,6 +215,12 @@ void WinList::ConnectPanes() {
   connect(nextPane, &QShortcut::activated, this, [this] { FocusNextPane(true); });
   auto* previousPane = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
   connect(previousPane, &QShortcut::activated, this, [this] { FocusNextPane(false); });
+
+  // Back and Forward along the rows that Go to and the structure tree visited.
+  auto* back = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+  connect(back, &QShortcut::activated, listView_, &ListView::GoBack);
+  auto* forward = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Right), this);
+  connect(forward, &QShortcut::activated, listView_, &ListView::GoForward);
 
   // F3 and Shift+F3 find again wherever the focus is in the window.
   auto* findNext = new QShortcut(QKeySequence(Qt::Key_F3), this);

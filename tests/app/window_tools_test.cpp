@@ -313,6 +313,36 @@ class WindowToolsTest : public QObject {
     QCOMPARE(MatchDelegate::Matches("text", ""), Spans{});
   }
 
+  void backAndForwardReturnAlongTheRowsVisited() {
+    auto window = Inspected();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->SelectRow(kExifPointerRow);
+    window->GoToCurrentTarget();  // Go to Offset: the Exif directory's count row
+    QCOMPARE(window->CurrentRow(), int(kExifCountRow));
+    window->SelectRow(kWidthRow);  // moved by hand: the row left for Go to is this one
+    window->GoToAddress(expected_.rows.Facts(kSecondWidthRow).start + 1);
+    QCOMPARE(window->CurrentRow(), int(kSecondWidthRow));
+
+    QTest::keyClick(window->LstTags(), Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(window->CurrentRow(), int(kWidthRow));
+    QTest::keyClick(window->LstTags(), Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(window->CurrentRow(), int(kExifPointerRow));
+    QTest::keyClick(window->LstTags(), Qt::Key_Left, Qt::AltModifier);  // nothing further back
+    QCOMPARE(window->CurrentRow(), int(kExifPointerRow));
+    QTest::keyClick(window->LstTags(), Qt::Key_Right, Qt::AltModifier);
+    QCOMPARE(window->CurrentRow(), int(kWidthRow));
+    // The mouse's buttons do the same.
+    QWidget* rows = window->LstTags()->viewport();
+    QTest::mouseClick(rows, Qt::ForwardButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(window->CurrentRow(), int(kSecondWidthRow));
+    QTest::mouseClick(rows, Qt::BackButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(window->CurrentRow(), int(kWidthRow));
+    // A new visit forgets the way forward.
+    window->GoToOffset(expected_.rows.Facts(kMainCountRow).start);
+    QTest::keyClick(window->LstTags(), Qt::Key_Right, Qt::AltModifier);
+    QCOMPARE(window->CurrentRow(), int(kMainCountRow));
+  }
+
   void detailsPaneIsHiddenUntilAskedFor() {
     auto window = Inspected();
     QVERIFY(!window->DetailsPane()->isVisible());
