@@ -3,8 +3,12 @@
 // reported without ending the program.
 
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 
@@ -239,6 +243,33 @@ class OpeningTest : public QObject {
     QCOMPARE(dialogs_.messages[0].parent.data(), window);
     QVERIFY(dialogs_.messages[0].rowsShown > 4);
     QCOMPARE(window->Model().rowCount(), dialogs_.messages[0].rowsShown);
+  }
+
+  void openRecentHoldsTheLastTenFilesOpened() {
+    QVERIFY(kPrivateSettings);
+    QSettings().remove("recentFiles");
+    QStringList opened;
+    for (int file = 0; file < App::kRecentFiles + 2; ++file) {
+      opened.prepend(QFileInfo(Small(QString("recent%1.tif").arg(file))).absoluteFilePath());
+      app_->Event_OpenDocument(opened.front());
+    }
+    app_->Event_OpenDocument(opened[4]);  // opened again: first in the list, once
+    opened.move(4, 0);
+    app_->Event_OpenDocument(dir_.filePath("gone.tif"));  // a file that could not be opened is not kept
+    QCOMPARE(App::RecentFiles(), opened.mid(0, App::kRecentFiles));
+
+    auto* recent = app_->Windows().front()->MenuBar1()->findChild<QMenu*>("FileOpenRecent");
+    QVERIFY(recent != nullptr);
+    QCOMPARE(FindMenu(*app_->Windows().front()->MenuBar1(), "FileMenu")->actions().last(),
+             recent->menuAction());
+    emit recent->aboutToShow();
+    QCOMPARE(recent->actions().size(), App::kRecentFiles);
+    QCOMPARE(recent->actions().at(1)->text(), QDir::toNativeSeparators(opened[1]));
+    const std::size_t windows = app_->Windows().size();
+    recent->actions().at(1)->trigger();
+    QCOMPARE(app_->Windows().size(), windows + 1);
+    QCOMPARE(app_->Windows().back()->wlistfile(), opened[1]);
+    QCOMPARE(App::RecentFiles().front(), opened[1]);
   }
 
   void startUpOpensHandedOverFilesThenTheDialog() {
