@@ -10,6 +10,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "app/app_dialogs.h"
+#include "app/find_bar.h"
 #include "app/map_pane.h"
 #include "app/row_bytes.h"
 #include "app/win_list.h"
@@ -43,19 +47,24 @@ class NoDialogs : public quorrin::AppDialogs {
 
 NoDialogs dialogs;
 
-const QString& MillionRowFile() {
+QString WriteFullDirectoriesFile(const QString& name, int directories) {
   static QTemporaryDir dir;
-  static const QString path = [] {
-    const QString file = dir.filePath(QStringLiteral("million.tif"));
-    const std::vector<std::uint8_t> bytes =
-        quorrin::bench::FullDirectoriesFile(quorrin::bench::kMillionRowDirectories);
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) std::abort();
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    return file;
-  }();
+  const QString file = dir.filePath(name);
+  const std::vector<std::uint8_t> bytes = quorrin::bench::FullDirectoriesFile(directories);
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly)) std::abort();
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  return file;
+}
+
+const QString& MillionRowFile() {
+  static const QString path =
+      WriteFullDirectoriesFile(QStringLiteral("million.tif"), quorrin::bench::kMillionRowDirectories);
   return path;
 }
+
+// Directories of 65,535 entries in the nine-million-row file.
+constexpr int kNineMillionRowDirectories = 138;
 
 // The resident memory of the process in bytes, where the system tells it.
 double ResidentBytes() {
@@ -71,10 +80,10 @@ double ResidentBytes() {
 #endif
 }
 
-std::unique_ptr<WinList> NewWindow() {
+std::unique_ptr<WinList> NewWindow(const QString& file = MillionRowFile()) {
   auto window = std::make_unique<WinList>(dialogs);
   window->setAttribute(Qt::WA_DeleteOnClose, false);
-  window->SetListFile(MillionRowFile());
+  window->SetListFile(file);
   window->show();
   return window;
 }
@@ -135,6 +144,92 @@ void BM_FindOverMillionRows(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_FindOverMillionRows)->Unit(benchmark::kMillisecond);
+
+// Types a five-letter text into the find bar of a window of nine million
+// rows, a key every keyIntervalMs, as a user would, and follows the event loop
+// until the last search and count are over: the longest time between two of
+// its turns is how long the window failed to answer.
+struct TypingGaps {
+  double longestMs = 0;     // wall-clock time between two turns of the loop
+  double longestCpuMs = 0;  // the thread's processor time between two turns
+  int over50Ms = 0;         // gaps of wall-clock time over 50 ms
+  double lastKeyToDoneMs = 0;
+};
+
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+TypingGaps TypeFiveLetters(WinList& window, const QString& text) {
+  constexpr int kKeyIntervalMs = 150;
+  auto* bar = qobject_cast<quorrin::FindBar*>(window.FindBar());
+  window.SelectRow(0);
+  window.EditFind_Action();
+  window.FindEdit()->clear();
+  QEventLoop loop;
+  QElapsedTimer clock;
+  clock.start();
+  TypingGaps gaps;
+  qint64 lastTurn = clock.nsecsElapsed();
+  double lastTurnCpu = ThreadCpuMs();
+  qint64 lastKeyAt = 0;
+  int typed = 0;
+  // A zero timer runs once a turn of the loop.
+  QTimer turns;
+  turns.setInterval(0);
+  QObject::connect(&turns, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    const double gapMs = static_cast<double>(now - lastTurn) / 1e6;
+    gaps.longestMs = std::max(gaps.longestMs, gapMs);
+    if (gapMs > 50) ++gaps.over50Ms;
+    lastTurn = now;
+    const double cpu = ThreadCpuMs();
+    gaps.longestCpuMs = std::max(gaps.longestCpuMs, cpu - lastTurnCpu);
+    lastTurnCpu = cpu;
+    if (typed == static_cast<int>(text.size()) && !bar->Searching()) loop.quit();
+  });
+  QTimer keys;
+  keys.setInterval(kKeyIntervalMs);
+  QObject::connect(&keys, &QTimer::timeout, [&] {
+    const QString letter = text.mid(typed, 1);
+    const auto key = static_cast<Qt::Key>(letter.toUpper().at(0).unicode());
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, letter);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, letter);
+    QApplication::sendEvent(window.FindEdit(), &press);
+    QApplication::sendEvent(window.FindEdit(), &release);
+    lastKeyAt = clock.nsecsElapsed();
+    if (++typed == static_cast<int>(text.size())) keys.stop();
+  });
+  turns.start();
+  keys.start();
+  loop.exec();
+  gaps.lastKeyToDoneMs = static_cast<double>(clock.nsecsElapsed() - lastKeyAt) / 1e6;
+  return gaps;
+}
+
+void BM_TypedFindOverNineMillionRows(benchmark::State& state) {
+  static const QString file =
+      WriteFullDirectoriesFile(QStringLiteral("nine-million.tif"), kNineMillionRowDirectories);
+  auto window = NewWindow(file);
+  quorrin::ListingLimits limits;
+  limits.maxReadCost = std::uint64_t{1} << 32;  // all nine million rows, not the default's 8.5
+  window->SetListingLimits(limits);
+  window->ListTIFF();
+  // A text found in no row (every key searches every row) and one found
+  // far down (each key finds, then counts over every row).
+  const QString text = state.range(0) == 0 ? QStringLiteral("qzxjv") : QStringLiteral("Unkno");
+  TypingGaps gaps;
+  for (auto _ : state) gaps = TypeFiveLetters(*window, text);
+  state.counters["rows"] = window->Model().rowCount();
+  state.counters["longest_gap_ms"] = gaps.longestMs;
+  state.counters["longest_gap_cpu_ms"] = gaps.longestCpuMs;
+  state.counters["gaps_over_50ms"] = gaps.over50Ms;
+  state.counters["last_key_to_done_ms"] = gaps.lastKeyToDoneMs;
+  state.SetLabel(window->FindStatus()->text().toStdString());
+}
+BENCHMARK(BM_TypedFindOverNineMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DetailsOfAnyRow(benchmark::State& state) {
   WinList& window = ListedWindow();

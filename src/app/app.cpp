@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSettings>
 #include <algorithm>
 #include <string_view>
 
@@ -207,10 +209,12 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
 void App::OpenListing(const QString& path, const QString& title) {
   opening_ = true;
   QPointer<WinList> window = new WinList(dialogs_);
-  window->move(CascadePosition(mWinID, QGuiApplication::primaryScreen()->availableGeometry()));
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  window->move(CascadePosition(mWinID, available));
   ++mWinID;
   window->SetTitle(title);
   window->show();
+  window->FitInto(available);
   window->SetListFile(path);
   window->SetListingLimits(limits_);
   InstallHandlers(*window);
@@ -220,6 +224,7 @@ void App::OpenListing(const QString& path, const QString& title) {
 
   const ListingOutcome outcome = window->ListTIFF();
   if (!outcome.opened && window) ReportOpenFailure(window, path, outcome);
+  if (outcome.opened) RememberRecent(path);
   opening_ = false;
   AfterOpen();
 }
@@ -246,10 +251,49 @@ void App::InstallHandlers(WinList& window) {
   InstallMenuHandler(bar, QStringLiteral("ViewMakerNotes"), this, &App::ViewMakerNotes_Action);
   if (QAction* item = FindMenuItem(bar, QStringLiteral("ViewMakerNotes")))
     item->setChecked(limits_.makerNotes);
+  AddOpenRecentMenu(window);
   connect(&window, &WinList::DocumentsDropped, this, &App::HandOver);
   connect(&window, &WinList::Closed, this, &App::RemoveFromWindowMenu);
   // A window can also go without closing (when the program ends): no entry may outlive it.
   connect(&window, &QObject::destroyed, this, [this, gone = &window] { RemoveFromWindowMenu(gone); });
+}
+
+namespace {
+
+constexpr const char* kRecentFilesKey = "recentFiles";
+
+}  // namespace
+
+QStringList App::RecentFiles() {
+  return QSettings().value(QString::fromLatin1(kRecentFilesKey)).toStringList();
+}
+
+void App::RememberRecent(const QString& path) {
+  const QString file = QFileInfo(path).absoluteFilePath();
+  QStringList files = RecentFiles();
+  files.removeAll(file);
+  files.prepend(file);
+  while (files.size() > kRecentFiles) files.removeLast();
+  QSettings().setValue(QString::fromLatin1(kRecentFilesKey), files);
+}
+
+void App::AddOpenRecentMenu(WinList& window) {
+  QAction* open = FindMenuItem(*window.MenuBar1(), QStringLiteral("FileOpen"));
+  QMenu* fileMenu = open != nullptr ? qobject_cast<QMenu*>(open->parent()) : nullptr;
+  if (fileMenu == nullptr) return;
+  // After the menu's own items, as every added item; the list is read from
+  // the settings each time it opens.
+  auto* recent = new QMenu(QStringLiteral("Open &Recent"), fileMenu);
+  recent->setObjectName(QStringLiteral("FileOpenRecent"));
+  recent->menuAction()->setObjectName(QStringLiteral("FileOpenRecent"));
+  fileMenu->addMenu(recent);
+  connect(recent, &QMenu::aboutToShow, this, [this, recent] {
+    recent->clear();
+    for (const QString& file : RecentFiles()) {
+      recent->addAction(QDir::toNativeSeparators(file), this, [this, file] { Event_OpenDocument(file); });
+    }
+    if (recent->isEmpty()) recent->addAction(QStringLiteral("No recent files"))->setEnabled(false);
+  });
 }
 
 void App::RemoveFromWindowMenu(WinList* window) {

@@ -30,6 +30,9 @@ class App : public QObject {
   // A window placed by the cascade keeps this much of itself on the screen.
   static constexpr int kCascadeMinimumShown = 100;
 
+  // File > Open Recent holds this many files, the last opened first.
+  static constexpr int kRecentFiles = 10;
+
   explicit App(AppDialogs& dialogs);
   ~App() override;
 
@@ -66,6 +69,8 @@ class App : public QObject {
 
   // The listing windows still open, in opening order, and the Window menu's entries.
   std::vector<WinList*> Windows() const;
+  // The files of File > Open Recent, as the user's settings keep them.
+  static QStringList RecentFiles();
   const std::vector<WindowEntry>& WindowEntries() const { return windowEntries_; }
 
  protected:
@@ -77,6 +82,8 @@ class App : public QObject {
   void OpenListing(const QString& path, const QString& title);
   void ReportOpenFailure(WinList* window, const QString& path, const ListingOutcome& outcome);
   void InstallHandlers(WinList& window);
+  void AddOpenRecentMenu(WinList& window);
+  static void RememberRecent(const QString& path);
   void RemoveFromWindowMenu(WinList* window);
   WinList* FirstWindow() const;
   void RefreshWindowMenus();

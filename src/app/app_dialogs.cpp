@@ -48,6 +48,12 @@ void PlatformDialogs::ShowMessage(QWidget* parent, const QString& text, const QS
   ExecWithFocus(box);
 }
 
+void PlatformDialogs::ShowMessageWithDetails(QWidget* parent, const QString& text, const QString& details) {
+  QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text, QMessageBox::Ok, parent);
+  box.setDetailedText(details);
+  ExecWithFocus(box);
+}
+
 QString PlatformDialogs::AskText(QWidget* parent, const QString& label) {
   QInputDialog dialog(parent);
   dialog.setWindowTitle(QApplication::applicationName());

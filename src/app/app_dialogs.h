@@ -21,6 +21,11 @@ class AppDialogs {
   // A modal message box with one text and an OK button; detail, when given,
   // says more below it (the path of a file, say).
   virtual void ShowMessage(QWidget* parent, const QString& text, const QString& detail = QString()) = 0;
+  // The same box with details that the user may unfold (where a listing
+  // stopped and why); by default shown as ShowMessage shows its detail.
+  virtual void ShowMessageWithDetails(QWidget* parent, const QString& text, const QString& details) {
+    ShowMessage(parent, text, details);
+  }
   // A one-line text asked for in a modal dialog, or an empty text when cancelled.
   virtual QString AskText(QWidget* parent, const QString& label) = 0;
   // Shows the dialog modally and returns when it has been closed.
@@ -33,6 +38,7 @@ class PlatformDialogs : public AppDialogs {
   QString ChooseFileToOpen(QWidget* parent, const QString& filter) override;
   QString ChooseFileToSave(QWidget* parent, const QString& suggestedPath, const QString& filter) override;
   void ShowMessage(QWidget* parent, const QString& text, const QString& detail = QString()) override;
+  void ShowMessageWithDetails(QWidget* parent, const QString& text, const QString& details) override;
   QString AskText(QWidget* parent, const QString& label) override;
   void RunModal(QDialog& dialog) override;
 };

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/listing_model.h"
+#include "app/match_delegate.h"
 #include "app/row_bytes.h"
 
 namespace quorrin {
@@ -59,6 +61,8 @@ ListView::ListView(ListingModel& model, QWidget* parent) : QTableView(parent), m
   font.setPointSize(kFontPointSize);
   setFont(font);
   setModel(&model_);
+  matches_ = new MatchDelegate(this);
+  setItemDelegate(matches_);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setDragDropMode(QAbstractItemView::NoDragDrop);
@@ -90,7 +94,11 @@ ListView::ListView(ListingModel& model, QWidget* parent) : QTableView(parent), m
           [this](int column, int, int) { KeepLastColumnVisible(column); });
   // The file's layout is known once its header rows are shown.
   connect(&model_, &QAbstractItemModel::rowsInserted, this, &ListView::FitColumnsToLayout);
-  connect(&model_, &QAbstractItemModel::modelReset, this, [this] { layoutFitted_ = false; });
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+    layoutFitted_ = false;
+    backRows_.clear();
+    forwardRows_.clear();
+  });
   BuildContextMenu();
 }
 
@@ -151,6 +159,40 @@ void ListView::SelectRow(std::size_t row) {
 
 void ListView::ScrollToCurrent() { scrollTo(currentIndex()); }
 
+void ListView::Visit(std::size_t row) {
+  if (row >= static_cast<std::size_t>(model_.rowCount())) return;
+  const int current = CurrentRow();
+  if (current >= 0 && static_cast<std::size_t>(current) != row) {
+    backRows_.push_back(static_cast<std::size_t>(current));
+    forwardRows_.clear();
+  }
+  SelectRow(row);
+}
+
+bool ListView::GoBack() {
+  if (backRows_.empty()) return false;
+  if (CurrentRow() >= 0) forwardRows_.push_back(static_cast<std::size_t>(CurrentRow()));
+  const std::size_t row = backRows_.back();
+  backRows_.pop_back();
+  SelectRow(row);
+  return true;
+}
+
+bool ListView::GoForward() {
+  if (forwardRows_.empty()) return false;
+  if (CurrentRow() >= 0) backRows_.push_back(static_cast<std::size_t>(CurrentRow()));
+  const std::size_t row = forwardRows_.back();
+  forwardRows_.pop_back();
+  SelectRow(row);
+  return true;
+}
+
+void ListView::SetHighlight(const QString& text) {
+  if (text == matches_->Needle()) return;
+  matches_->SetNeedle(text);
+  viewport()->update();
+}
+
 std::optional<ListView::Place> ListView::CurrentPlace() const {
   const int current = CurrentRow();
   if (current < 0) return std::nullopt;
@@ -206,7 +248,7 @@ QString ListView::CellToolTip(const QModelIndex& index) const {
 void ListView::GoToOffset(std::uint64_t offset) {
   const std::optional<std::size_t> row = model_.Store().RowStartingAt(offset);
   if (row && *row < static_cast<std::size_t>(model_.rowCount())) {
-    SelectRow(*row);
+    Visit(*row);
   } else {
     emit OffsetNotListed(offset);
   }
@@ -220,7 +262,7 @@ void ListView::GoToCurrentTarget() {
 }
 
 void ListView::GoToAddress(std::uint64_t address) {
-  if (const std::optional<std::size_t> row = model_.Store().RowAtAddress(address)) SelectRow(*row);
+  if (const std::optional<std::size_t> row = model_.Store().RowAtAddress(address)) Visit(*row);
 }
 
 void ListView::SetBusy(bool busy) {
@@ -270,6 +312,19 @@ void ListView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QTableView::keyPressEvent(event);
+}
+
+void ListView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
+    if (event->button() == Qt::BackButton) {
+      GoBack();
+    } else {
+      GoForward();
+    }
+    event->accept();
+    return;
+  }
+  QTableView::mousePressEvent(event);
 }
 
 void ListView::MoveToEnd(bool toEnd, bool extend) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -18,6 +19,7 @@ class QMenu;
 namespace quorrin {
 
 class ListingModel;
+class MatchDelegate;
 
 class ListView : public QTableView {
   Q_OBJECT
@@ -56,6 +58,14 @@ class ListView : public QTableView {
 
   void SetBusy(bool busy);
   void ScrollToCurrent();
+  // Go to and the structure tree: row becomes current, and the row left is
+  // remembered for Back (Alt+Left, the mouse's back button); Forward goes
+  // the other way. A new listing forgets them.
+  void Visit(std::size_t row);
+  bool GoBack();
+  bool GoForward();
+  // Marks text wherever the rows shown hold it (the find bar's text); empty marks nothing.
+  void SetHighlight(const QString& text);
 
   // Where the user is: the current row by its start in the file, and how far
   // below the top of the view it stands.
@@ -76,6 +86,7 @@ class ListView : public QTableView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   bool viewportEvent(QEvent* event) override;
 
  private:
@@ -90,6 +101,7 @@ class ListView : public QTableView {
   void MoveToEnd(bool toEnd, bool extend);
 
   ListingModel& model_;
+  MatchDelegate* matches_ = nullptr;
   QMenu* contextMenu_ = nullptr;
   QAction* copyItem_ = nullptr;
   QAction* copyCellItem_ = nullptr;
@@ -97,6 +109,8 @@ class ListView : public QTableView {
   QString contextCell_;  // the text of the cell the context menu was opened on
   bool fittingColumns_ = false;
   bool layoutFitted_ = false;  // the columns suit the listing's layout
+  std::vector<std::size_t> backRows_;
+  std::vector<std::size_t> forwardRows_;
 };
 
 }  // namespace quorrin

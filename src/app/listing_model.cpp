@@ -68,16 +68,27 @@ const BadTagNote* ListingModel::BadTagNoteOf(std::size_t row) const {
 std::optional<std::size_t> ListingModel::Find(std::string_view needle, std::size_t from, bool forward) const {
   const auto rows = static_cast<std::size_t>(shownRows_);
   if (needle.empty() || rows == 0) return std::nullopt;
-  std::string folded(needle);
-  for (char& c : folded) c = FoldCase(c);
+  const std::string folded = FoldedNeedle(needle);
   std::size_t row = std::min(from, rows - 1);
   for (std::size_t visited = 0; visited < rows; ++visited) {
-    for (int column = 0; column < kColumnCount; ++column) {
-      if (ContainsFolded(store_.Cell(row, column), folded)) return row;
-    }
+    if (RowHolds(row, folded)) return row;
     row = forward ? (row + 1 == rows ? 0 : row + 1) : (row == 0 ? rows - 1 : row - 1);
   }
   return std::nullopt;
+}
+
+std::string ListingModel::FoldedNeedle(std::string_view needle) {
+  std::string folded(needle);
+  for (char& c : folded) c = FoldCase(c);
+  return folded;
+}
+
+bool ListingModel::RowHolds(std::size_t row, std::string_view foldedNeedle) const {
+  if (foldedNeedle.empty()) return false;
+  for (int column = 0; column < kColumnCount; ++column) {
+    if (ContainsFolded(store_.Cell(row, column), foldedNeedle)) return true;
+  }
+  return false;
 }
 
 bool ListingModel::WriteRowsText(std::size_t first, std::size_t end, std::string& out, std::size_t pieceBytes,

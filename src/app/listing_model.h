@@ -53,6 +53,10 @@ class ListingModel : public QAbstractTableModel {
   // The first row from `from` on (backward: from `from` down) with a cell
   // holding needle, letters compared without regard to case; wraps at the ends.
   std::optional<std::size_t> Find(std::string_view needle, std::size_t from, bool forward) const;
+  // The needle as RowHolds compares it: letters folded to lower case.
+  static std::string FoldedNeedle(std::string_view needle);
+  // Whether a cell of row holds foldedNeedle, letters compared without regard to case.
+  bool RowHolds(std::size_t row, std::string_view foldedNeedle) const;
   // Appends the rows from first up to end (not included) to out as the
   // saved listing writes them, and hands out to takePiece, which empties it,
   // whenever it holds pieceBytes or more; false as soon as takePiece does.

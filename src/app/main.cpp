@@ -27,6 +27,7 @@ int main(int argc, char* argv[]) {
   // Qt 6 scales for high-resolution displays by itself.
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorrin"));
+  QApplication::setOrganizationName(QStringLiteral("Quorrin"));  // the settings: File > Open Recent
   QApplication::setApplicationVersion(QString::fromLatin1(quorrin::App::kShortVersion));
   QGuiApplication::setDesktopFileName(QStringLiteral("quorrin"));
   QApplication::setWindowIcon(WindowIcon());

@@ -122,6 +122,22 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
 
 WinList::~WinList() = default;
 
+void WinList::FitInto(const QRect& area) {
+  const QRect frame = frameGeometry();
+  const QSize frameExtra = frame.size() - geometry().size();
+  const QSize most = area.size() - frameExtra;
+  if (most.width() >= width() && most.height() >= height()) return;
+  // Larger than the screen: it takes the room from its place to the screen's
+  // edges, or half the screen where its place leaves less.
+  const QSize room(area.right() + 1 - frame.left(), area.bottom() + 1 - frame.top());
+  const QSize fitted = size().boundedTo((room - frameExtra).expandedTo(most / 2)).expandedTo(QSize(1, 1));
+  // The least size gives way as well on a screen too small for it.
+  const QSize content = fitted - QSize(0, menuBar()->sizeHint().height());
+  centralWidget()->setMinimumSize(kMinimumSize.boundedTo(content.expandedTo(QSize(1, 1))));
+  layout()->activate();
+  resize(fitted);
+}
+
 QLayout* WinList::BuildStatusLine(QWidget* parent) {
   const QFont font = listView_->font();
   staticText1_ = new QLabel(QString::fromUtf8(kStatusLineText), parent);
@@ -195,7 +211,7 @@ void WinList::ConnectPanes() {
           [this](int rows) { rowCountLabel_->setText(QStringLiteral("Listing: %L1 rows").arg(rows)); });
   connect(runner_, &ListingRunner::Finished, detailsPane_, &quorrin::DetailsPane::Refresh);
   connect(runner_, &ListingRunner::Finished, structure_, &quorrin::StructurePane::Rebuild);
-  connect(structure_, &quorrin::StructurePane::RowRequested, listView_, &ListView::SelectRow);
+  connect(structure_, &quorrin::StructurePane::RowRequested, listView_, &ListView::Visit);
   // The map is made again of the file as it is once listed; its clicks pick
   // a row in the list, or show bytes no row owns in the details pane.
   connect(runner_, &ListingRunner::Finished, mapPane_, [this] { mapPane_->SetFile(wlistfile_); });
@@ -232,6 +248,7 @@ void WinList::ConnectPanes() {
 
   // The find bar and the details pane pick rows in the list.
   connect(findBar_, &quorrin::FindBar::RowFound, listView_, &ListView::SelectRow);
+  connect(findBar_, &quorrin::FindBar::HighlightChanged, listView_, &ListView::SetHighlight);
   connect(findBar_, &quorrin::FindBar::Closed, listView_, [this] { listView_->setFocus(); });
   connect(detailsPane_, &quorrin::DetailsPane::GoToOffsetRequested, listView_, &ListView::GoToOffset);
   connect(detailsPane_, &quorrin::DetailsPane::CloseRequested, this, [this] {
@@ -245,6 +262,12 @@ void WinList::ConnectPanes() {
   connect(nextPane, &QShortcut::activated, this, [this] { FocusNextPane(true); });
   auto* previousPane = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
   connect(previousPane, &QShortcut::activated, this, [this] { FocusNextPane(false); });
+
+  // Back and Forward along the rows that Go to and the structure tree visited.
+  auto* back = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+  connect(back, &QShortcut::activated, listView_, &ListView::GoBack);
+  auto* forward = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Right), this);
+  connect(forward, &QShortcut::activated, listView_, &ListView::GoForward);
 
   // F3 and Shift+F3 find again wherever the focus is in the window.
   auto* findNext = new QShortcut(QKeySequence(Qt::Key_F3), this);
@@ -292,14 +315,21 @@ ListingOutcome WinList::ListTIFF() {
   const std::optional<ListView::Place> place = listView_->CurrentPlace();
   WatchFile();
   problems_->SetFile(wlistfile_, runner_->Limits());
+  changedWhileListing_ = false;
   QString failure;
   const ListingOutcome outcome = runner_->List(wlistfile_, failure);
   if (place && outcome.opened && runner_->CurrentState() == ListingRunner::State::kIdle) {
     listView_->RestorePlace(*place);
   }
   ShowSummary(outcome);
+  if (changedWhileListing_ && outcome.opened) FileChangedOnDisk();
   if (!failure.isEmpty()) {
-    dialogs_.ShowMessage(this, failure);
+    const QString detail = QString::fromStdString(outcome.StopDetail());
+    if (detail.isEmpty()) {
+      dialogs_.ShowMessage(this, failure);
+    } else {
+      dialogs_.ShowMessageWithDetails(this, failure, detail);
+    }
     RestoreFocus();
   }
   return outcome;
@@ -326,7 +356,11 @@ void WinList::ShowSummary(const ListingOutcome& outcome) {
   if (outcome.stop == Stop::kCancelled) {
     ending = QStringLiteral("stopped");
   } else if (!outcome.Complete()) {
-    ending = QStringLiteral("stopped: %1").arg(QString::fromStdString(outcome.Message()));
+    // Where it stopped first: the label shows the start of its text.
+    const std::string detail = outcome.StopDetail();
+    ending = QStringLiteral("stopped: %1")
+                 .arg(QString::fromStdString(detail.empty() ? outcome.Message()
+                                                            : detail + " " + outcome.Message()));
   }
   const QString rows = QStringLiteral("%L1 rows, %2").arg(model_.rowCount()).arg(ending);
   const FileFacts& file = store.File();
@@ -363,7 +397,11 @@ void WinList::WatchFile() {
 }
 
 void WinList::FileChangedOnDisk() {
-  if (IsListing()) return;
+  if (IsListing()) {
+    // Said once the listing is back: the bytes it read may be old and new ones mixed.
+    changedWhileListing_ = true;
+    return;
+  }
   // The bytes read before the change would mix with the new ones: none are shown until the reload.
   detailsPane_->SetFile(nullptr);
   detailsPane_->Refresh();

@@ -73,6 +73,11 @@ class WinList : public QMainWindow {
   explicit WinList(AppDialogs& dialogs, QWidget* parent = nullptr);
   ~WinList() override;
 
+  // A window larger than area (a screen's available area) with its frame
+  // shrinks, and its least size with it, to stay inside area from where it
+  // stands; a window that fits keeps its size.
+  void FitInto(const QRect& area);
+
   // The window's title: the file's name, or what the opener shows until the
   // listing starts. Kept apart from windowTitle(), which Qt reads for "[*]".
   const QString& Title() const { return title_; }
@@ -212,6 +217,7 @@ class WinList : public QMainWindow {
   QLabel* rowCountLabel_ = nullptr;
   QLabel* summaryLabel_ = nullptr;
   QFileSystemWatcher* watcher_ = nullptr;
+  bool changedWhileListing_ = false;
   QAction* copyAction_ = nullptr;
   QAction* saveAsAction_ = nullptr;
   QAction* detailsAction_ = nullptr;

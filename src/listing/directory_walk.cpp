@@ -364,15 +364,22 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
   const std::uint64_t notListed =
       kInNote ? entryCount - std::min(entryCount, (cursor.end - firstEntryAddress) / sizes.entry) : 0;
   for (std::uint64_t remaining = entryCount - notListed; remaining > 0; --remaining) {
-    if (!listing.AddRow(file.Position(), RowKind::kEntry, sizes.entry)) return listing.Refusal();
-    if (ReadTag(file, entry, layout, listing.WantsCellText())) return Stop::kUnreadableEntry;
+    const std::uint64_t entryAddress = file.Position();
+    if (!listing.AddRow(entryAddress, RowKind::kEntry, sizes.entry)) return listing.Refusal();
+    if (ReadTag(file, entry, layout, listing.WantsCellText())) {
+      listing.StopAt(entryAddress);
+      return Stop::kUnreadableEntry;
+    }
     if (kind.checksOrder) {
       const bool outOfOrder = previousTag >= entry.TagId;
       listing.SetBadCell(outOfOrder);
       if (outOfOrder) {
         listing.NoteBadTag(
             ExplainBadTag(tags, static_cast<std::uint16_t>(entry.TagId), firstEntryAddress, sizes.entry));
-        if (listing.CountBadEntry()) return Stop::kTooManyBadTags;
+        if (listing.CountBadEntry()) {
+          listing.StopAt(entryAddress);
+          return Stop::kTooManyBadTags;
+        }
       }
       tags.push_back(static_cast<std::uint16_t>(entry.TagId));
       previousTag = entry.TagId;

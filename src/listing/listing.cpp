@@ -93,9 +93,13 @@ Stop WalkFile(Listing& listing) {
   std::uint64_t ifdOffset = header.firstOffset;
   for (std::int64_t index = 0; ifdOffset != 0; ++index) {
     if (!listing.File().Contains(ifdOffset, countSize)) {
+      listing.StopAt(ifdOffset);
       return chain.empty() ? Stop::kFirstOffsetPastEnd : Stop::kOffsetPastEnd;
     }
-    if (!chain.insert(ifdOffset).second) return Stop::kChainLoop;
+    if (!chain.insert(ifdOffset).second) {
+      listing.StopAt(ifdOffset);
+      return Stop::kChainLoop;
+    }
     // A directory that a sub-IFD block listed, with the chain that follows it.
     if (walksSubIfds && listing.ListedBefore(ifdOffset)) {
       return AddAlreadyListedRow(listing, ifdOffset) ? Stop::kNone : listing.Refusal();
@@ -157,6 +161,61 @@ std::string_view StopMessage(Stop stop) {
       return "The listing was stopped.";
   }
   return {};
+}
+
+namespace {
+
+std::string UnsignedText(std::uint64_t value) {
+  std::string text;
+  AppendUnsignedText(text, value);
+  return text;
+}
+
+}  // namespace
+
+std::string ListingOutcome::StopDetail() const {
+  const std::string end =
+      "the end of the file at 0x" + HexText(fileSize) + " (" + UnsignedText(fileSize) + " bytes)";
+  const std::string at = "0x" + HexText(stopAddress);
+  switch (stop) {
+    case Stop::kUnreadableEntry:
+      return "The entry at " + at + " runs past " + end + ".";
+    case Stop::kTooManyBadTags:
+      return "The entry at " + at + " makes " + UnsignedText(sizeBoundValue + 1) +
+             " tags out of order, past the limit of " + UnsignedText(sizeBoundValue) + ".";
+    case Stop::kFirstOffsetPastEnd:
+    case Stop::kOffsetPastEnd:
+      return "The IFD at " + at + " would start past " + end + ".";
+    case Stop::kChainLoop:
+      return "The IFD at " + at + " has been listed before.";
+    case Stop::kSizeLimit:
+      switch (sizeBound) {
+        case SizeBound::kRows:
+          return "The listing holds at most " + UnsignedText(sizeBoundValue) + " rows.";
+        case SizeBound::kCellBytes:
+          return "The listing holds at most " + UnsignedText(sizeBoundValue) + " bytes of text.";
+        case SizeBound::kReadCost:
+          return "The listing reads and renders at most " + UnsignedText(sizeBoundValue) +
+                 " bytes of values.";
+        case SizeBound::kNone:
+          return {};
+      }
+      return {};
+    case Stop::kBadBigTiffHeader:
+      return "A BigTIFF header gives an offset size of 8 and a reserved word of 0.";
+    case Stop::kNone:
+    case Stop::kCancelled:
+      return {};
+  }
+  return {};
+}
+
+SizeBound Listing::BoundReached() const {
+  if (cancelled_) return SizeBound::kNone;
+  if (rows_ >= limits_.maxRows) return SizeBound::kRows;
+  if (cellBytes_ > limits_.maxCellBytes) return SizeBound::kCellBytes;
+  if (file_.ReadCost() > limits_.maxReadCost) return SizeBound::kReadCost;
+  return SizeBound::kNone;
 }
 
 Listing::Listing(ReadFile& file, ListingSink& sink, const ListingLimits& limits)
@@ -285,6 +344,26 @@ ListingOutcome ListTIFF(ReadFile& file, std::string_view title, ListingSink& sin
   Listing listing(file, sink, limits);
   ListingOutcome outcome;
   outcome.stop = WalkFile(listing);
+  outcome.stopAddress = listing.StopAddress();
+  outcome.fileSize = file.Length();
+  if (outcome.stop == Stop::kTooManyBadTags)
+    outcome.sizeBoundValue = static_cast<std::uint64_t>(limits.maxBadEntries);
+  if (outcome.stop == Stop::kSizeLimit) {
+    outcome.sizeBound = listing.BoundReached();
+    switch (outcome.sizeBound) {
+      case SizeBound::kRows:
+        outcome.sizeBoundValue = limits.maxRows;
+        break;
+      case SizeBound::kCellBytes:
+        outcome.sizeBoundValue = limits.maxCellBytes;
+        break;
+      case SizeBound::kReadCost:
+        outcome.sizeBoundValue = limits.maxReadCost;
+        break;
+      case SizeBound::kNone:
+        break;
+    }
+  }
   listing.FlushFacts();
   sink.Finish();
   return outcome;

@@ -34,6 +34,9 @@ enum class Stop {
 
 std::string_view StopMessage(Stop stop);
 
+// Which of ListingLimits' bounds a listing stopped at (Stop::kSizeLimit).
+enum class SizeBound { kNone, kRows, kCellBytes, kReadCost };
+
 // Bounds that keep a hostile file from multiplying rows without end.
 struct ListingLimits {
   std::size_t maxRows = 10'000'000;
@@ -97,6 +100,11 @@ class Listing {
   }
   [[nodiscard]] bool AddUnaddressedRow(RowKind kind, std::uint64_t offset);
   Stop Refusal() const { return cancelled_ ? Stop::kCancelled : Stop::kSizeLimit; }
+  // Where the walk stops, for a stop that has a place (ListingOutcome::stopAddress).
+  void StopAt(std::uint64_t address) { stopAddress_ = address; }
+  std::uint64_t StopAddress() const { return stopAddress_; }
+  // The bound that refused the last row, if any.
+  SizeBound BoundReached() const;
   std::size_t LastIndex() const { return lastIndex_; }
   void SetCell(Column column, std::string_view text);
   void SetBadCell(bool bad) { sink_.SetBadCell(lastIndex_, bad); }
@@ -201,6 +209,7 @@ class Listing {
   std::size_t lastIndex_ = 0;  // the sink's LastIndex, asked once per row
   std::uint64_t cellBytes_ = 0;
   int badEntries_ = 0;
+  std::uint64_t stopAddress_ = 0;
   std::string scratch_;
   std::string make_;
   Layout layout_ = Layout::kClassic;
@@ -216,10 +225,22 @@ struct ListingOutcome {
   bool opened = true;
   Stop stop = Stop::kNone;
   std::string openError;  // why the file could not be opened
+  // Where the walk stopped: the entry it could not read, or the one out of
+  // order once too often; the IFD offset past the end of the file or met
+  // before. 0 for the other stops.
+  std::uint64_t stopAddress = 0;
+  std::uint64_t fileSize = 0;
+  // For kSizeLimit: the bound reached and its value; for kTooManyBadTags,
+  // the most entries out of order a listing goes on past.
+  SizeBound sizeBound = SizeBound::kNone;
+  std::uint64_t sizeBoundValue = 0;
 
   // True when the chain ended at a next offset of 0.
   bool Complete() const { return opened && stop == Stop::kNone; }
   std::string Message() const { return opened ? std::string(StopMessage(stop)) : openError; }
+  // Where and why the walk stopped, in a sentence; empty when it did not stop
+  // or was stopped by the user.
+  std::string StopDetail() const;
 };
 
 // Lists the file at path; the title is its name without folder.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,15 @@
 #include "support/tiff_builder.h"
 
 namespace quorrin::testing {
+
+// The tests' settings (File > Open Recent) go to a folder of their own that
+// goes with them, never to the user's.
+inline const bool kPrivateSettings = [] {
+  static QTemporaryDir folder;
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+  return folder.isValid();
+}();
 
 // Answers the program's dialogs from lists and records what was shown.
 class FakeDialogs : public AppDialogs {

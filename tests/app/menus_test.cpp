@@ -81,7 +81,7 @@ class MenusTest : public QObject {
     QCOMPARE(shown, QStringList({"&File", "&Edit", "&View", "&Window", "&Help"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "FileMenu")),
              QStringList({"FileAboutQuorrin", "FileOpen", "FileSaveAs", "FileExportMap", "UntitledMenu1",
-                          "FileClose", "FileQuit", "UntitledMenu6"}));
+                          "FileClose", "FileQuit", "UntitledMenu6", "FileOpenRecent"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "EditMenu")),
              QStringList({"EditUndo", "UntitledMenu0", "EditCut", "EditCopy", "EditPaste", "EditClear",
                           "UntitledMenu5", "UntitledMenu4", "EditSeparator", "EditSelectAll", "EditFind",

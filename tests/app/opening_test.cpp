@@ -3,8 +3,12 @@
 // reported without ending the program.
 
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 
@@ -209,30 +213,63 @@ class OpeningTest : public QObject {
   void stopMessagesShowOverTheWindowWithTheRowsKept_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("detail");  // where and why
     TiffBuilder tooManyBad;
     std::vector<TiffBuilder::Entry> same(102, tooManyBad.Short(256, {1}));
     tooManyBad.AddIfd(same);
     QTest::newRow("more than 100 bad tags")
         << QByteArray(reinterpret_cast<const char*>(tooManyBad.Bytes().data()), tooManyBad.Size())
-        << "The number of bad tags has exceeded 100. Processing has stopped.";
+        << "The number of bad tags has exceeded 100. Processing has stopped."
+        << "The entry at 0x4C6 makes 101 tags out of order, past the limit of 100.";
     TiffBuilder cutShort;
     cutShort.AddIfd({cutShort.Short(256, {1}), cutShort.Short(257, {1}), cutShort.Short(258, {8})});
     cutShort.Bytes().resize(8 + 2 + 12 + 6);  // the second entry ends past the end of the file
     QTest::newRow("unreadable entry")
         << QByteArray(reinterpret_cast<const char*>(cutShort.Bytes().data()), cutShort.Size())
-        << "A really bad error occurred reading a tag. Processing has stopped.";
+        << "A really bad error occurred reading a tag. Processing has stopped."
+        << "The entry at 0x16 runs past the end of the file at 0x1C (28 bytes).";
   }
   void stopMessagesShowOverTheWindowWithTheRowsKept() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
+    QFETCH(QString, detail);
     const QString path =
         WriteTestFile(dir_, "stops.tif", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     app_->Event_OpenDocument(path);
     QCOMPARE(dialogs_.MessageTexts(), QStringList{message});
+    QCOMPARE(dialogs_.messages[0].detail, detail);
     WinList* window = app_->Windows().at(0);
+    QVERIFY2(window->RowCountLabel()->text().contains(detail), qPrintable(window->RowCountLabel()->text()));
     QCOMPARE(dialogs_.messages[0].parent.data(), window);
     QVERIFY(dialogs_.messages[0].rowsShown > 4);
     QCOMPARE(window->Model().rowCount(), dialogs_.messages[0].rowsShown);
+  }
+
+  void openRecentHoldsTheLastTenFilesOpened() {
+    QVERIFY(kPrivateSettings);
+    QSettings().remove("recentFiles");
+    QStringList opened;
+    for (int file = 0; file < App::kRecentFiles + 2; ++file) {
+      opened.prepend(QFileInfo(Small(QString("recent%1.tif").arg(file))).absoluteFilePath());
+      app_->Event_OpenDocument(opened.front());
+    }
+    app_->Event_OpenDocument(opened[4]);  // opened again: first in the list, once
+    opened.move(4, 0);
+    app_->Event_OpenDocument(dir_.filePath("gone.tif"));  // a file that could not be opened is not kept
+    QCOMPARE(App::RecentFiles(), opened.mid(0, App::kRecentFiles));
+
+    auto* recent = app_->Windows().front()->MenuBar1()->findChild<QMenu*>("FileOpenRecent");
+    QVERIFY(recent != nullptr);
+    QCOMPARE(FindMenu(*app_->Windows().front()->MenuBar1(), "FileMenu")->actions().last(),
+             recent->menuAction());
+    emit recent->aboutToShow();
+    QCOMPARE(recent->actions().size(), App::kRecentFiles);
+    QCOMPARE(recent->actions().at(1)->text(), QDir::toNativeSeparators(opened[1]));
+    const std::size_t windows = app_->Windows().size();
+    recent->actions().at(1)->trigger();
+    QCOMPARE(app_->Windows().size(), windows + 1);
+    QCOMPARE(app_->Windows().back()->wlistfile(), opened[1]);
+    QCOMPARE(App::RecentFiles().front(), opened[1]);
   }
 
   void startUpOpensHandedOverFilesThenTheDialog() {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTextCursor>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -270,6 +272,56 @@ class WindowFaultsTest : public QObject {
     QVERIFY2(stopped->RowCountLabel()->text().contains("rows, stopped: "),
              qPrintable(stopped->RowCountLabel()->text()));
     QVERIFY(stopped->RowCountLabel()->toolTip().contains("Classic TIFF"));
+  }
+
+  void aStopSaysWhereAndWhy() {
+    std::vector<std::uint8_t> pastEnd = TwoDirectories();
+    pastEnd[4] = 0xF0;  // the first directory past the end of the file
+    auto stopped = ListedWindow("past-end.tif", pastEnd);
+    const QString where = QString("The IFD at 0xF0 would start past the end of the file at 0x%1 (%2 bytes).")
+                              .arg(QString::number(pastEnd.size(), 16).toUpper())
+                              .arg(pastEnd.size());
+    QVERIFY2(stopped->RowCountLabel()->text().contains(where), qPrintable(stopped->RowCountLabel()->text()));
+    QVERIFY(stopped->RowCountLabel()->toolTip().contains(where));
+
+    // The size limit's detail gives the limit.
+    FakeDialogs dialogs;
+    WinList limited(dialogs);
+    limited.setAttribute(Qt::WA_DeleteOnClose, false);
+    ListingLimits limits;
+    limits.maxRows = 5;
+    limited.SetListingLimits(limits);
+    limited.SetListFile(WriteTestFile(dir_, "limited.tif", TwoDirectories()));
+    limited.ListTIFF();
+    QCOMPARE(dialogs.MessageTexts(),
+             QStringList{"The listing has reached its size limit. Processing has stopped."});
+    QCOMPARE(dialogs.messages[0].detail, QString("The listing holds at most 5 rows."));
+  }
+
+  void aFileChangedWhileListedShowsNoBytesOnceListed() {
+    const QString path = WriteTestFile(dir_, "changed-while-listed.tif", TwoDirectories());
+    WinList window(dialogs_);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.SetListFile(path);
+    window.SetRedrawInterval(0);
+    window.show();
+    // The change is told while the listing runs (its first turn of the event loop).
+    bool told = false;
+    QTimer::singleShot(0, &window, [&] {
+      told = window.IsListing();
+      QMetaObject::invokeMethod(window.findChild<QFileSystemWatcher*>(), "fileChanged", Q_ARG(QString, path));
+    });
+    window.ListTIFF();
+    QVERIFY(told);
+    QVERIFY(window.SummaryLabel()->text().contains("changed"));
+    // The details keep the cells and show no bytes, as after a change told later.
+    const int makeRow = 5;  // 271 "Camera", outside its entry
+    window.SelectRow(makeRow);
+    window.ShowDetails(true);
+    auto unchanged = ListedWindow("unchanged.tif", TwoDirectories());
+    unchanged->SelectRow(makeRow);
+    unchanged->ShowDetails(true);
+    QVERIFY(window.DetailsText()->toPlainText().size() < unchanged->DetailsText()->toPlainText().size());
   }
 
   void aChangedFileIsSaidAndReloadedInPlace() {

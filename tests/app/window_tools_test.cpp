@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "app/find_bar.h"
+#include "app/match_delegate.h"
 #include "app/menu_bar.h"
 #include "app_test_support.h"
 #include "listing/text_forms.h"
@@ -195,15 +197,19 @@ class WindowToolsTest : public QObject {
     QVERIFY(window->FindBar()->isVisible());
     QTest::keyClicks(window->FindEdit(), "IMAGE WIDTH");  // searched as typed, without regard to case
     QCOMPARE(window->CurrentRow(), int(kWidthRow));
+    QCOMPARE(window->FindStatus()->text(), QString("1 of 3"));
     QTest::keyClick(window->FindEdit(), Qt::Key_Return);
     QCOMPARE(window->CurrentRow(), int(kRepeatRow));
+    QCOMPARE(window->FindStatus()->text(), QString("2 of 3"));
     window->FindNext(true);
     QCOMPARE(window->CurrentRow(), int(kSecondWidthRow));
+    QCOMPARE(window->FindStatus()->text(), QString("3 of 3"));
     window->FindNext(true);  // past the last match: from the top again
     QCOMPARE(window->CurrentRow(), int(kWidthRow));
+    QCOMPARE(window->FindStatus()->text(), QString("1 of 3, search wrapped"));
     window->FindNext(false);  // and back over the top
     QCOMPARE(window->CurrentRow(), int(kSecondWidthRow));
-    QVERIFY(window->FindStatus()->text().isEmpty());
+    QCOMPARE(window->FindStatus()->text(), QString("3 of 3, search wrapped"));
 
     window->FindEdit()->setText("Exif IFD");
     window->FindNext(false);
@@ -218,6 +224,123 @@ class WindowToolsTest : public QObject {
 
     QTest::keyClick(window->FindEdit(), Qt::Key_Escape);
     QVERIFY(!window->FindBar()->isVisible());
+  }
+
+  void aFailedSearchLeavesTheSelectionWhereItWas() {
+    auto window = Inspected();
+    window->SelectRow(kFirstOffsetRow);
+    window->EditFind_Action();
+    QTest::keyClicks(window->FindEdit(), "make");
+    QCOMPARE(window->CurrentRow(), int(kMakeRow));
+    QTest::keyClicks(window->FindEdit(), "x");  // "makex" is nowhere: back to where typing began
+    QCOMPARE(window->FindStatus()->text(), QString("No match"));
+    QCOMPARE(window->CurrentRow(), int(kFirstOffsetRow));
+    QTest::keyClick(window->FindEdit(), Qt::Key_Backspace);  // found again from there
+    QCOMPARE(window->CurrentRow(), int(kMakeRow));
+    QTest::keyClick(window->FindEdit(), Qt::Key_Return);  // the only match: found again, wrapped
+    QCOMPARE(window->CurrentRow(), int(kMakeRow));
+    QCOMPARE(window->FindStatus()->text(), QString("1 of 1, search wrapped"));
+
+    window->SelectRow(kSoftwareRow);  // Enter on a text found nowhere moves nothing
+    window->FindEdit()->setText("makex");
+    QTest::keyClick(window->FindEdit(), Qt::Key_Return);
+    QCOMPARE(window->CurrentRow(), int(kSoftwareRow));
+    QCOMPARE(window->FindStatus()->text(), QString("No match"));
+  }
+
+  // Slices of a few rows stand for the slices of a file of millions.
+  void findRunsInSlicesAndStartsAgainOnEachKey() {
+    constexpr int kEntries = 600;
+    TiffBuilder tiff;
+    std::vector<TiffBuilder::Entry> entries;
+    for (int entry = 0; entry < kEntries - 1; ++entry) {
+      entries.push_back(tiff.Short(static_cast<std::uint16_t>(40000 + entry), {1}));
+    }
+    entries.push_back(tiff.Ascii(270, "needle haystack"));  // out of order, but listed
+    tiff.AddIfd(entries);
+    auto window = ListedWindow(tiff.Bytes());
+    auto* bar = qobject_cast<quorrin::FindBar*>(window->FindBar());
+    QVERIFY(bar != nullptr);
+    bar->SetSliceRows(50);
+    const int lastEntryRow = kMainCountRow + kEntries;
+    window->EditFind_Action();
+    QTest::keyClicks(window->FindEdit(), "need");
+    QVERIFY(bar->Searching());  // typed, not yet found: the event loop has not turned
+    QVERIFY(window->CurrentRow() != lastEntryRow);
+    QCOMPARE(window->FindStatus()->text(), QString("Searching\u2026"));
+    QTRY_COMPARE(window->CurrentRow(), lastEntryRow);
+    QTRY_COMPARE(window->FindStatus()->text(), QString("1 of 1"));
+    QVERIFY(!bar->Searching());
+
+    // A key typed while a search runs starts it again with the new text.
+    window->SelectRow(0);
+    window->FindEdit()->selectAll();
+    QTest::keyClicks(window->FindEdit(), "hay");
+    QVERIFY(bar->Searching());
+    QTest::keyClick(window->FindEdit(), Qt::Key_X);
+    QTRY_VERIFY(!bar->Searching());
+    QCOMPARE(window->FindStatus()->text(), QString("No match"));
+    QCOMPARE(window->CurrentRow(), 0);
+  }
+
+  void findMarksTheMatchesInTheRows() {
+    auto window = Inspected();
+    window->resize(1000, 600);
+    const auto marked = [&window](int row) {
+      QTableView* list = window->LstTags();
+      QRect rect = list->visualRect(window->Model().index(row, 0));
+      rect.setLeft(0);
+      rect.setRight(list->viewport()->width() - 1);
+      const QImage image = list->viewport()->grab(rect).toImage();
+      int pixels = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+          pixels += image.pixelColor(x, y) == MatchDelegate::kMatchColour;
+      }
+      return pixels;
+    };
+    window->EditFind_Action();
+    QTest::keyClicks(window->FindEdit(), "exif");
+    QVERIFY(marked(kExifPointerRow) > 0);
+    QVERIFY(marked(kEndExifRow) > 0);
+    QCOMPARE(marked(kWidthRow), 0);
+    QTest::keyClick(window->FindEdit(), Qt::Key_Escape);  // closed: nothing marked
+    QCOMPARE(marked(kExifPointerRow), 0);
+
+    using Spans = std::vector<std::pair<qsizetype, qsizetype>>;
+    QCOMPARE(MatchDelegate::Matches("Exif IFD, end EXIF", "exif"), (Spans{{0, 4}, {14, 4}}));
+    QCOMPARE(MatchDelegate::Matches("aaaa", "aa"), (Spans{{0, 2}, {2, 2}}));
+    QCOMPARE(MatchDelegate::Matches("text", ""), Spans{});
+  }
+
+  void backAndForwardReturnAlongTheRowsVisited() {
+    auto window = Inspected();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->SelectRow(kExifPointerRow);
+    window->GoToCurrentTarget();  // Go to Offset: the Exif directory's count row
+    QCOMPARE(window->CurrentRow(), int(kExifCountRow));
+    window->SelectRow(kWidthRow);  // moved by hand: the row left for Go to is this one
+    window->GoToAddress(expected_.rows.Facts(kSecondWidthRow).start + 1);
+    QCOMPARE(window->CurrentRow(), int(kSecondWidthRow));
+
+    QTest::keyClick(window->LstTags(), Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(window->CurrentRow(), int(kWidthRow));
+    QTest::keyClick(window->LstTags(), Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(window->CurrentRow(), int(kExifPointerRow));
+    QTest::keyClick(window->LstTags(), Qt::Key_Left, Qt::AltModifier);  // nothing further back
+    QCOMPARE(window->CurrentRow(), int(kExifPointerRow));
+    QTest::keyClick(window->LstTags(), Qt::Key_Right, Qt::AltModifier);
+    QCOMPARE(window->CurrentRow(), int(kWidthRow));
+    // The mouse's buttons do the same.
+    QWidget* rows = window->LstTags()->viewport();
+    QTest::mouseClick(rows, Qt::ForwardButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(window->CurrentRow(), int(kSecondWidthRow));
+    QTest::mouseClick(rows, Qt::BackButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(window->CurrentRow(), int(kWidthRow));
+    // A new visit forgets the way forward.
+    window->GoToOffset(expected_.rows.Facts(kMainCountRow).start);
+    QTest::keyClick(window->LstTags(), Qt::Key_Right, Qt::AltModifier);
+    QCOMPARE(window->CurrentRow(), int(kMainCountRow));
   }
 
   void detailsPaneIsHiddenUntilAskedFor() {
