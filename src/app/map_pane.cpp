@@ -446,11 +446,6 @@ std::optional<std::size_t> MapPane::OwnerRow(const Hit& hit) const {
     case MapKind::kNextIfdOffset:
     case MapKind::kNoteHeader:
       break;
-    case MapKind::kNoteBytes:
-      // Bytes of a note nothing in it points to: the note is its entry's values.
-      if (range.from == kNoAddress) return std::nullopt;
-      address = range.from;
-      break;
     case MapKind::kEntryCount:
       if (const std::optional<std::size_t> row = store.RowStartingAt(range.start)) return row;
       address = range.start;

@@ -186,14 +186,16 @@ class MapTest : public QObject {
       return std::uint64_t{0};
     };
     QVERIFY(first(MapKind::kNoteHeader) != 0 && first(MapKind::kNoteBytes) != 0);
-    // The note's header selects its header row; bytes nothing in the note
-    // points to select the entry whose values the note is.
+    // The note's header selects its header row; bytes that nothing in the
+    // note points to are a gap in it, shown as bytes.
     QTest::mouseClick(window->Map(), Qt::LeftButton, {}, At(*window, first(MapKind::kNoteHeader)));
     QCOMPARE(window->Model().index(window->CurrentRow(), kIdentification).data().toString(),
              QString("Maker note header"));
-    QTest::mouseClick(window->Map(), Qt::LeftButton, {}, At(*window, first(MapKind::kNoteBytes)));
-    QCOMPARE(window->Model().index(window->CurrentRow(), kTag).data().toString(), QString("37500"));
     QVERIFY(!window->DetailsPane()->isVisible());
+    QTest::mouseClick(window->Map(), Qt::LeftButton, {}, At(*window, first(MapKind::kNoteBytes)));
+    QVERIFY(window->DetailsPane()->isVisible());
+    QVERIFY2(window->DetailsText()->toPlainText().startsWith("Bytes at "),
+             qPrintable(window->DetailsText()->toPlainText()));
     // Every kind has a colour of its own.
     const QImage picture = window->Map()->grab().toImage();
     QVERIFY(picture.pixelColor(At(*window, first(MapKind::kNoteHeader))) !=
