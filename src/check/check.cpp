@@ -263,6 +263,10 @@ struct Entry {
   std::uint64_t valueStart = 0;  // where its values begin: the value field, or where it points
   std::uint64_t valueSize = 0;   // count x the type's size
   bool readable = false;         // a known type, and every value lies in the file
+  // The values are the value field itself. (Values out of line may start at
+  // the field too, when the offset points at its own field: they are read
+  // from the file.)
+  bool inField = false;
 };
 
 struct Directory {
@@ -629,7 +633,7 @@ void Checker::NumbersInto(const Directory& directory, const Entry& entry, std::u
   valueBudget_ -= count;
   out.reserve(count);
   const bool little = directory.facts.littleEndian;
-  if (entry.valueStart == entry.fieldAddress) {
+  if (entry.inField) {
     for (std::uint64_t i = 0; i < count; ++i) {
       out.push_back(DecodeUnsigned(entry.field.data() + i * size, size, little));
     }
@@ -659,7 +663,7 @@ std::uint64_t Checker::First(const Directory& directory, const Entry* entry, std
   if (charged) --valueBudget_;
   const std::uint64_t size = FieldTypeSize(entry->type);
   const bool little = directory.facts.littleEndian;
-  if (entry->valueStart == entry->fieldAddress) return DecodeUnsigned(entry->field.data(), size, little);
+  if (entry->inField) return DecodeUnsigned(entry->field.data(), size, little);
   std::array<std::uint8_t, 8> bytes{};
   file_.SetPosition(entry->valueStart);
   file_.ReadBytes(bytes.data(), size);
@@ -877,6 +881,7 @@ void Checker::CheckEntry(Directory& directory, Entry& entry) {
         bigTiff ? kBigTiff : kTiffIfd);
   } else if (entry.valueSize <= sizes.offset) {
     entry.valueStart = entry.fieldAddress;
+    entry.inField = true;
     entry.readable = true;
   } else {
     const std::uint64_t offset = DecodeUnsigned(entry.field.data(), sizes.offset, facts.littleEndian);
@@ -913,7 +918,7 @@ void Checker::CheckEntry(Directory& directory, Entry& entry) {
           kBigTiff);
     }
   }
-  if (bigTiff && entry.readable && entry.valueStart == entry.fieldAddress) CheckNotInline(directory, entry);
+  if (bigTiff && entry.readable && entry.inField) CheckNotInline(directory, entry);
   CheckKnownTag(directory, entry);
   if (entry.readable) CheckAsciiAndDate(directory, entry);
   if (IsPointer(entry.tag)) CollectPointer(directory, entry);
@@ -1035,7 +1040,7 @@ void Checker::CheckAsciiAndDate(const Directory& directory, const Entry& entry) 
   const std::string& path = directory.facts.path;
   constexpr std::size_t kDateLength = 19;
   std::array<std::uint8_t, kDateLength + 1> text{};
-  const bool inField = entry.valueStart == entry.fieldAddress;
+  const bool inField = entry.inField;
   std::uint8_t last = 0;
   if (inField) {
     last = entry.field[entry.count - 1];
@@ -1099,7 +1104,7 @@ void Checker::CheckAsciiAndDate(const Directory& directory, const Entry& entry) 
 void Checker::CollectPointer(const Directory& directory, const Entry& entry) {
   if ((kPointerTypes & Bit(entry.type)) == 0 || !entry.readable) return;
   const std::uint64_t size = FieldTypeSize(entry.type);
-  const bool inField = entry.valueStart == entry.fieldAddress;
+  const bool inField = entry.inField;
   const Layout layout =
       directory.kind == Kind::kMain || directory.kind == Kind::kSubIfd || directory.kind == Kind::kExif
           ? directory.layout

@@ -685,6 +685,27 @@ TEST(CheckTest, ChecksAreIndependent) {
   }
 }
 
+// Values out of line whose offset points at their own value field lie in
+// the file from there on: they are read from the file, never from the
+// entry's field, whatever their size (a DateTime of 20 characters, strip
+// offsets of many values).
+TEST(CheckTest, ValuesThatStartAtTheirOwnField) {
+  for (const bool little : {true, false}) {
+    TiffBuilder b(little);
+    std::vector<Entry> entries = GrayImage(b, Data(b));
+    entries.push_back(b.RawWord(T(tag::kDateTime), kAscii, 20, 0));
+    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return x.tag < y.tag; });
+    const std::uint32_t ifd = b.AddIfd(entries);
+    std::size_t index = 0;
+    while (entries[index].tag != T(tag::kDateTime)) ++index;
+    const std::uint64_t field = ifd + 2 + 12 * index + 8;
+    b.SetEntry(ifd, index, 20, field);
+    b.SetFirstIfd(ifd);
+    const CheckReport report = Check(b.Bytes());
+    EXPECT_TRUE(Has(report, "datetime-format")) << little;
+  }
+}
+
 // Out-of-line values of 8 bytes in a BigTIFF are told only where the field,
 // read in place, is impossible and, read as an offset, leads to values that
 // make sense.
