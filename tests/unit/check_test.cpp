@@ -700,9 +700,12 @@ TEST(CheckTest, ValuesThatStartAtTheirOwnField) {
     while (entries[index].tag != T(tag::kDateTime)) ++index;
     const std::uint64_t field = ifd + 2 + 12 * index + 8;
     b.SetEntry(ifd, index, 20, field);
+    b.Append(std::vector<std::uint8_t>(32, 'x'));  // the 20 bytes from the field on lie in the file
     b.SetFirstIfd(ifd);
     const CheckReport report = Check(b.Bytes());
-    EXPECT_TRUE(Has(report, "datetime-format")) << little;
+    std::string codes;
+    for (const std::string& code : Codes(report)) codes += code + " ";
+    EXPECT_TRUE(Has(report, "datetime-format")) << little << ": " << codes;
   }
 }
 
