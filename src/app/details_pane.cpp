@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/entry_values.h"
 #include "app/list_view.h"
 #include "app/listing_model.h"
 #include "app/row_bytes.h"
@@ -164,6 +165,11 @@ void DetailsPane::Refresh() {
     if (!bytesText.empty()) {
       text += '\n';
       text += bytesText;
+    }
+    const std::string valuesText = EntryValuesText(store, row, *file_);
+    if (!valuesText.empty()) {
+      text += '\n';
+      text += valuesText;
     }
   }
   if (findings_ != nullptr) text += RowFindingsText(*findings_, store.Facts(row));
