@@ -161,15 +161,15 @@ void DetailsPane::Refresh() {
   }
   const RowBytes bytes = DescribeRow(store, row);
   if (file_ != nullptr) {
+    // An entry's type and values first, then the bytes they are read from.
+    if (const std::string valuesText = EntryValuesText(store, row, *file_); !valuesText.empty()) {
+      text += '\n';
+      text += valuesText;
+    }
     const std::string bytesText = RowBytesText(bytes, *file_);
     if (!bytesText.empty()) {
       text += '\n';
       text += bytesText;
-    }
-    const std::string valuesText = EntryValuesText(store, row, *file_);
-    if (!valuesText.empty()) {
-      text += '\n';
-      text += valuesText;
     }
   }
   if (findings_ != nullptr) text += RowFindingsText(*findings_, store.Facts(row));
