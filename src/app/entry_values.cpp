@@ -54,8 +54,7 @@ void AppendIndex(std::string& out, std::uint64_t index) {
 }
 
 // A rational as "n/d = quotient"; the quotient of a zero denominator is not given.
-template <typename Number>
-void AppendRational(std::string& out, Number numerator, Number denominator) {
+void AppendRational(std::string& out, std::int64_t numerator, std::int64_t denominator) {
   AppendDecimalText(out, numerator);
   out += '/';
   AppendDecimalText(out, denominator);
@@ -100,10 +99,9 @@ void AppendValueLines(std::string& out, const ReadFile& file, std::uint16_t fiel
         const std::uint32_t numerator = file.Decode32(data + size * i);
         const std::uint32_t denominator = file.Decode32(data + size * i + 4);
         if (fieldType == kRational) {
-          AppendRational<std::int64_t>(out, numerator, denominator);
+          AppendRational(out, numerator, denominator);
         } else {
-          AppendRational<std::int64_t>(out, static_cast<std::int32_t>(numerator),
-                                       static_cast<std::int32_t>(denominator));
+          AppendRational(out, static_cast<std::int32_t>(numerator), static_cast<std::int32_t>(denominator));
         }
         out += '\n';
       }
