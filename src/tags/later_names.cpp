@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "listing/tag_numbers.h"
+
 namespace quorrin::tags {
 
 namespace {
@@ -32,9 +34,9 @@ constexpr std::array<LaterTagName, 3> kExifTags = {{
 
 // Values the main dictionary's value tables leave unnamed, by tag, then value.
 constexpr std::array<LaterValueName, 3> kMainValues = {{
-    {259, 7, "JPEG"},
-    {259, 8, "Deflate"},
-    {259, 34892, "Lossy JPEG"},
+    {tag::kCompression, 7, "JPEG"},
+    {tag::kCompression, 8, "Deflate"},
+    {tag::kCompression, 34892, "Lossy JPEG"},
 }};
 
 }  // namespace

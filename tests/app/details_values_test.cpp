@@ -8,6 +8,7 @@
 
 #include "app_test_support.h"
 #include "listing/dictionary.h"
+#include "listing/tag_numbers.h"
 #include "tags/later_names.h"
 #include "tags/value_tables.h"
 
@@ -186,7 +187,7 @@ class DetailsValuesTest : public QObject {
       }
     }
     for (const tags::LaterValueName& name : tags::LaterValueNames(LaterNameTable::kMain)) {
-      QCOMPARE(name.tag, std::uint16_t{259});
+      QCOMPARE(std::int64_t{name.tag}, tag::kCompression);
       QVERIFY(tags::LookUpValue(tags::values::kCompression, name.value) == tags::kUnknownValue);
     }
     QVERIFY(tags::FindLaterTagName(LaterNameTable::kExif, 52553).empty());
