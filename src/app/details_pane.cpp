@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/entry_values.h"
 #include "app/list_view.h"
 #include "app/listing_model.h"
 #include "app/row_bytes.h"
@@ -160,6 +161,11 @@ void DetailsPane::Refresh() {
   }
   const RowBytes bytes = DescribeRow(store, row);
   if (file_ != nullptr) {
+    // An entry's type and values first, then the bytes they are read from.
+    if (const std::string valuesText = EntryValuesText(store, row, *file_); !valuesText.empty()) {
+      text += '\n';
+      text += valuesText;
+    }
     const std::string bytesText = RowBytesText(bytes, *file_);
     if (!bytesText.empty()) {
       text += '\n';

@@ -58,8 +58,16 @@ void AppendValuesAt(ReadFile& file, std::uint64_t count, BoundedList& list, Appe
   }
 }
 
-// One value of a numeric field type from its bytes, in the stream's byte order.
-void AppendNumber(const ReadFile& file, std::int64_t fieldType, const std::uint8_t* bytes, std::string& out) {
+double ReadSignedRational(ReadFile& file) {
+  const std::int32_t numerator = file.ReadS32();
+  const std::int32_t denominator = file.ReadS32();
+  return static_cast<double>(numerator) / static_cast<double>(denominator);
+}
+
+}  // namespace
+
+void AppendNumberOfType(const ReadFile& file, std::int64_t fieldType, const std::uint8_t* bytes,
+                        std::string& out) {
   switch (fieldType) {
     case kByte:
       AppendDecimalText(out, bytes[0]);
@@ -103,14 +111,6 @@ void AppendNumber(const ReadFile& file, std::int64_t fieldType, const std::uint8
       return;
   }
 }
-
-double ReadSignedRational(ReadFile& file) {
-  const std::int32_t numerator = file.ReadS32();
-  const std::int32_t denominator = file.ReadS32();
-  return static_cast<double>(numerator) / static_cast<double>(denominator);
-}
-
-}  // namespace
 
 void AppendSampleList(ReadFile& file, PositionStack& positions, const IfdEntry& entry, std::string& out) {
   if (entry.Count == 0) return;
@@ -175,7 +175,7 @@ void AppendValuesByType(ReadFile& file, PositionStack& positions, const IfdEntry
   if (!ValueFieldHoldsOffset(entry)) {
     for (std::uint64_t i = 0; i < entry.Count; ++i) {
       value.clear();
-      AppendNumber(file, entry.FieldType, entry.Field.data() + size * i, value);
+      AppendNumberOfType(file, entry.FieldType, entry.Field.data() + size * i, value);
       if (!list.Append(value)) return;
     }
     return;
@@ -184,7 +184,7 @@ void AppendValuesByType(ReadFile& file, PositionStack& positions, const IfdEntry
   std::array<std::uint8_t, 8> bytes{};
   AppendValuesAt(file, entry.Count, list, [&](std::string& text) {
     file.ReadBytes(bytes.data(), static_cast<std::size_t>(size));
-    AppendNumber(file, entry.FieldType, bytes.data(), text);
+    AppendNumberOfType(file, entry.FieldType, bytes.data(), text);
   });
 }
 

@@ -8,6 +8,7 @@
 // would grow past kMaxCellText bytes, and a rendering cut short either way
 // ends in kEllipsis. A Count of 4,294,967,295 thus costs no more than the file.
 
+#include <cstdint>
 #include <string>
 
 #include "listing/ifd_entry.h"
@@ -33,6 +34,13 @@ void AppendSingleRational(ReadFile& file, PositionStack& positions, const IfdEnt
 // of the Count - 8 bytes that follow; a code of eight zero bytes shows
 // "Undefined".
 void AppendComment(ReadFile& file, PositionStack& positions, const IfdEntry& entry, std::string& out);
+
+// One value of a numeric field type from its bytes, in the stream's byte
+// order: integers in decimal, signed where the type is, FLOAT, DOUBLE and
+// SRATIONAL as numbers; ASCII, RATIONAL, UNDEFINED and unknown types append
+// nothing.
+void AppendNumberOfType(const ReadFile& file, std::int64_t fieldType, const std::uint8_t* bytes,
+                        std::string& out);
 
 // Every value of the entry as its field type reads, joined by ",": ASCII
 // text and unsigned rationals as the entry reader rendered them, integers
