@@ -63,18 +63,15 @@ ProblemsPane::ProblemsPane(QWidget* parent) : QWidget(parent) {
   column->addWidget(list_, 1);
   hide();
 
-  connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    if (item == nullptr) return;
-    const QVariant address = item->data(0, kAddressRole);
+  const auto choose = [this](QTreeWidgetItem* item) {
+    const QVariant address = item != nullptr ? item->data(0, kAddressRole) : QVariant();
     if (address.isValid())
       emit FindingChosen(address.value<std::uint64_t>(), item->data(0, kLengthRole).value<std::uint64_t>());
-  });
+  };
+  connect(list_, &QTreeWidget::currentItemChanged, this, choose);
   // A click on the finding already current chooses it again.
-  connect(list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-    if (item != list_->currentItem()) return;
-    const QVariant address = item->data(0, kAddressRole);
-    if (address.isValid())
-      emit FindingChosen(address.value<std::uint64_t>(), item->data(0, kLengthRole).value<std::uint64_t>());
+  connect(list_, &QTreeWidget::itemClicked, this, [this, choose](QTreeWidgetItem* item) {
+    if (item == list_->currentItem()) choose(item);
   });
 }
 

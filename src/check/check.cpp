@@ -219,17 +219,6 @@ constexpr bool IsKept(std::int64_t tagId) {
   }
 }
 
-std::string Grouped(std::uint64_t value) {
-  std::string digits;
-  AppendUnsignedText(digits, value);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 std::string Decimal(std::uint64_t value) {
   std::string text;
   AppendUnsignedText(text, value);
@@ -237,7 +226,7 @@ std::string Decimal(std::uint64_t value) {
 }
 
 std::string Plural(std::uint64_t count, std::string_view one, std::string_view many) {
-  return Grouped(count) + " " + std::string(count == 1 ? one : many);
+  return GroupedText(count) + " " + std::string(count == 1 ? one : many);
 }
 
 // The tag as messages name it: its number, and its name where the
@@ -563,7 +552,8 @@ bool Checker::CheckHeader(std::uint64_t& firstOffset) {
   const auto identifier = static_cast<std::uint16_t>(DecodeUnsigned<2>(header.data() + 2, little));
   if (identifier != kClassicIdentifier && identifier != kBigTiffIdentifier) {
     Add("header-identifier", Severity::kError, 2, 2, "",
-        "The identifier is " + Grouped(identifier) + ", neither 42 (TIFF) nor 43 (BigTIFF).", kTiffHeader);
+        "The identifier is " + GroupedText(identifier) + ", neither 42 (TIFF) nor 43 (BigTIFF).",
+        kTiffHeader);
     return false;
   }
   bigTiff_ = identifier == kBigTiffIdentifier;
@@ -582,8 +572,8 @@ bool Checker::CheckHeader(std::uint64_t& firstOffset) {
     const std::uint64_t reserved = DecodeUnsigned<2>(header.data() + 6, little);
     if (offsetSize != 8 || reserved != 0) {
       Add("bigtiff-header", Severity::kError, 4, 4, "",
-          "The BigTIFF offset size is " + Grouped(offsetSize) + " (must be 8) and the reserved word " +
-              Grouped(reserved) + " (must be 0).",
+          "The BigTIFF offset size is " + GroupedText(offsetSize) + " (must be 8) and the reserved word " +
+              GroupedText(reserved) + " (must be 0).",
           kBigTiff);
       return false;
     }
@@ -766,7 +756,7 @@ void Checker::ReadDirectory(std::uint32_t id) {
   const std::uint64_t toRead = std::min(whole, limit);
   if (toRead < whole) {
     Add("ifd-limit", Severity::kInfo, facts.offset, sizes.entryCount, path,
-        "Only the first " + Grouped(toRead) + " of the " + Grouped(whole) + " entries of " + path +
+        "Only the first " + GroupedText(toRead) + " of the " + GroupedText(whole) + " entries of " + path +
             " were checked: the limit of entries read.",
         kTiffIfd);
   }
@@ -874,10 +864,10 @@ void Checker::CheckEntry(Directory& directory, Entry& entry) {
   entry.valueSize = overflows ? UINT64_MAX : entry.count * typeSize;
   if (overflows || entry.valueSize > file_.Length()) {
     Add("entry-size-overflow", Severity::kError, entry.address + sizes.CountStart(), sizes.offset, path,
-        "Tag " + Decimal(entry.tag) + " has " + Grouped(entry.count) + " values of " +
+        "Tag " + Decimal(entry.tag) + " has " + GroupedText(entry.count) + " values of " +
             Plural(typeSize, "byte", "bytes") + (overflows ? ", more than " : ", more bytes than ") +
             (overflows ? (bigTiff ? "64 bits can count." : "32 bits can count.")
-                       : "the file holds (" + Grouped(file_.Length()) + ")."),
+                       : "the file holds (" + GroupedText(file_.Length()) + ")."),
         bigTiff ? kBigTiff : kTiffIfd);
   } else if (entry.valueSize <= sizes.offset) {
     entry.valueStart = entry.fieldAddress;
@@ -995,7 +985,7 @@ void Checker::CheckKnownTag(const Directory& directory, const Entry& entry) {
     } else if (rule->count != 0 && entry.count != rule->count) {
       Add("entry-count-mismatch", Severity::kWarning, entry.address + sizes.CountStart(), sizes.offset, path,
           TagName(*directory.dictionary, entry.tag) + " has " + Plural(entry.count, "value", "values") +
-              "; it should have " + Grouped(rule->count) + ".",
+              "; it should have " + GroupedText(rule->count) + ".",
           directory.kind == Kind::kExif ? kExifIfd : kTiffFields);
     }
   }
@@ -1012,7 +1002,7 @@ void Checker::CheckKnownTag(const Directory& directory, const Entry& entry) {
             : tags::LookUpValue(info->table, static_cast<std::int64_t>(value)) != tags::kUnknownValue;
     if (!known) {
       Add("entry-value-unknown", Severity::kInfo, entry.fieldAddress, FieldTypeSize(entry.type), path,
-          TagName(*directory.dictionary, entry.tag) + " has the value " + Grouped(value) +
+          TagName(*directory.dictionary, entry.tag) + " has the value " + GroupedText(value) +
               ", which its definition does not name.",
           directory.kind == Kind::kExif ? kExifIfd : kTiffFields);
     }
@@ -1254,10 +1244,10 @@ void Checker::CheckImage(const Directory& directory) {
     const Entry* at = directory.Find(tag::kSamplesPerPixel);
     Add("samples-photometric", Severity::kError, at ? at->address : countAddress,
         at ? sizes.entry : sizes.entryCount, path,
-        "Samples per pixel is " + Grouped(samples) + " with " +
+        "Samples per pixel is " + GroupedText(samples) + " with " +
             Plural(extra, "extra sample", "extra samples") + "; photometric interpretation " +
-            Decimal(static_cast<std::uint64_t>(photometric)) + " needs " + Grouped(expected.front()) +
-            (expected.size() > 1 ? " or " + Grouped(expected.back()) : "") + " plus the extra samples.",
+            Decimal(static_cast<std::uint64_t>(photometric)) + " needs " + GroupedText(expected.front()) +
+            (expected.size() > 1 ? " or " + GroupedText(expected.back()) : "") + " plus the extra samples.",
         extra > 0 ? kTiffExtraSamples : kTiffImage);
   }
 
@@ -1271,8 +1261,9 @@ void Checker::CheckImage(const Directory& directory) {
           path + " is a palette image without a Color map (320).", kTiffPalette);
     } else if (colorMap->count != needed) {
       Add("palette", Severity::kError, colorMap->address, sizes.entry, path,
-          "Color map (320) has " + Plural(colorMap->count, "value", "values") + "; " + Grouped(paletteBits) +
-              " bits per sample need 3 x 2^" + Grouped(paletteBits) + " = " + Grouped(needed) + ".",
+          "Color map (320) has " + Plural(colorMap->count, "value", "values") + "; " +
+              GroupedText(paletteBits) + " bits per sample need 3 x 2^" + GroupedText(paletteBits) + " = " +
+              GroupedText(needed) + ".",
           kTiffPalette);
     }
   } else if (colorMap != nullptr && photometric != UINT16_MAX) {
@@ -1286,7 +1277,7 @@ void Checker::CheckImage(const Directory& directory) {
     if (tileWidth % 16 != 0 || tileLength % 16 != 0) {
       const Entry* at = directory.Find(tileWidth % 16 != 0 ? tag::kTileWidth : tag::kTileLength);
       Add("tile-size", Severity::kWarning, at ? at->address : countAddress, sizes.entry, path,
-          "Tiles are " + Grouped(tileWidth) + " x " + Grouped(tileLength) +
+          "Tiles are " + GroupedText(tileWidth) + " x " + GroupedText(tileLength) +
               "; their width and length should be multiples of 16.",
           kTiffTiles);
     }
@@ -1306,8 +1297,8 @@ void Checker::CheckImageData(const Directory& directory, bool tiled, std::uint64
   if (offsetsEntry == nullptr || countsEntry == nullptr) return;
   if (offsetsEntry->count != countsEntry->count) {
     Add("data-count-mismatch", Severity::kError, countsEntry->address, sizes.entry, path,
-        path + " has " + Grouped(offsetsEntry->count) + " " + std::string(piece) + " offsets but " +
-            Grouped(countsEntry->count) + " byte counts.",
+        path + " has " + GroupedText(offsetsEntry->count) + " " + std::string(piece) + " offsets but " +
+            GroupedText(countsEntry->count) + " byte counts.",
         tiled ? kTiffTiles : kTiffImage);
   }
   // How many pieces the geometry needs.
@@ -1333,7 +1324,7 @@ void Checker::CheckImageData(const Directory& directory, bool tiled, std::uint64
     Add("data-count-geometry", fewer ? Severity::kError : Severity::kWarning, offsetsEntry->address,
         sizes.entry, path,
         path + " has " + Plural(offsetsEntry->count, std::string(piece), std::string(pieces)) +
-            "; its geometry needs " + Grouped(needed) + ".",
+            "; its geometry needs " + GroupedText(needed) + ".",
         tiled ? kTiffTiles : kTiffImage);
   }
   NumbersInto(directory, *offsetsEntry, options_.limits.maxRows, offsets_);
@@ -1388,17 +1379,19 @@ void Checker::CheckImageData(const Directory& directory, bool tiled, std::uint64
       }
     }
   }
-  const auto pieceAt = [&](std::uint64_t i) { return std::string(tiled ? "Tile " : "Strip ") + Grouped(i); };
+  const auto pieceAt = [&](std::uint64_t i) {
+    return std::string(tiled ? "Tile " : "Strip ") + GroupedText(i);
+  };
   const auto entryOf = [&](std::uint64_t i, const Entry& entry) {
     const std::uint64_t size = FieldTypeSize(entry.type);
     return entry.valueStart + i * size;
   };
   const std::string others = [&](std::uint64_t count) {
-    return count > 1 ? " (and " + Grouped(count - 1) + " more)" : std::string();
+    return count > 1 ? " (and " + GroupedText(count - 1) + " more)" : std::string();
   }(0);
   (void)others;
   const auto more = [](std::uint64_t count, std::string_view what) {
-    return count > 1 ? "; " + Grouped(count) + " " + std::string(what) + " in all" : std::string();
+    return count > 1 ? "; " + GroupedText(count) + " " + std::string(what) + " in all" : std::string();
   };
   if (zero > 0) {
     Add("data-zero", Severity::kWarning,
@@ -1421,7 +1414,7 @@ void Checker::CheckImageData(const Directory& directory, bool tiled, std::uint64
     Add("data-size-short", Severity::kError, entryOf(firstShort, *countsEntry),
         FieldTypeSize(countsEntry->type), path,
         pieceAt(firstShort) + " holds " + Plural(counts[firstShort], "byte", "bytes") +
-            "; its uncompressed rows need " + Grouped(shortNeed) +
+            "; its uncompressed rows need " + GroupedText(shortNeed) +
             more(shortCount, std::string(pieces) + " short"),
         tiled ? kTiffTiles : kTiffImage);
     report_.findings.back().message += '.';
@@ -1430,7 +1423,7 @@ void Checker::CheckImageData(const Directory& directory, bool tiled, std::uint64
     Add("data-size-long", Severity::kInfo, entryOf(firstLong, *countsEntry), FieldTypeSize(countsEntry->type),
         path,
         pieceAt(firstLong) + " holds " + Plural(counts[firstLong], "byte", "bytes") +
-            "; its uncompressed rows need " + Grouped(longNeed) +
+            "; its uncompressed rows need " + GroupedText(longNeed) +
             more(longCount, std::string(pieces) + " longer"),
         tiled ? kTiffTiles : kTiffImage);
     report_.findings.back().message += '.';
@@ -1511,7 +1504,7 @@ void Checker::CheckDng() {
   const std::uint64_t photometric = First(raw, raw.Find(tag::kPhotometricInterpretation), 0);
   if (photometric != kCfa && photometric != kLinearRaw) {
     Add("dng-raw-photometric", Severity::kError, raw.facts.offset, rawSizes.entryCount, rawPath,
-        "The main image's photometric interpretation is " + Grouped(photometric) +
+        "The main image's photometric interpretation is " + GroupedText(photometric) +
             ", neither 32803 (CFA) nor 34892 (linear raw).",
         kDngImage);
   }
@@ -1538,7 +1531,7 @@ void Checker::CheckDng() {
       Add("dng-color-matrix", Severity::kError, matrix->address, sizes.entry, path,
           "ColorMatrix1 has " + Plural(matrix->count, "value", "values") + "; " +
               Plural(colourPlanes, "colour plane needs", "colour planes need") + " " +
-              Grouped(3 * colourPlanes) + ".",
+              GroupedText(3 * colourPlanes) + ".",
           kDng);
     }
   }
@@ -1589,11 +1582,11 @@ void Checker::CheckBaseline(const Directory& directory) {
   const bool bilevel = photometric <= kBlackIsZero && bits == std::vector<std::uint64_t>{1};
   if (compression != kUncompressed && compression != kPackBits && !(bilevel && compression == kCcittRle)) {
     rule(compressionEntry, "Baseline allows Compression 1, 32773, and 2 for bilevel images; this is " +
-                               Grouped(compression) + ".");
+                               GroupedText(compression) + ".");
   }
   if (photometric > kPalette) {
     rule(photometricEntry,
-         "Baseline allows photometric interpretations 0 to 3; this is " + Grouped(photometric) + ".");
+         "Baseline allows photometric interpretations 0 to 3; this is " + GroupedText(photometric) + ".");
   } else {
     bool allowed = false;
     if (photometric == kRgb) {
@@ -1667,7 +1660,7 @@ void Checker::CheckMakerNotes(const FactsCollector& collector) {
     std::string message = "Tag " + Decimal(outside.tag) + " in " + path +
                           (outside.directoryOffset ? " points to a directory at " : " has its values at ") +
                           HexText(outside.target) + ", outside the maker note";
-    if (outside.count > 1) message += "; " + Grouped(outside.count) + " entries of " + path + " in all";
+    if (outside.count > 1) message += "; " + GroupedText(outside.count) + " entries of " + path + " in all";
     message += '.';
     Add("maker-note-outside", Severity::kWarning, outside.entry, 12, path, std::move(message),
         kMakerNoteReference);
@@ -1698,7 +1691,7 @@ void Checker::Run() {
     if (known && IsNoteDirectory(collector.directories[row.directory])) continue;
     const std::string path = known ? collector.directories[row.directory].path : std::string();
     Add("ifd-limit", Severity::kInfo, row.start, 0, path,
-        "A directory at " + HexText(row.start) + " lies deeper than " + Grouped(Listing::kMaxDepth) +
+        "A directory at " + HexText(row.start) + " lies deeper than " + GroupedText(Listing::kMaxDepth) +
             " levels and is not checked.",
         kTiffIfd);
   }

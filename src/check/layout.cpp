@@ -18,17 +18,6 @@ constexpr std::string_view kTiffImage = "TIFF 6.0, Section 3";
 constexpr std::size_t kMaxGapsProbed = 1000;
 constexpr std::uint64_t kMaxOrphanEntries = 4096;
 
-std::string Grouped(std::uint64_t value) {
-  std::string digits;
-  AppendUnsignedText(digits, value);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 std::uint64_t EndOf(const ByteRange& range) {
   return range.length > UINT64_MAX - range.start ? UINT64_MAX : range.start + range.length;
 }
@@ -60,7 +49,7 @@ class Layouts {
       case RangeKind::kStrip:
       case RangeKind::kTile:
         text = range.Kind() == RangeKind::kTile ? "tile " : "strip ";
-        return text + Grouped(range.Index()) + " of " + PathOf(range);
+        return text + GroupedText(range.Index()) + " of " + PathOf(range);
     }
     return text;
   }
@@ -94,8 +83,8 @@ class Layouts {
       message = "The values of tag " + std::to_string(later.Tag()) + " in " + PathOf(later) +
                 " are the values of tag " + std::to_string(earlier.Tag()) + " in " + PathOf(earlier) + ".";
     } else {
-      message = Label(later) + " shares " + Grouped(length) + (length == 1 ? " byte" : " bytes") + " with " +
-                Label(earlier) + ".";
+      message = Label(later) + " shares " + GroupedText(length) + (length == 1 ? " byte" : " bytes") +
+                " with " + Label(earlier) + ".";
       message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
     }
     out_.push_back({code, severity, later.start, length, PathOf(later), std::move(message), reference});
@@ -143,7 +132,7 @@ class Layouts {
           out_.push_back(
               {"orphan-directory", Severity::kWarning, start + start % 2, end - start - start % 2, "",
                "Bytes at " + HexText(start + start % 2) + " that nothing points to parse as a directory of " +
-                   Grouped(entries) + (entries == 1 ? " entry." : " entries."),
+                   GroupedText(entries) + (entries == 1 ? " entry." : " entries."),
                kTiffIfd});
         }
       }
@@ -162,18 +151,18 @@ class Layouts {
     if (covered < file_.Length()) gap(covered, file_.Length());
     if (places > 0) {
       out_.push_back({"unused-bytes", Severity::kInfo, firstStart, firstLength, "",
-                      Grouped(unused) + " bytes in " + Grouped(places) +
+                      GroupedText(unused) + " bytes in " + GroupedText(places) +
                           (places == 1 ? " place" : " places") +
-                          " are not pointed to by anything; the first " + Grouped(firstLength) + " at " +
+                          " are not pointed to by anything; the first " + GroupedText(firstLength) + " at " +
                           HexText(firstStart) + ".",
                       kTiffIfd});
     }
     if (covered + 1 < file_.Length()) {
       const std::uint64_t trailing = file_.Length() - covered;
-      out_.push_back(
-          {"trailing-data", Severity::kInfo, covered, trailing, "",
-           Grouped(trailing) + " bytes follow the last byte anything points to, at " + HexText(covered) + ".",
-           kTiffIfd});
+      out_.push_back({"trailing-data", Severity::kInfo, covered, trailing, "",
+                      GroupedText(trailing) + " bytes follow the last byte anything points to, at " +
+                          HexText(covered) + ".",
+                      kTiffIfd});
     }
   }
 

@@ -89,6 +89,17 @@ void AppendUnsignedText(std::string& out, std::uint64_t value) {
   out.append(buffer, result.ptr);
 }
 
+std::string GroupedText(std::uint64_t value) {
+  std::string digits;
+  AppendUnsignedText(digits, value);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 void AppendDoubleText(std::string& out, double value) {
   if (std::isnan(value)) {
     out += "nan";

@@ -31,6 +31,8 @@ void AppendHex16Text(std::string& out, std::uint64_t value);
 void AppendDecimalText(std::string& out, std::int64_t value);
 // DecimalText of an unsigned number: counts up to 2^64 - 1.
 void AppendUnsignedText(std::string& out, std::uint64_t value);
+// An unsigned number with "," between groups of three digits: "1,232".
+std::string GroupedText(std::uint64_t value);
 void AppendDoubleText(std::string& out, double value);
 
 // The length of the UTF-8 sequence that byte lead begins (1 to 4), or 0

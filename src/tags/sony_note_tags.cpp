@@ -66,7 +66,7 @@ constexpr std::array<TagInfo, 73> kSonyNoteTags = {{
     NoteTag(0xB026, "Image stabilization"),
     NoteTag(0xB027, "Lens type"),
     NoteTag(0xB029, "Color mode"),
-    NoteTag(0xB02A, "Lens spec"),
+    NoteTag(0xB02A, "Lens range and aperture"),
     NoteTag(0xB02B, "Full image size"),
     NoteTag(0xB02C, "Preview image size"),
     NoteTag(0xB040, "Macro"),
