@@ -336,19 +336,22 @@ Stop AddEntriesPastNoteRow(Listing& listing, std::uint64_t firstEntry, std::uint
 
 // Lists one directory: count row, entries (each with any block it points
 // to), and the next-offset row where the kind has one. Inside a maker note
-// (kInNote, decided at compile time: this is the walk's hottest loop),
-// entries past the note's end are not read, and tags the dictionary lacks
-// show their values.
-template <bool kInNote>
+// (kInNote), entries past the note's end are not read, and tags the
+// dictionary lacks show their values. Both that and whether the sink keeps
+// facts (kFacts) are decided at compile time: this is the walk's hottest
+// loop, and a listing as text pays nothing for either.
+template <bool kInNote, bool kFacts>
 Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryCursor& cursor,
                    std::size_t depth, std::uint64_t& nextOffset) {
   ReadFile& file = listing.File();
   const Layout layout = LayoutOf(listing, kind);
   const LayoutSizes sizes = SizesOf(layout);
   file.SetPosition(cursor.offset);
-  if (!listing.AddRow(file.Position(), RowKind::kEntryCount, sizes.entryCount)) return listing.Refusal();
+  if (!listing.AddRowOf<kFacts>(file.Position(), RowKind::kEntryCount, sizes.entryCount)) {
+    return listing.Refusal();
+  }
   const std::uint64_t entryCount = layout == Layout::kClassic ? file.ReadU16() : ReadU64(file);
-  if (listing.WantsFacts()) listing.SetCount(entryCount);
+  if (kFacts) listing.SetCount(entryCount);
   listing.SetCell(kIdentification, "Number of tags");
   std::string& countText = listing.Scratch();
   AppendUnsignedText(countText, entryCount);
@@ -365,8 +368,8 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
       kInNote ? entryCount - std::min(entryCount, (cursor.end - firstEntryAddress) / sizes.entry) : 0;
   for (std::uint64_t remaining = entryCount - notListed; remaining > 0; --remaining) {
     const std::uint64_t entryAddress = file.Position();
-    if (!listing.AddRow(entryAddress, RowKind::kEntry, sizes.entry)) return listing.Refusal();
-    if (ReadTag(file, entry, layout, listing.WantsCellText())) {
+    if (!listing.AddRowOf<kFacts>(entryAddress, RowKind::kEntry, sizes.entry)) return listing.Refusal();
+    if (ReadTag(file, entry, layout, !kFacts || listing.WantsCellText())) {
       listing.StopAt(entryAddress);
       return Stop::kUnreadableEntry;
     }
@@ -384,7 +387,7 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
       tags.push_back(static_cast<std::uint16_t>(entry.TagId));
       previousTag = entry.TagId;
     }
-    if (listing.WantsFacts()) {
+    if (kFacts) {
       listing.SetEntry(entry);
       if (ValueFieldHoldsOffset(entry)) listing.SetValues(ValuesOf(file, entry, cursor));
     }
@@ -401,15 +404,24 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
 
   if (!kind.hasNextOffset) return Stop::kNone;
   if (kInNote && cursor.end - file.Position() < sizes.offset) return Stop::kNone;
-  if (!listing.AddRow(file.Position(), RowKind::kNextIfdOffset, sizes.offset)) return listing.Refusal();
+  if (!listing.AddRowOf<kFacts>(file.Position(), RowKind::kNextIfdOffset, sizes.offset)) {
+    return listing.Refusal();
+  }
   nextOffset = ReadOffset(file, layout);
   listing.SetCell(kIdentification, "Next IFD offset");
   std::string& nextText = listing.Scratch();
   AppendHexText(nextText, nextOffset);
   listing.SetCell(kValue, nextText);
-  if (listing.WantsFacts() && nextOffset != 0) listing.AddTarget(cursor.base + nextOffset);
+  if (kFacts && nextOffset != 0) listing.AddTarget(cursor.base + nextOffset);
   listing.Redraw();
   return Stop::kNone;
+}
+
+template <bool kInNote>
+Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryCursor& cursor,
+                   std::size_t depth, std::uint64_t& nextOffset) {
+  return listing.WantsFacts() ? ListDirectory<kInNote, true>(listing, kind, cursor, depth, nextOffset)
+                              : ListDirectory<kInNote, false>(listing, kind, cursor, depth, nextOffset);
 }
 
 }  // namespace

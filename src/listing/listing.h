@@ -98,6 +98,16 @@ class Listing {
     // Inline, so that a listing without facts pays one test for them.
     return wantsFacts_ ? AddRowWithFacts(position, kind, length) : AddRow(position);
   }
+  // The same, for a caller that knows at compile time whether the sink
+  // keeps facts (WantsFacts).
+  template <bool kFacts>
+  [[nodiscard]] bool AddRowOf(std::uint64_t position, RowKind kind, std::uint64_t length) {
+    if constexpr (kFacts) {
+      return AddRowWithFacts(position, kind, length);
+    } else {
+      return AddRow(position);
+    }
+  }
   [[nodiscard]] bool AddUnaddressedRow(RowKind kind, std::uint64_t offset);
   Stop Refusal() const { return cancelled_ ? Stop::kCancelled : Stop::kSizeLimit; }
   // Where the walk stops, for a stop that has a place (ListingOutcome::stopAddress).
