@@ -126,12 +126,12 @@ void ProblemsPane::StartCheck() {
   run.wanted = true;
   check::CheckOptions options;
   options.limits = limits_;
-  options.cancel = run.cancel.get();
-  // The thread holds its own references: what it writes outlives the pane.
+  // The thread holds its own references: the flag it reads and the report
+  // it writes outlive the pane.
   run.thread = QThread::create(
       [path = path_.toStdString(), options, cancel = run.cancel, report = run.report]() mutable {
+        options.cancel = cancel.get();
         *report = check::CheckTIFF(path, options);
-        (void)cancel;
       });
   QThread* thread = run.thread;
   connect(thread, &QThread::finished, this, [this, thread] { RunEnded(thread); });

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/app_dialogs.h"
@@ -107,6 +108,22 @@ inline QString WriteTestFile(const QTemporaryDir& dir, const QString& name,
   if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write test file %s", qPrintable(path));
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
   return path;
+}
+
+// A window the test owns: closing it does not delete it.
+inline std::unique_ptr<WinList> KeptWindow(AppDialogs& dialogs) {
+  auto window = std::make_unique<WinList>(dialogs);
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  return window;
+}
+
+// A shown window that has listed the file at path.
+inline std::unique_ptr<WinList> ShownListing(AppDialogs& dialogs, const QString& path) {
+  auto window = KeptWindow(dialogs);
+  window->SetListFile(path);
+  window->show();
+  window->ListTIFF();
+  return window;
 }
 
 inline QByteArray ReadTestFile(const QString& path) {

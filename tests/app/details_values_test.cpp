@@ -53,11 +53,7 @@ class DetailsValuesTest : public QObject {
   FakeDialogs dialogs_;
 
   std::unique_ptr<WinList> ListedWindow(const std::vector<std::uint8_t>& bytes) {
-    auto window = std::make_unique<WinList>(dialogs_);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->SetListFile(WriteTestFile(dir_, "values.tif", bytes));
-    window->show();
-    window->ListTIFF();
+    auto window = ShownListing(dialogs_, WriteTestFile(dir_, "values.tif", bytes));
     window->ShowDetails(true);
     return window;
   }

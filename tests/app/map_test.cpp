@@ -56,8 +56,7 @@ class MapTest : public QObject {
   FakeDialogs dialogs_;
 
   std::unique_ptr<WinList> Listed(const std::vector<std::uint8_t>& bytes, const QString& name = "map.tif") {
-    auto window = std::make_unique<WinList>(dialogs_);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto window = KeptWindow(dialogs_);
     window->SetListFile(WriteTestFile(dir_, name, bytes));
     window->resize(900, 700);
     window->show();

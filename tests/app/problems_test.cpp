@@ -37,12 +37,7 @@ class ProblemsTest : public QObject {
   FakeDialogs dialogs_;
 
   std::unique_ptr<WinList> ListedWindow(const QString& name, const std::vector<std::uint8_t>& bytes) {
-    auto window = std::make_unique<WinList>(dialogs_);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->SetListFile(WriteTestFile(dir_, name, bytes));
-    window->show();
-    window->ListTIFF();
-    return window;
+    return ShownListing(dialogs_, WriteTestFile(dir_, name, bytes));
   }
 
   static QTreeWidgetItem* FindingWithCode(QTreeWidget* list, const QString& code) {
@@ -133,8 +128,7 @@ class ProblemsTest : public QObject {
   }
 
   void aFileThatCannotBeReadIsSaidSo() {
-    auto window = std::make_unique<WinList>(dialogs_);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto window = KeptWindow(dialogs_);
     window->SetListFile(dir_.filePath("missing.tif"));
     window->show();
     window->ViewProblems_Action();

@@ -53,9 +53,7 @@ class SavingTest : public QObject {
 
   const QTemporaryDir& Dir() const { return *folder_; }
   std::unique_ptr<WinList> Window() {
-    auto window = std::make_unique<WinList>(dialogs_);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    return window;
+    return KeptWindow(dialogs_);
   }
   std::unique_ptr<WinList> ListedWindow(const QString& name, const std::vector<std::uint8_t>& bytes) {
     auto window = Window();

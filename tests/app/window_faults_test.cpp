@@ -73,11 +73,7 @@ class WindowFaultsTest : public QObject {
   FakeDialogs dialogs_;
 
   std::unique_ptr<WinList> ListedWindow(const QString& name, const std::vector<std::uint8_t>& bytes) {
-    auto window = std::make_unique<WinList>(dialogs_);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->SetListFile(WriteTestFile(dir_, name, bytes));
-    window->show();
-    window->ListTIFF();
+    auto window = ShownListing(dialogs_, WriteTestFile(dir_, name, bytes));
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window.get())) qWarning("the window did not become active");
     return window;
@@ -164,11 +160,7 @@ class WindowFaultsTest : public QObject {
       QVERIFY(file.seek(static_cast<qint64>(kFarOffset)));
       file.write(reinterpret_cast<const char*>(directory.data()), static_cast<qint64>(directory.size()));
     }
-    auto window = std::make_unique<WinList>(dialogs_);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->SetListFile(path);
-    window->show();
-    window->ListTIFF();
+    auto window = ShownListing(dialogs_, path);
     const int last = window->Model().rowCount() - 1;
     const QString address = window->Model().index(last, kAddress).data().toString();
     QVERIFY2(address.size() >= 9, qPrintable(address));

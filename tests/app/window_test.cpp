@@ -60,12 +60,7 @@ class WindowTest : public QObject {
   // A shown window that has listed the file.
   std::unique_ptr<WinList> ListedWindow(const std::vector<std::uint8_t>& bytes,
                                         const QString& name = "t.tif") {
-    auto window = std::make_unique<WinList>(dialogs_);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->SetListFile(WriteTestFile(dir_, name, bytes));
-    window->show();
-    window->ListTIFF();
-    return window;
+    return ShownListing(dialogs_, WriteTestFile(dir_, name, bytes));
   }
 
  private slots:

@@ -79,12 +79,7 @@ class WindowToolsTest : public QObject {
   TestListing expected_;
 
   std::unique_ptr<WinList> ListedWindow(const std::vector<std::uint8_t>& bytes) {
-    auto window = std::make_unique<WinList>(dialogs_);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->SetListFile(WriteTestFile(dir_, "inspected.tif", bytes));
-    window->show();
-    window->ListTIFF();
-    return window;
+    return ShownListing(dialogs_, WriteTestFile(dir_, "inspected.tif", bytes));
   }
   std::unique_ptr<WinList> Inspected() {
     expected_ = ListBytes(InspectedFile());
