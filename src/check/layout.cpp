@@ -6,6 +6,7 @@
 #include <array>
 
 #include "check/check.h"
+#include "listing/byte_map.h"
 #include "listing/ifd_entry.h"
 #include "listing/text_forms.h"
 
@@ -15,8 +16,11 @@ namespace {
 
 constexpr std::string_view kTiffIfd = "TIFF 6.0, Section 2";
 constexpr std::string_view kTiffImage = "TIFF 6.0, Section 3";
-constexpr std::size_t kMaxGapsProbed = 1000;
-constexpr std::uint64_t kMaxOrphanEntries = 4096;
+// Places in bytes nothing points to tried for a directory, in one file,
+// and the directories found there that are reported: bytes of a regular
+// pattern (16-bit samples of 1, say) parse as a directory every few bytes.
+constexpr std::uint64_t kMaxProbes = 4'000'000;
+constexpr std::uint64_t kMaxOrphans = 1000;
 
 std::uint64_t EndOf(const ByteRange& range) {
   return range.length > UINT64_MAX - range.start ? UINT64_MAX : range.start + range.length;
@@ -90,32 +94,31 @@ class Layouts {
     out_.push_back({code, severity, later.start, length, PathOf(later), std::move(message), reference});
   }
 
-  // A gap that parses as a directory: a plausible entry count whose entries
-  // fit the gap, with known field types and ascending tags.
-  std::uint64_t OrphanEntries(std::uint64_t start, std::uint64_t gapEnd) {
+  // Reports each directory that parses in the bytes from start to end,
+  // which nothing points to: at their first byte, then at each even offset,
+  // as the byte map looks for them, while places to try are left.
+  void FindOrphans(std::uint64_t start, std::uint64_t end) {
     const LayoutSizes sizes = SizesOf(facts_.bigTiff ? Layout::kBigTiff : Layout::kClassic);
-    if (start % 2 != 0) ++start;
-    if (start >= gapEnd || gapEnd - start < sizes.entryCount + sizes.entry + sizes.offset) return 0;
-    std::array<std::uint8_t, 20> bytes{};
-    file_.SetPosition(start);
-    file_.ReadBytes(bytes.data(), sizes.entryCount);
-    const std::uint64_t count = DecodeUnsigned(bytes.data(), sizes.entryCount, facts_.littleEndian);
-    if (count == 0 || count > kMaxOrphanEntries ||
-        sizes.entryCount + count * sizes.entry + sizes.offset > gapEnd - start) {
-      return 0;
-    }
-    std::uint64_t previous = 0;
-    for (std::uint64_t i = 0; i < count; ++i) {
-      file_.ReadBytes(bytes.data(), sizes.entry);
-      const std::uint64_t tagId = DecodeUnsigned<2>(bytes.data(), facts_.littleEndian);
-      const std::uint64_t type = DecodeUnsigned<2>(bytes.data() + 2, facts_.littleEndian);
-      if ((i > 0 && tagId <= previous) || FieldTypeSize(static_cast<std::int64_t>(type)) == 0 ||
-          (!facts_.bigTiff && type > kIfd)) {
-        return 0;
+    const std::uint64_t smallest = sizes.entryCount + sizes.entry + sizes.offset;
+    std::uint64_t offset = start;
+    while (offset < end && end - offset >= smallest) {
+      if (probes_ == kMaxProbes || orphans_ == kMaxOrphans) {
+        unsearched_ += end - offset;
+        return;
       }
-      previous = tagId;
+      ++probes_;
+      if (ParseOrphanDirectory(file_, facts_, offset, end, orphan_)) {
+        ++orphans_;
+        const std::uint64_t entries = orphan_.entries.size();
+        out_.push_back({"orphan-directory", Severity::kWarning, offset, orphan_.length, "",
+                        "Bytes at " + HexText(offset) + " that nothing points to parse as a directory of " +
+                            GroupedText(entries) + (entries == 1 ? " entry." : " entries."),
+                        kTiffIfd});
+        offset += orphan_.length;
+      } else {
+        offset += offset % 2 != 0 ? 1 : 2;
+      }
     }
-    return count;
   }
 
   void Unclaimed(const std::vector<ByteRange>& ranges) {
@@ -124,18 +127,9 @@ class Layouts {
     std::uint64_t places = 0;
     std::uint64_t firstStart = 0;
     std::uint64_t firstLength = 0;
-    std::size_t probed = 0;
     const auto gap = [&](std::uint64_t start, std::uint64_t end) {
       if (end - start <= 1) return;  // a pad byte
-      if (probed++ < kMaxGapsProbed) {
-        if (const std::uint64_t entries = OrphanEntries(start, end)) {
-          out_.push_back(
-              {"orphan-directory", Severity::kWarning, start + start % 2, end - start - start % 2, "",
-               "Bytes at " + HexText(start + start % 2) + " that nothing points to parse as a directory of " +
-                   GroupedText(entries) + (entries == 1 ? " entry." : " entries."),
-               kTiffIfd});
-        }
-      }
+      FindOrphans(start, end);
       if (end == file_.Length()) return;
       unused += end - start;
       if (places++ == 0) {
@@ -157,6 +151,14 @@ class Layouts {
                           HexText(firstStart) + ".",
                       kTiffIfd});
     }
+    if (unsearched_ > 0) {
+      out_.push_back({"ifd-limit", Severity::kInfo, 0, 0, "",
+                      "The search for directories that nothing points to stopped after " +
+                          (orphans_ == kMaxOrphans ? "finding " + GroupedText(kMaxOrphans)
+                                                   : "trying " + GroupedText(kMaxProbes) + " places") +
+                          "; " + GroupedText(unsearched_) + " bytes were not searched.",
+                      kTiffIfd});
+    }
     if (covered + 1 < file_.Length()) {
       const std::uint64_t trailing = file_.Length() - covered;
       out_.push_back({"trailing-data", Severity::kInfo, covered, trailing, "",
@@ -171,6 +173,10 @@ class Layouts {
   ReadFile& file_;
   FileFacts facts_;
   std::vector<Finding>& out_;
+  OrphanDirectory orphan_;
+  std::uint64_t probes_ = 0;
+  std::uint64_t orphans_ = 0;
+  std::uint64_t unsearched_ = 0;  // bytes nothing points to left when the places ran out
 };
 
 }  // namespace

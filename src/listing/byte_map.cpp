@@ -21,9 +21,6 @@ namespace quorrin {
 
 namespace {
 
-// How many entries a directory that nothing points to may have to count as
-// one: a count of random bytes is seldom this small.
-constexpr std::uint64_t kMaxOrphanEntries = 4096;
 // Old-style JPEG tables: a quantization table is 64 bytes; a Huffman table
 // is 16 counts, then as many bytes as they add up to.
 constexpr std::uint64_t kQTableSize = 64;
@@ -180,23 +177,6 @@ class NumberReader {
 };
 
 // An entry of a directory that nothing points to, as far as the map needs it.
-struct OrphanEntry {
-  std::uint16_t tag = 0;
-  std::uint16_t fieldType = 0;
-  std::uint64_t count = 0;
-  std::uint64_t fieldAddress = 0;
-  std::uint64_t word = 0;  // the value field as one number
-  bool holdsOffset = false;
-};
-
-struct OrphanDirectory {
-  std::uint64_t offset = 0;
-  std::uint64_t length = 0;  // count, entries and next offset
-  std::uint64_t next = 0;
-  std::uint64_t nextAt = 0;
-  std::vector<OrphanEntry> entries;
-};
-
 // The ranges of one walk: a sink that keeps only the rows' facts, then the
 // image data, the orphan directories and the derived kinds.
 class MapBuilder final : public ListingSink {
@@ -288,6 +268,7 @@ class MapBuilder final : public ListingSink {
   std::uint32_t lastLabel_ = UINT32_MAX;
   std::uint64_t dataValues_ = 0;
   std::unordered_set<std::uint64_t> knownDirectories_;
+  std::uint64_t orphans_ = 0;  // orphan directories mapped
   // While orphan directories are looked for: the unused bytes as the walk
   // left them (start, end, in order), and of those the ones taken since.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps_;
@@ -810,17 +791,20 @@ std::uint64_t MapBuilder::TakenUntil(std::uint64_t position) const {
   return std::prev(taken)->second;
 }
 
-// A directory where nothing points, if the bytes at offset parse as a
-// plausible one that ends by limit: a count from 1 to kMaxOrphanEntries,
-// strictly ascending tags, known field types, at least one value each,
-// values and next directory that begin inside the file.
 bool MapBuilder::ParseOrphan(std::uint64_t offset, std::uint64_t limit, OrphanDirectory& orphan) {
-  const Layout layout = fileFacts_.bigTiff ? Layout::kBigTiff : Layout::kClassic;
+  return ParseOrphanDirectory(file_, fileFacts_, offset, limit, orphan);
+}
+
+}  // namespace
+
+bool ParseOrphanDirectory(ReadFile& file, const FileFacts& facts, std::uint64_t offset, std::uint64_t limit,
+                          OrphanDirectory& orphan) {
+  const Layout layout = facts.bigTiff ? Layout::kBigTiff : Layout::kClassic;
   const LayoutSizes sizes = SizesOf(layout);
-  file_.SetLittleEndian(fileFacts_.littleEndian);
-  if (!file_.Contains(offset, sizes.entryCount) || offset >= limit) return false;
-  file_.SetPosition(offset);
-  const std::uint64_t count = layout == Layout::kClassic ? file_.ReadU16() : ReadU64(file_);
+  file.SetLittleEndian(facts.littleEndian);
+  if (!file.Contains(offset, sizes.entryCount) || offset >= limit) return false;
+  file.SetPosition(offset);
+  const std::uint64_t count = layout == Layout::kClassic ? file.ReadU16() : ReadU64(file);
   if (count == 0 || count > kMaxOrphanEntries) return false;
   const std::uint64_t length = sizes.entryCount + count * sizes.entry + sizes.offset;
   if (length > limit - offset) return false;
@@ -830,31 +814,33 @@ bool MapBuilder::ParseOrphan(std::uint64_t offset, std::uint64_t limit, OrphanDi
   std::int64_t previousTag = -1;
   for (std::uint64_t i = 0; i < count; ++i) {
     std::array<std::uint8_t, 20> raw{};
-    const std::uint64_t entryAt = file_.Position();
-    file_.ReadBytes(raw.data(), static_cast<std::size_t>(sizes.entry));
+    const std::uint64_t entryAt = file.Position();
+    file.ReadBytes(raw.data(), static_cast<std::size_t>(sizes.entry));
     OrphanEntry entry;
-    entry.tag = file_.Decode16(raw.data());
-    entry.fieldType = file_.Decode16(raw.data() + 2);
+    entry.tag = file.Decode16(raw.data());
+    entry.fieldType = file.Decode16(raw.data() + 2);
     const std::uint64_t fieldStart = sizes.entry - sizes.offset;
-    entry.count =
-        layout == Layout::kClassic ? file_.Decode32(raw.data() + 4) : file_.Decode64(raw.data() + 4);
-    entry.word = layout == Layout::kClassic ? file_.Decode32(raw.data() + fieldStart)
-                                            : file_.Decode64(raw.data() + fieldStart);
+    entry.count = layout == Layout::kClassic ? file.Decode32(raw.data() + 4) : file.Decode64(raw.data() + 4);
+    entry.word = layout == Layout::kClassic ? file.Decode32(raw.data() + fieldStart)
+                                            : file.Decode64(raw.data() + fieldStart);
     entry.fieldAddress = entryAt + fieldStart;
     const std::uint64_t typeSize = FieldTypeSize(entry.fieldType);
     if (entry.tag <= previousTag || typeSize == 0 || entry.count == 0) return false;
     if (layout == Layout::kClassic && entry.fieldType > kIfd) return false;
     entry.holdsOffset = entry.count > sizes.offset / typeSize;
-    if (entry.holdsOffset && entry.word >= file_.Length()) return false;
+    if (entry.holdsOffset && entry.word >= file.Length()) return false;
     previousTag = entry.tag;
     orphan.entries.push_back(entry);
   }
-  orphan.nextAt = file_.Position();
-  orphan.next = ReadOffset(file_, layout);
-  return orphan.next == 0 || file_.Contains(orphan.next, sizes.entryCount);
+  orphan.nextAt = file.Position();
+  orphan.next = ReadOffset(file, layout);
+  return orphan.next == 0 || file.Contains(orphan.next, sizes.entryCount);
 }
 
+namespace {
+
 void MapBuilder::AddOrphan(const OrphanDirectory& orphan, std::uint64_t from) {
+  ++orphans_;
   const auto id = static_cast<std::uint32_t>(directories_.size());
   DirectoryFacts directory;
   directory.id = id;
@@ -905,6 +891,7 @@ bool MapBuilder::AddOrphanChain(std::uint64_t offset, std::uint64_t limit) {
   while (true) {
     AddOrphan(orphan, from);
     if (orphan.next == 0 || knownDirectories_.contains(orphan.next)) break;
+    if (orphans_ >= options_.limits.maxOrphans) break;
     const std::uint64_t nextLimit = FreeUntil(orphan.next);
     if (nextLimit == orphan.next) break;
     from = orphan.nextAt;
@@ -945,7 +932,7 @@ void MapBuilder::FindOrphans() {
       bool found = false;
       // The run's first byte, then its even offsets.
       for (; offset < limit && limit - offset >= smallest; offset += offset % 2 != 0 ? 1 : 2) {
-        if (probes++ == options_.limits.maxProbes) {
+        if (probes++ == options_.limits.maxProbes || orphans_ >= options_.limits.maxOrphans) {
           map_.unsearched = gapEnd - offset;
           for (std::size_t rest = g + 1; rest < gaps_.size(); ++rest) {
             map_.unsearched += gaps_[rest].second - gaps_[rest].first;

@@ -135,6 +135,37 @@ struct ByteMap {
   }
 };
 
+// A directory where nothing points, as an earlier save or a chain cut off
+// by a loop leaves it.
+struct OrphanEntry {
+  std::uint16_t tag = 0;
+  std::uint16_t fieldType = 0;
+  std::uint64_t count = 0;
+  std::uint64_t fieldAddress = 0;
+  std::uint64_t word = 0;  // the value field as one number
+  bool holdsOffset = false;
+};
+
+struct OrphanDirectory {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;  // count, entries and next offset
+  std::uint64_t next = 0;
+  std::uint64_t nextAt = 0;
+  std::vector<OrphanEntry> entries;
+};
+
+// How many entries a directory that nothing points to may have to count as
+// one: a count of random bytes is seldom this small.
+inline constexpr std::uint64_t kMaxOrphanEntries = 4096;
+
+// True, with orphan filled in, when the bytes at offset parse as a plausible
+// directory in the file's layout and byte order that ends by limit: a count
+// from 1 to kMaxOrphanEntries, strictly ascending tags, known field types,
+// at least one value each, values and next directory that begin inside the
+// file. Moves the stream and sets its byte order to the file's.
+bool ParseOrphanDirectory(ReadFile& file, const FileFacts& facts, std::uint64_t offset, std::uint64_t limit,
+                          OrphanDirectory& orphan);
+
 struct MapLimits {
   // Ranges kept, each strip or tile counting one (merged ones one per run):
   // about 700 MB at most.
@@ -143,6 +174,9 @@ struct MapLimits {
   std::uint64_t maxDataValues = 32'000'000;
   // Places in unused bytes tried for an orphan directory.
   std::uint64_t maxProbes = 64'000'000;
+  // Orphan directories mapped: bytes of a regular pattern (16-bit samples
+  // of 1, say) parse as one every few bytes.
+  std::uint64_t maxOrphans = 100'000;
   // Overlapping pairs listed; all are counted.
   std::size_t maxListedOverlaps = 1000;
 };

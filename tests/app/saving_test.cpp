@@ -52,9 +52,7 @@ class SavingTest : public QObject {
   FakeDialogs dialogs_;
 
   const QTemporaryDir& Dir() const { return *folder_; }
-  std::unique_ptr<WinList> Window() {
-    return KeptWindow(dialogs_);
-  }
+  std::unique_ptr<WinList> Window() { return KeptWindow(dialogs_); }
   std::unique_ptr<WinList> ListedWindow(const QString& name, const std::vector<std::uint8_t>& bytes) {
     auto window = Window();
     window->SetListFile(WriteTestFile(Dir(), name, bytes));

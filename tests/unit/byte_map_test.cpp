@@ -500,6 +500,27 @@ TEST(ByteMap, LimitsBoundHostileFiles) {
   EXPECT_EQ(cut.rangesLeftOut, kStripCount - 10);
 }
 
+// Bytes of a regular pattern parse as a directory every few bytes: the words
+// 1, 0, 1, 0, ... are a directory of one entry (tag 1, BYTE, 65,537 values
+// at 10001) whose next offset is 10001 too. The map keeps a bounded number
+// of them, counts what it left unsearched and still covers the file.
+TEST(ByteMap, PatternsThatParseAsDirectoriesEverywhereAreBounded) {
+  TiffBuilder b;
+  b.AddIfd({b.Short(kImageWidth, {1})});
+  std::vector<std::uint8_t> pattern(70'000, 0);
+  for (std::size_t i = 0; i < pattern.size(); i += 2) pattern[i] = 1;
+  b.Append(pattern);
+
+  MapOptions few;
+  few.limits.maxOrphans = 10;
+  const ByteMap map = MapBytes(b.Bytes(), few);
+  EXPECT_EQ(checks::CheckByteMap(map), "");
+  EXPECT_EQ(std::count_if(map.ranges.begin(), map.ranges.end(),
+                          [](const MapRange& r) { return r.kind == MapKind::kOrphanDirectory; }),
+            10);
+  EXPECT_GT(map.unsearched, 60'000u);
+}
+
 // The walk meets ranges out of order: an Exif directory's and the strips'
 // before the directory's own values, strips stored last to first. Long
 // runs in order are merged, short ones sorted on their own, and mostly

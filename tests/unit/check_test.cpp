@@ -747,6 +747,53 @@ bool HasMakerNoteFinding(const CheckReport& report) {
                      [](const Finding& f) { return f.code.starts_with("maker-note-"); });
 }
 
+// A chain cut off by a loop, as the byte map finds it: the bytes nothing
+// points to begin with the cut-off image's strip, then hold two directories
+// one after the other, each reported at its own offset and length.
+TEST(CheckTest, OrphanDirectoriesAnywhereInBytesNothingPointsTo) {
+  TiffBuilder b;
+  const std::uint32_t first = b.AddIfd(GrayImage(b, Data(b)));
+  const std::uint32_t cutData = Data(b, 10);
+  const std::uint32_t cut1 = NextIfd(b);
+  b.AddIfd(GrayImage(b, cutData), NextIfd(b) + 2 + 9 * 12 + 4);
+  const std::uint32_t cut2 = NextIfd(b);
+  ASSERT_EQ(b.AddIfd(GrayImage(b, cutData)), cut2);
+  b.SetFirstIfd(first);
+  const std::vector<std::uint8_t> bytes = b.Bytes();
+
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> orphans;
+  for (const Finding& finding : Check(bytes).findings) {
+    if (finding.code == "orphan-directory") orphans.emplace_back(finding.address, finding.length);
+  }
+  const std::uint64_t length = 2 + 9 * 12 + 4;
+  EXPECT_EQ(orphans, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{cut1, length}, {cut2, length}}));
+  ASSERT_GT(cut1, cutData);  // the search did not stop at the first byte nothing points to
+
+  // Bytes that only look like a directory in part are none.
+  std::vector<std::uint8_t> broken = bytes;
+  broken[cut1 + 2 + 2] = 0xFF;  // the first entry's type
+  broken[cut2 + 2 + 2] = 0xFF;
+  EXPECT_FALSE(Has(Check(broken), "orphan-directory")) << ::testing::PrintToString(Codes(Check(broken)));
+}
+
+// Bytes of a regular pattern parse as a directory every few bytes (the
+// words 1, 0, 1, 0, ...): the first thousand are reported, and a note says
+// the search stopped and how much it left.
+TEST(CheckTest, OrphanDirectoriesOfAPatternAreBounded) {
+  TiffBuilder b;
+  b.AddIfd(GrayImage(b, Data(b)));
+  std::vector<std::uint8_t> pattern(70'000, 0);
+  for (std::size_t i = 0; i < pattern.size(); i += 2) pattern[i] = 1;
+  b.Append(pattern);
+  const CheckReport report = Check(b.Bytes());
+  EXPECT_EQ(std::count_if(report.findings.begin(), report.findings.end(),
+                          [](const Finding& f) { return f.code == "orphan-directory"; }),
+            1000);
+  const Finding* limit = FindingOf(report, "ifd-limit");
+  ASSERT_NE(limit, nullptr);
+  EXPECT_NE(limit->message.find("stopped after finding 1,000;"), std::string::npos) << limit->message;
+}
+
 TEST(CheckTest, MakerNoteFindingsSayWhereAndByHowMuch) {
   for (const bool little : {true, false}) {
     SCOPED_TRACE(little);
@@ -902,6 +949,8 @@ TEST_F(CheckCorpusTest, ExpectedFindings) {
       {"twelvemonkeys_sm_colors_pb_tile.tif", "required-missing", 0},
       {"libtiff_test_ifd_loop_to_self.tif", "ifd-loop", 1},
       {"pillow_multipage_single_frame_loop.tiff", "ifd-loop", 1},
+      // The two directories its loop cuts off the chain, as the byte map finds them.
+      {"pillow_multipage_single_frame_loop.tiff", "orphan-directory", 2},
       {"twelvemonkeys_exif-loop.bin.tif", "ifd-loop", 1},
       {"twelvemonkeys_value-beyond-eof.tif", "value-past-end", 1},
       {"exiv2_IMG_1361.dng", "data-past-end", 3},
