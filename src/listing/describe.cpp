@@ -12,9 +12,6 @@ namespace quorrin::tags {
 
 namespace {
 
-constexpr int kDigitsPerGroup = 3;
-constexpr std::uint64_t kDecimalBase = 10;
-
 // Exif and Flashpix versions: "0230" shows "02.3.0".
 void AppendVersionCharacters(const std::uint8_t* field, std::string& out) {
   AppendFileText(out, field, 2);
@@ -159,19 +156,7 @@ void AppendGroupedNumber(std::string& out, std::int64_t value) {
   // The magnitude as unsigned, so that the lowest int64 has one too.
   auto magnitude = static_cast<std::uint64_t>(value);
   if (value < 0) magnitude = 0 - magnitude;
-  // Written from the last digit on, then turned round.
-  const auto firstDigit = static_cast<std::ptrdiff_t>(out.size());
-  int digitsInGroup = 0;
-  do {
-    if (digitsInGroup == kDigitsPerGroup) {
-      out += ',';
-      digitsInGroup = 0;
-    }
-    out += static_cast<char>('0' + magnitude % kDecimalBase);
-    magnitude /= kDecimalBase;
-    ++digitsInGroup;
-  } while (magnitude != 0);
-  std::reverse(out.begin() + firstDigit, out.end());
+  AppendGroupedText(out, magnitude);
 }
 
 }  // namespace quorrin::tags

@@ -90,13 +90,8 @@ void AppendUnsignedText(std::string& out, std::uint64_t value) {
 }
 
 std::string GroupedText(std::uint64_t value) {
-  std::string digits;
-  AppendUnsignedText(digits, value);
   std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
+  AppendGroupedText(out, value);
   return out;
 }
 

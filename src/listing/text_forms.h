@@ -1,6 +1,7 @@
 #pragma once
 // The text forms of numbers and of bytes taken from the listed file.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,23 @@ void AppendDecimalText(std::string& out, std::int64_t value);
 // DecimalText of an unsigned number: counts up to 2^64 - 1.
 void AppendUnsignedText(std::string& out, std::uint64_t value);
 // An unsigned number with "," between groups of three digits: "1,232".
+// Inline: the listing groups a number in most Value cells.
+inline void AppendGroupedText(std::string& out, std::uint64_t value) {
+  constexpr int kDigitsPerGroup = 3;
+  // Written from the last digit on, then turned round.
+  const auto firstDigit = static_cast<std::ptrdiff_t>(out.size());
+  int digitsInGroup = 0;
+  do {
+    if (digitsInGroup == kDigitsPerGroup) {
+      out += ',';
+      digitsInGroup = 0;
+    }
+    out += static_cast<char>('0' + value % 10);
+    value /= 10;
+    ++digitsInGroup;
+  } while (value != 0);
+  std::reverse(out.begin() + firstDigit, out.end());
+}
 std::string GroupedText(std::uint64_t value);
 void AppendDoubleText(std::string& out, double value);
 
