@@ -323,6 +323,7 @@ class FactsCollector final : public ListingSink {
   void Clear() override {
     rows_ = 0;
     directories.clear();
+    entries = 0;
     notListed.clear();
     noteBytes.clear();
     outside.clear();
@@ -344,6 +345,7 @@ class FactsCollector final : public ListingSink {
         notListed.push_back(facts);
         break;
       case RowKind::kEntry:
+        ++entries;
         lastEntry_ = facts.start;
         lastTag_ = facts.tag;
         if (facts.hasValues && facts.values.outsideNote) {
@@ -372,6 +374,7 @@ class FactsCollector final : public ListingSink {
   };
 
   std::vector<DirectoryFacts> directories;
+  std::uint64_t entries = 0;  // entry rows the walk listed, maker notes' included
   std::vector<RowFacts> notListed;
   std::vector<RowFacts> noteBytes;  // notes listed as one block of bytes
   std::vector<OutsideNote> outside;
@@ -469,8 +472,9 @@ class Checker {
   void Add(std::string_view code, Severity severity, std::uint64_t address, std::uint64_t length,
            std::string_view directory, std::string message, std::string_view reference);
   bool CheckHeader(std::uint64_t& firstOffset);
-  // Room for the ranges the directories claim, made once.
-  void ReserveRanges();
+  // Room for the ranges the directories claim, made once: one for each
+  // directory and at most one for each of the entries the walk listed.
+  void ReserveRanges(std::uint64_t entries);
   void ReadDirectory(std::uint32_t id);
   void CheckEntry(Directory& directory, Entry& entry);
   void CheckKnownTag(const Directory& directory, const Entry& entry);
@@ -688,22 +692,10 @@ std::vector<double> Checker::Reals(const Directory& directory, const Entry& entr
   return out;
 }
 
-void Checker::ReserveRanges() {
-  // A range for each directory and at most one for each entry's values;
-  // image data adds more later. Bounded by the file's size, so that
+void Checker::ReserveRanges(std::uint64_t entries) {
+  // Image data adds more ranges later. Bounded by the file's size, so that
   // directories that share their entries cannot make the guess large.
-  std::uint64_t expected = ranges_.size() + directories_.size() + 1;
-  for (const Directory& directory : directories_) {
-    const LayoutSizes sizes = SizesOf(directory.layout);
-    const DirectoryFacts& facts = directory.facts;
-    if (directory.kind == Kind::kMakerNote || !file_.Contains(facts.offset, sizes.entryCount)) continue;
-    std::array<std::uint8_t, 8> bytes{};
-    file_.SetPosition(facts.offset);
-    file_.ReadBytes(bytes.data(), sizes.entryCount);
-    const std::uint64_t count = DecodeUnsigned(bytes.data(), sizes.entryCount, facts.littleEndian);
-    expected += std::min({count, file_.BytesFrom(facts.offset) / sizes.entry,
-                          static_cast<std::uint64_t>(options_.limits.maxRows)});
-  }
+  const std::uint64_t expected = ranges_.size() + directories_.size() + 1 + entries;
   ranges_.reserve(
       static_cast<std::size_t>(std::min(expected, file_.Length() / 4 + directories_.size() + 16)));
 }
@@ -1706,7 +1698,7 @@ void Checker::Run() {
     directories_.push_back(std::move(directory));
   }
   std::vector<DirectoryFacts>().swap(collector.directories);  // moved from; its storage freed
-  ReserveRanges();
+  ReserveRanges(collector.entries);
   bool mainImageKept = false;
   for (std::uint32_t id = 0; id < directories_.size(); ++id) {
     if (Cancelled()) return;
