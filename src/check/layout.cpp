@@ -3,7 +3,6 @@
 // and data after the last byte anything points to.
 
 #include <algorithm>
-#include <array>
 
 #include "check/check.h"
 #include "listing/byte_map.h"

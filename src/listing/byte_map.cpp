@@ -176,7 +176,6 @@ class NumberReader {
   std::size_t filled_ = 0;
 };
 
-// An entry of a directory that nothing points to, as far as the map needs it.
 // The ranges of one walk: a sink that keeps only the rows' facts, then the
 // image data, the orphan directories and the derived kinds.
 class MapBuilder final : public ListingSink {
@@ -236,7 +235,6 @@ class MapBuilder final : public ListingSink {
   std::uint64_t Budget(std::uint64_t wanted);
 
   void FindOrphans();
-  bool ParseOrphan(std::uint64_t offset, std::uint64_t limit, OrphanDirectory& orphan);
   bool AddOrphanChain(std::uint64_t offset, std::uint64_t limit);
   void AddOrphan(const OrphanDirectory& orphan, std::uint64_t from);
   std::uint64_t FreeUntil(std::uint64_t position) const;
@@ -791,10 +789,6 @@ std::uint64_t MapBuilder::TakenUntil(std::uint64_t position) const {
   return std::prev(taken)->second;
 }
 
-bool MapBuilder::ParseOrphan(std::uint64_t offset, std::uint64_t limit, OrphanDirectory& orphan) {
-  return ParseOrphanDirectory(file_, fileFacts_, offset, limit, orphan);
-}
-
 }  // namespace
 
 bool ParseOrphanDirectory(ReadFile& file, const FileFacts& facts, std::uint64_t offset, std::uint64_t limit,
@@ -886,7 +880,7 @@ void MapBuilder::AddOrphan(const OrphanDirectory& orphan, std::uint64_t from) {
 bool MapBuilder::AddOrphanChain(std::uint64_t offset, std::uint64_t limit) {
   // limit: where the unused bytes that begin at offset end.
   OrphanDirectory orphan;
-  if (!ParseOrphan(offset, limit, orphan)) return false;
+  if (!ParseOrphanDirectory(file_, fileFacts_, offset, limit, orphan)) return false;
   std::uint64_t from = kNoAddress;
   while (true) {
     AddOrphan(orphan, from);
@@ -895,7 +889,7 @@ bool MapBuilder::AddOrphanChain(std::uint64_t offset, std::uint64_t limit) {
     const std::uint64_t nextLimit = FreeUntil(orphan.next);
     if (nextLimit == orphan.next) break;
     from = orphan.nextAt;
-    if (!ParseOrphan(orphan.next, nextLimit, orphan)) break;
+    if (!ParseOrphanDirectory(file_, fileFacts_, orphan.next, nextLimit, orphan)) break;
   }
   return true;
 }

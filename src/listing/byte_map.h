@@ -136,7 +136,7 @@ struct ByteMap {
 };
 
 // A directory where nothing points, as an earlier save or a chain cut off
-// by a loop leaves it.
+// by a loop leaves it, and its entries as far as the map needs them.
 struct OrphanEntry {
   std::uint16_t tag = 0;
   std::uint16_t fieldType = 0;
