@@ -108,6 +108,11 @@ std::string Number(std::uint64_t value) {
   return out;
 }
 
+// "1 error", "2 errors".
+std::string Counted(std::uint64_t count, std::string_view one, std::string_view many) {
+  return Number(count) + " " + std::string(count == 1 ? one : many);
+}
+
 // ---------------------------------------------------------------------------
 // The files of a run.
 
@@ -207,9 +212,8 @@ FileResult FormatFindings(const std::string& file, const CheckReport& report, Fo
                std::string(TextSeverity(finding.severity)) + ": " + finding.message + " [" +
                std::string(finding.code) + "]\n";
       }
-      out += shown + ": " + Number(result.errors) + (result.errors == 1 ? " error, " : " errors, ") +
-             Number(result.warnings) + (result.warnings == 1 ? " warning, " : " warnings, ") +
-             Number(result.notes) + (result.notes == 1 ? " note" : " notes");
+      out += shown + ": " + Counted(result.errors, "error", "errors") + ", " +
+             Counted(result.warnings, "warning", "warnings") + ", " + Counted(result.notes, "note", "notes");
       if (report.omitted > 0) out += "; " + Number(report.omitted) + " more findings not listed";
       out += "\n";
       break;
@@ -275,13 +279,10 @@ void PrintOpening(Format format) {
 void PrintClosing(Format format, const Totals& totals, bool interrupted) {
   switch (format) {
     case Format::kText: {
-      const auto counted = [](std::uint64_t count, std::string_view one, std::string_view many) {
-        return Number(count) + " " + std::string(count == 1 ? one : many);
-      };
       const std::string line =
-          std::string(interrupted ? "Interrupted; " : "") + counted(totals.files, "file", "files") + ": " +
-          counted(totals.errors, "error", "errors") + ", " + counted(totals.warnings, "warning", "warnings") +
-          ", " + counted(totals.notes, "note", "notes") + "\n";
+          std::string(interrupted ? "Interrupted; " : "") + Counted(totals.files, "file", "files") + ": " +
+          Counted(totals.errors, "error", "errors") + ", " + Counted(totals.warnings, "warning", "warnings") +
+          ", " + Counted(totals.notes, "note", "notes") + "\n";
       std::fputs(line.c_str(), stdout);
       break;
     }
