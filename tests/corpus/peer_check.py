@@ -26,6 +26,7 @@ Exit status: 0 when each file agrees with its expectations, 1 when not,
 """
 
 import csv
+import functools
 import json
 import os
 import re
@@ -191,12 +192,18 @@ EXIFTOOL_DUMP = re.compile(r"^  ((?:\| )+)\s+([0-9a-f]+): ((?:[0-9a-f]{2} )+)")
 EXIFTOOL_KINDS = {"ExifIFD": "Exif", "GPS": "GPS"}
 
 
+@functools.lru_cache(maxsize=8)
+def exiftool_v3(path):
+    """exiftool -v3 of the file, run once however many readers parse it."""
+    return run(["exiftool", "-v3", path])
+
+
 def exiftool_listing(path, little_endian, field_size=4):
     """The main directories and the Exif and GPS directories that exiftool
     reaches from them, each list in the order exiftool lists them. Entries
     carry the data address of their value: for values of four bytes or less
     that is byte 8 of the entry itself, otherwise the value offset."""
-    result = run(["exiftool", "-v3", path])
+    result = exiftool_v3(path)
     byte_order = "little" if little_endian else "big"
     main, subs = [], []
     open_blocks = {}     # depth -> directory being listed at that depth
@@ -371,7 +378,7 @@ def exiftool_notes(path):
     path below the note ("MakerNote", "MakerNote/Preview"), its entry count,
     and its entries with their tag, type, count and where their values lie
     (for values of four bytes or less, the value field itself)."""
-    result = run(["exiftool", "-v3", path])
+    result = exiftool_v3(path)
     notes, open_blocks, last_entry = [], {}, {}
     for line in result.stdout.decode("latin-1").splitlines():
         match = EXIFTOOL_ANY_BLOCK.match(line)
