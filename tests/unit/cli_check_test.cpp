@@ -101,8 +101,9 @@ TEST_F(CheckerProcessTest, TextLinesAsCompilersWriteThem) {
                          ": 0 errors, 0 warnings, 0 notes\n2 files: 1 error, 0 warnings, 0 notes\n");
   EXPECT_EQ(run.err, "");
   // The total counts in the singular where it counts one.
-  EXPECT_EQ(Lines(RunCheck({sound}).out).back(), "1 file: 0 errors, 0 warnings, 0 notes");
-  EXPECT_EQ(RunCheck({sound}).status, kExitSound);
+  const ListerRun single = RunCheck({sound});
+  EXPECT_EQ(Lines(single.out).back(), "1 file: 0 errors, 0 warnings, 0 notes");
+  EXPECT_EQ(single.status, kExitSound);
 }
 
 TEST_F(CheckerProcessTest, FailOnSetsTheSeverityThatFails) {
