@@ -407,9 +407,9 @@ BENCHMARK(BM_ListTiles)->Name("ListFileAsText/tiles:10000000")->Unit(benchmark::
 // disk as quorrin-list and quorrin-check read them: million-rows.tif (16
 // full directories) and chain-10000.tif (10,000 small pages).
 const std::vector<std::uint8_t>& CheckedFile(int which) {
-  static const std::vector<std::uint8_t> million = FullDirectoriesFile(kMillionRowDirectories);
+  if (which == 0) return FullDirectories(kMillionRowDirectories);
   static const std::vector<std::uint8_t> chain = DirectoryChainFile(kChainDirectories);
-  return which == 0 ? million : chain;
+  return chain;
 }
 
 void BM_ListBesideCheck(benchmark::State& state) {

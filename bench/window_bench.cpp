@@ -300,6 +300,26 @@ void BM_GoToOffset(benchmark::State& state) {
 }
 BENCHMARK(BM_GoToOffset)->Unit(benchmark::kMicrosecond);
 
+// The longest wait of the event loop between two of its turns while the
+// meter runs, as a timer that asks for a turn every millisecond sees it.
+class StallMeter {
+ public:
+  explicit StallMeter(double& longestMs) : longestMs_(longestMs) {
+    sinceTick_.start();
+    QObject::connect(&ticks_, &QTimer::timeout, [this] {
+      longestMs_ = std::max(longestMs_, static_cast<double>(sinceTick_.nsecsElapsed()) / 1e6);
+      sinceTick_.restart();
+    });
+    ticks_.start(1);
+  }
+  void Stop() { ticks_.stop(); }
+
+ private:
+  double& longestMs_;
+  QElapsedTimer sinceTick_;
+  QTimer ticks_;
+};
+
 void BM_MapPaneOfMillionRows(benchmark::State& state) {
   // The map is made on a thread while the window goes on: how long the
   // window's event loop waits at most meanwhile, and what drawing the map
@@ -318,14 +338,7 @@ void BM_MapPaneOfMillionRows(benchmark::State& state) {
   // load alone costs the event loop.
   double idleStallMs = 0;
   {
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-      idleStallMs = std::max(idleStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-      sinceTick.restart();
-    });
-    ticks.start(1);
+    const StallMeter stalls(idleStallMs);
     QEventLoop idle;
     QTimer::singleShot(400, &idle, &QEventLoop::quit);
     idle.exec();
@@ -334,17 +347,10 @@ void BM_MapPaneOfMillionRows(benchmark::State& state) {
     pane.SetFile(window.wlistfile());  // drops the map and makes it again
     QElapsedTimer clock;
     clock.start();
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-      longestStallMs = std::max(longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-      sinceTick.restart();
-    });
-    ticks.start(1);
+    StallMeter stalls(longestStallMs);
     quorrin::MapPane::WaitForMap(&pane);
     mapSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    ticks.stop();
+    stalls.Stop();
     clock.restart();
     pane.grab();
     paintMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
