@@ -381,6 +381,39 @@ inline MakerNoteFile FileWithMakerNote(bool littleEndian, std::string_view make,
   return {b.Bytes(), note};
 }
 
+// Canon's form: a directory at the note's first byte, offsets from the
+// file's start, in the file's byte order, and a footer that says where the
+// note was written.
+inline MakerNoteForm CanonNoteForm(bool fileLittleEndian) {
+  MakerNoteForm form{{}, fileLittleEndian, MakerNoteForm::Base::kFile, 0, true};
+  form.canonFooter = true;
+  return form;
+}
+
+// A maker note's entries: a SHORT in its value field, then ASCII text (16
+// bytes, the first value) and a RATIONAL out of line.
+inline std::vector<TiffBuilder::Entry> NoteEntries(bool littleEndian) {
+  const TiffBuilder note(littleEndian);
+  return {note.Short(1, {7}), note.Ascii(2, "inside the note"), note.Rational(3, {{3, 2}})};
+}
+
+// A DNG's private data that holds a copy of a maker note: "Adobe", "MakN",
+// the length of what follows (big-endian), the original file's byte-order
+// mark and the note's offset in that file, then the note's bytes.
+inline std::vector<std::uint8_t> DngNoteRecord(const std::vector<std::uint8_t>& note,
+                                               bool originalLittleEndian, std::uint32_t originalOffset) {
+  std::vector<std::uint8_t> record = {'A', 'd', 'o', 'b', 'e', 0, 'M', 'a', 'k', 'N'};
+  const TiffBuilder bigEndian(false);
+  for (const auto& part :
+       {bigEndian.Encode32({static_cast<std::uint32_t>(note.size() + 6)}),
+        originalLittleEndian ? std::vector<std::uint8_t>{'I', 'I'} : std::vector<std::uint8_t>{'M', 'M'},
+        bigEndian.Encode32({originalOffset})}) {
+    record.insert(record.end(), part.begin(), part.end());
+  }
+  record.insert(record.end(), note.begin(), note.end());
+  return record;
+}
+
 // The makers' forms of note, each as a file of the given byte order holds it
 // (a form with a byte order of its own takes the other one), with the name
 // the listing gives the form and a make of the camera.
@@ -404,8 +437,7 @@ inline std::vector<MakerNoteSample> MakerNoteSamples(bool fileLittleEndian) {
     return MakerNoteForm{std::move(header), fileLittleEndian, Base::kFile, 0, nextOffset};
   };
   using namespace std::string_view_literals;
-  MakerNoteForm canon = inFileOrder({});
-  canon.canonFooter = true;
+  const MakerNoteForm canon = CanonNoteForm(fileLittleEndian);
   std::vector<std::uint8_t> nikon = bytes({"Nikon\0\x02\x10\0\0"sv, ownMark});
   for (const auto& part : {inOwnOrder.Encode16({42}), inOwnOrder.Encode32({8})}) {
     nikon.insert(nikon.end(), part.begin(), part.end());

@@ -623,6 +623,7 @@ using testing::FileWithMakerNote;
 using testing::MakerNoteFile;
 using testing::MakerNoteSample;
 using testing::MakerNoteSamples;
+using testing::NoteEntries;
 
 constexpr std::string_view kNotePath = "IFD0/Exif/MakerNote";
 
@@ -645,12 +646,6 @@ std::vector<Placed> PlacesOf(const ByteMap& map) {
     places.push_back({range.kind, range.start, range.length, std::string(map.DirectoryPath(range))});
   }
   return places;
-}
-
-// A SHORT in its value field, then text (16 bytes) and a RATIONAL out of line.
-std::vector<TiffBuilder::Entry> NoteEntries(bool littleEndian) {
-  const TiffBuilder note(littleEndian);
-  return {note.Short(1, {7}), note.Ascii(2, "inside the note"), note.Rational(3, {{3, 2}})};
 }
 
 class NoteForm : public ::testing::TestWithParam<std::tuple<std::size_t, bool, bool>> {};
@@ -813,13 +808,8 @@ TEST(NoteMap, DngCopyOfANote) {
   original.Append(std::vector<std::uint8_t>(kOriginalOffset - original.Size(), 0));
   const testing::MakerNotePlace place =
       original.AddMakerNote({{}, false, testing::MakerNoteForm::Base::kFile}, NoteEntries(false));
-  std::vector<std::uint8_t> record = {'A', 'd', 'o', 'b', 'e', 0, 'M', 'a', 'k', 'N'};
-  const TiffBuilder bigEndian(false);
-  for (const auto& part : {bigEndian.Encode32({place.size + 6}), std::vector<std::uint8_t>{'M', 'M'},
-                           bigEndian.Encode32({kOriginalOffset})}) {
-    record.insert(record.end(), part.begin(), part.end());
-  }
-  record.insert(record.end(), original.Bytes().begin() + place.offset, original.Bytes().end());
+  std::vector<std::uint8_t> record = testing::DngNoteRecord(
+      {original.Bytes().begin() + place.offset, original.Bytes().end()}, false, kOriginalOffset);
   record.insert(record.end(), {1, 2, 3, 4});  // private data after the note
 
   TiffBuilder b(true);

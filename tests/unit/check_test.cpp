@@ -43,6 +43,11 @@ bool Has(const CheckReport& report, std::string_view code) {
                      [&](const Finding& f) { return f.code == code; });
 }
 
+std::size_t CountOf(const CheckReport& report, std::string_view code) {
+  return static_cast<std::size_t>(std::count_if(report.findings.begin(), report.findings.end(),
+                                                [&](const Finding& f) { return f.code == code; }));
+}
+
 const Finding* FindingOf(const CheckReport& report, std::string_view code) {
   for (const Finding& finding : report.findings) {
     if (finding.code == code) return &finding;
@@ -138,8 +143,7 @@ std::vector<std::uint8_t> WithSubDirectory(std::int64_t pointerTag, const std::v
 enum class NoteFault { kNone, kUnknownMake, kShifted, kMoved, kValueOutside };
 
 testing::MakerNoteFile CanonNoteFile(NoteFault fault, bool littleEndian = true) {
-  testing::MakerNoteForm form{{}, littleEndian, testing::MakerNoteForm::Base::kFile, 0, true};
-  form.canonFooter = true;
+  const testing::MakerNoteForm form = testing::CanonNoteForm(littleEndian);
   const TiffBuilder note(littleEndian);
   std::vector<Entry> entries = {note.Short(1, {7}), note.Ascii(2, "inside the note"),
                                 note.Rational(3, {{3, 2}}), note.RawWord(4, kAscii, 8, 0)};
@@ -786,9 +790,7 @@ TEST(CheckTest, OrphanDirectoriesOfAPatternAreBounded) {
   for (std::size_t i = 0; i < pattern.size(); i += 2) pattern[i] = 1;
   b.Append(pattern);
   const CheckReport report = Check(b.Bytes());
-  EXPECT_EQ(std::count_if(report.findings.begin(), report.findings.end(),
-                          [](const Finding& f) { return f.code == "orphan-directory"; }),
-            1000);
+  EXPECT_EQ(CountOf(report, "orphan-directory"), 1000u);
   const Finding* limit = FindingOf(report, "ifd-limit");
   ASSERT_NE(limit, nullptr);
   EXPECT_NE(limit->message.find("stopped after finding 1,000;"), std::string::npos) << limit->message;
@@ -843,33 +845,31 @@ TEST(CheckTest, MakerNoteFindingsSayWhereAndByHowMuch) {
 
 // A DNG's copy of a Canon note: its record says where the note was first
 // written, and its offsets count from there. That is how a DNG keeps a
-// note, not a move to report.
+// note, not a move to report; a record that names another place than the
+// note's footer is.
 TEST(CheckTest, ADngCopyOfASoundNoteHasNoMakerNoteFinding) {
-  for (const bool little : {true, false}) {
-    constexpr std::uint32_t kOriginalOffset = 0x4000;
+  constexpr std::uint32_t kOriginalOffset = 0x4000;
+  const auto dngCopy = [](bool little, std::uint32_t recordOffset) {
     TiffBuilder original(!little);
     original.Append(std::vector<std::uint8_t>(kOriginalOffset - original.Size(), 0));
-    testing::MakerNoteForm form{{}, !little, testing::MakerNoteForm::Base::kFile, 0, true};
-    form.canonFooter = true;
     const TiffBuilder note(!little);
-    const testing::MakerNotePlace place =
-        original.AddMakerNote(form, {note.Short(1, {7}), note.Ascii(2, "inside the note")});
-    std::vector<std::uint8_t> record = {'A', 'd', 'o', 'b', 'e', 0, 'M', 'a', 'k', 'N'};
-    const TiffBuilder bigEndian(false);
-    for (const auto& part :
-         {bigEndian.Encode32({place.size + 6}),
-          little ? std::vector<std::uint8_t>{'M', 'M'} : std::vector<std::uint8_t>{'I', 'I'},
-          bigEndian.Encode32({kOriginalOffset})}) {
-      record.insert(record.end(), part.begin(), part.end());
-    }
-    record.insert(record.end(), original.Bytes().begin() + place.offset, original.Bytes().end());
+    const testing::MakerNotePlace place = original.AddMakerNote(
+        testing::CanonNoteForm(!little), {note.Short(1, {7}), note.Ascii(2, "inside the note")});
+    const std::vector<std::uint8_t> record = testing::DngNoteRecord(
+        {original.Bytes().begin() + place.offset, original.Bytes().end()}, !little, recordOffset);
     TiffBuilder b(little);
     std::vector<Entry> entries = GrayImage(b, Data(b));
     Set(entries, b.Ascii(T(tag::kMake), "Canon"));
     Set(entries, b.Bytes(50740, kByte, record));  // DNGPrivateData
     b.AddIfd(entries);
-    const CheckReport report = Check(b.Bytes());
+    return Check(b.Bytes());
+  };
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little);
+    const CheckReport report = dngCopy(little, kOriginalOffset);
     EXPECT_FALSE(HasMakerNoteFinding(report)) << ::testing::PrintToString(Codes(report));
+    const CheckReport moved = dngCopy(little, kOriginalOffset + 32);
+    EXPECT_TRUE(HasMakerNoteFinding(moved)) << ::testing::PrintToString(Codes(moved));
   }
 }
 
@@ -880,9 +880,8 @@ TEST(CheckTest, TheBaselineProfileIsOptIn) {
   check::CheckOptions options;
   options.baselineProfile = true;
   const CheckReport report = Check(bytes, options);
-  std::size_t rules = 0;
-  for (const Finding& finding : report.findings) rules += finding.code == "profile-baseline";
-  EXPECT_EQ(rules, 4u);  // XResolution, YResolution, ResolutionUnit, Compression
+  EXPECT_EQ(CountOf(report, "profile-baseline"),
+            4u);  // XResolution, YResolution, ResolutionUnit, Compression
   const std::vector<std::uint8_t> baseline = Gray([](TiffBuilder& b, std::vector<Entry>& entries) {
     Set(entries, b.Rational(T(tag::kXResolution), {{72, 1}}));
     Set(entries, b.Rational(T(tag::kYResolution), {{72, 1}}));
@@ -913,10 +912,6 @@ class CheckCorpusTest : public ::testing::Test {
   }
   static CheckReport CheckFile(const std::string& name) {
     return check::CheckTIFF(std::string(QUORRIN_CORPUS_DIR) + "/" + name);
-  }
-  static std::size_t CountOf(const CheckReport& report, std::string_view code) {
-    return static_cast<std::size_t>(std::count_if(report.findings.begin(), report.findings.end(),
-                                                  [&](const Finding& f) { return f.code == code; }));
   }
 };
 

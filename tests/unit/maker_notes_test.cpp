@@ -25,6 +25,7 @@ using testing::ListBytes;
 using testing::MakerNoteFile;
 using testing::MakerNoteForm;
 using testing::MakerNotePlace;
+using testing::NoteEntries;
 using testing::TestListing;
 using testing::TiffBuilder;
 using Base = MakerNoteForm::Base;
@@ -51,13 +52,6 @@ TestListing ListWithNotes(const std::vector<std::uint8_t>& bytes, bool subIfds =
   limits.makerNotes = true;
   limits.subIfds = subIfds;
   return ListBytes(bytes, limits);
-}
-
-// A SHORT in its value field, then ASCII text and a RATIONAL out of line:
-// the text is the first value.
-std::vector<Entry> NoteEntries(bool littleEndian) {
-  const TiffBuilder note(littleEndian);
-  return {note.Short(1, {7}), note.Ascii(2, "inside the note"), note.Rational(3, {{3, 2}})};
 }
 
 std::string OrderText(bool littleEndian) { return littleEndian ? "little-endian" : "big-endian"; }
@@ -268,8 +262,7 @@ TEST(MakerNoteShift, OffsetsThatMissTheNoteSayByHowMuch) {
 // since, whose offsets were not rewritten, has them shifted by the move.
 TEST(MakerNoteShift, AMovedCanonNoteSaysSoInItsFooter) {
   for (const bool littleEndian : {true, false}) {
-    MakerNoteForm form = FileOrderForm({}, littleEndian);
-    form.canonFooter = true;
+    const MakerNoteForm form = testing::CanonNoteForm(littleEndian);
     // The note lies 32 bytes after where it was written, and its offsets
     // are those of the old place.
     MakerNoteFile file =
@@ -408,19 +401,14 @@ DngCopy DngWithCanonNote(bool littleEndian, bool originalLittleEndian, std::uint
   // The note as it stood in the original file.
   TiffBuilder original(originalLittleEndian);
   original.Append(std::vector<std::uint8_t>(originalOffset - original.Size(), 0));
-  MakerNoteForm form = FileOrderForm({}, originalLittleEndian);
-  form.canonFooter = true;
-  const MakerNotePlace place = original.AddMakerNote(form, NoteEntries(originalLittleEndian));
+  const MakerNotePlace place =
+      original.AddMakerNote(testing::CanonNoteForm(originalLittleEndian), NoteEntries(originalLittleEndian));
   const std::vector<std::uint8_t> note(original.Bytes().begin() + place.offset, original.Bytes().end());
 
   TiffBuilder b(littleEndian);
   b.SetFirstIfd(b.AddIfd({b.Ascii(kMake, "Canon"), b.RawField(kDngPrivateData, kByte, 0, 0)}));
   b.Align();
-  const TiffBuilder bigEndian(false);
-  const std::vector<std::uint8_t> record =
-      Join({Text(std::string_view("Adobe\0MakN", 10)),
-            bigEndian.Encode32({static_cast<std::uint32_t>(note.size() + 6)}), Mark(originalLittleEndian),
-            bigEndian.Encode32({originalOffset}), note});
+  const std::vector<std::uint8_t> record = testing::DngNoteRecord(note, originalLittleEndian, originalOffset);
   const std::uint32_t at = b.Append(record);
   b.SetEntry(8, 1, record.size(), at);
   return {b.Bytes(), at, static_cast<std::uint32_t>(note.size())};
