@@ -22,6 +22,12 @@ QString Counted(std::size_t count, const char* one, const char* many) {
   return QStringLiteral("%L1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
 }
 
+QString FromStd(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
 QIcon SeverityIcon(check::Severity severity) {
   QStyle* style = QApplication::style();
   switch (severity) {
@@ -34,12 +40,6 @@ QIcon SeverityIcon(check::Severity severity) {
   }
   return style->standardIcon(QStyle::SP_MessageBoxInformation);
 }
-
-QString FromStd(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 ProblemsPane::ProblemsPane(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ProblemsPane"));
