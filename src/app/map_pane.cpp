@@ -22,6 +22,7 @@
 #include <string>
 
 #include "app/listing_model.h"
+#include "app/qt_text.h"
 #include "app/row_bytes.h"
 #include "listing/byte_map_text.h"
 #include "listing/text_forms.h"
@@ -56,9 +57,6 @@ static_assert(std::size(kKindColours) == kMapKindCount, "a colour for every kind
 
 bool Hatched(MapKind kind) { return kind == MapKind::kUnused || kind == MapKind::kTrailing; }
 
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 QString Hex(std::uint64_t value) { return QString::fromStdString(HexText(value)); }
 
 // A swatch or cell: its colour, hatched where nothing points to the bytes.
@@ -143,7 +141,7 @@ void MapPane::MappingDone() {
   if (job->map.outcome.opened) {
     map_ = std::make_unique<const ByteMap>(std::move(job->map));
   } else {
-    failure_ = QStringLiteral("The file could not be mapped: %1").arg(Text(job->map.outcome.openError));
+    failure_ = QStringLiteral("The file could not be mapped: %1").arg(ToQString(job->map.outcome.openError));
   }
   grid_.reset();
   OutlineCurrentRow();
@@ -368,7 +366,7 @@ void MapPane::Paint(QPainter& painter, const QSize& size) const {
   line(QStringLiteral("%L1 bytes, %L2 a cell").arg(map.size).arg(grid.bytesPerCell), 0, nullptr, false);
   for (std::size_t kind = 0; kind < kMapKindCount; ++kind) {
     if (map.totals[kind] == 0) continue;
-    line(Text(MapKindName(static_cast<MapKind>(kind))), map.totals[kind], &kKindColours[kind],
+    line(ToQString(MapKindName(static_cast<MapKind>(kind))), map.totals[kind], &kKindColours[kind],
          Hatched(static_cast<MapKind>(kind)));
   }
   if (map.overlapBytes > 0) line(QStringLiteral("overlaps"), map.overlapBytes, &kOverlapColour, false);
@@ -409,10 +407,10 @@ QString MapPane::ToolTipAt(const QPoint& point) const {
   // "values: ImageDescription (IFD0)", then where it lies and what points to it.
   std::string label = map.Label(range);
   if (range.orphaned && range.kind != MapKind::kOrphanDirectory) label += " (orphaned)";
-  QString text = Text(MapKindName(range.kind));
+  QString text = ToQString(MapKindName(range.kind));
   if (!label.empty()) text += QStringLiteral(": ") + QString::fromStdString(label);
   if (const std::string_view path = map.DirectoryPath(range); !path.empty()) {
-    text += QStringLiteral(" (%1)").arg(Text(path));
+    text += QStringLiteral(" (%1)").arg(ToQString(path));
   }
   text += QStringLiteral("\n%1-%2, %L3 bytes").arg(Hex(range.start), Hex(range.End() - 1)).arg(range.length);
   if (range.from != kNoAddress) text += QStringLiteral("\nPointed to from %1").arg(Hex(range.from));
@@ -426,10 +424,10 @@ QString MapPane::ToolTipAt(const QPoint& point) const {
     if (overlap.start >= cellEnd || overlap.start + overlap.length <= cellStart) continue;
     const MapRange& first = map.ranges[overlap.first];
     const MapRange& second = map.ranges[overlap.second];
-    text +=
-        QStringLiteral("\nOverlap %1-%2: %3 from %4 and %5 from %6")
-            .arg(Hex(overlap.start), Hex(overlap.start + overlap.length - 1), Text(MapKindName(first.kind)),
-                 Hex(first.start), Text(MapKindName(second.kind)), Hex(second.start));
+    text += QStringLiteral("\nOverlap %1-%2: %3 from %4 and %5 from %6")
+                .arg(Hex(overlap.start), Hex(overlap.start + overlap.length - 1),
+                     ToQString(MapKindName(first.kind)), Hex(first.start),
+                     ToQString(MapKindName(second.kind)), Hex(second.start));
     break;
   }
   return text;

@@ -6,6 +6,7 @@
 
 #include "app/listing_model.h"
 #include "app/problems_pane.h"
+#include "app/qt_text.h"
 #include "check/check.h"
 #include "listing/text_forms.h"
 
@@ -71,7 +72,7 @@ void StructurePane::Rebuild() {
       // The count row keeps its count only as its Value text.
       if (facts.kind == RowKind::kEntryCount) {
         const std::string_view count = store.Cell(*row, kValue);
-        node->setText(1, QString::fromUtf8(count.data(), static_cast<qsizetype>(count.size())));
+        node->setText(1, ToQString(count));
       }
       node->setData(0, kRowRole, QVariant::fromValue(*row));
     }

@@ -31,6 +31,7 @@
 #include "app/map_pane.h"
 #include "app/menu_bar.h"
 #include "app/problems_pane.h"
+#include "app/qt_text.h"
 #include "app/row_bytes.h"
 #include "app/saved_listing.h"
 #include "app/structure_pane.h"
@@ -564,8 +565,7 @@ bool WinList::EditCopy_Action() {
     RestoreFocus();
     return true;
   }
-  QGuiApplication::clipboard()->setText(
-      QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
+  QGuiApplication::clipboard()->setText(ToQString(*text));
   return true;
 }
 
