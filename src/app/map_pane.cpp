@@ -67,13 +67,27 @@ void FillCell(QPainter& painter, const QRect& rect, const QColor& colour, bool h
   painter.drawLine(rect.bottomLeft(), rect.topRight());
 }
 
+// The ranges of map that a field points to, by that field's address.
+std::vector<std::uint32_t> RangesByFrom(const ByteMap& map) {
+  std::vector<std::uint32_t> byFrom;
+  for (std::size_t i = 0; i < map.ranges.size(); ++i) {
+    if (map.ranges[i].from != kNoAddress) byFrom.push_back(static_cast<std::uint32_t>(i));
+  }
+  std::sort(byFrom.begin(), byFrom.end(), [&ranges = map.ranges](std::uint32_t a, std::uint32_t b) {
+    return ranges[a].from < ranges[b].from;
+  });
+  return byFrom;
+}
+
 }  // namespace
 
-// What the mapping thread works on: the path it maps and the map it makes.
-// Shared with the thread, so that a pane that goes first leaves it valid.
+// What the mapping thread works on: the path it maps, the map it makes and
+// the map's ranges by the address that points to them. Shared with the
+// thread, so that a pane that goes first leaves it valid.
 struct MapPane::Job {
   std::string path;
   ByteMap map;
+  std::vector<std::uint32_t> byFrom;
 };
 
 MapPane::MapPane(const ListingModel& model, const QItemSelectionModel& selection, QWidget* parent)
@@ -99,6 +113,7 @@ void MapPane::SetFile(const QString& path) {
   path_ = path;
   stale_ = true;
   map_.reset();
+  byFrom_.clear();
   grid_.reset();
   failure_.clear();
   outlined_.clear();
@@ -119,7 +134,10 @@ void MapPane::StartMapping() {
   remapLater_ = false;
   job_ = std::make_shared<Job>();
   job_->path = QFile::encodeName(path_).toStdString();
-  thread_ = QThread::create([job = job_] { job->map = MapTIFF(job->path); });
+  thread_ = QThread::create([job = job_] {
+    job->map = MapTIFF(job->path);
+    job->byFrom = RangesByFrom(job->map);
+  });
   connect(thread_, &QThread::finished, this, &MapPane::MappingDone);
   connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
   // A map still in the making when the program ends is waited for, so that
@@ -140,6 +158,7 @@ void MapPane::MappingDone() {
   }
   if (job->map.outcome.opened) {
     map_ = std::make_unique<const ByteMap>(std::move(job->map));
+    byFrom_ = std::move(job->byFrom);
   } else {
     failure_ = QStringLiteral("The file could not be mapped: %1").arg(ToQString(job->map.outcome.openError));
   }
@@ -511,12 +530,16 @@ void MapPane::OutlineCurrentRow() {
       if (bytes.values && bytes.values->length > 0) {
         outlined_.emplace_back(bytes.values->start, bytes.values->start + bytes.values->length);
       }
-      // What the row points to: its directories, strips, tiles, data.
-      for (const MapRange& range : map_->ranges) {
-        if (range.from != kNoAddress && range.from >= bytes.address && range.from < end) {
-          outlined_.emplace_back(range.start, range.End());
-        }
-      }
+      // What the row points to: its directories, strips, tiles, data; the
+      // ranges whose offset lies in the row's bytes, in the map's order.
+      const std::vector<MapRange>& ranges = map_->ranges;
+      auto pointer = std::lower_bound(
+          byFrom_.begin(), byFrom_.end(), bytes.address,
+          [&ranges](std::uint32_t i, std::uint64_t address) { return ranges[i].from < address; });
+      std::vector<std::uint32_t> pointed;
+      for (; pointer != byFrom_.end() && ranges[*pointer].from < end; ++pointer) pointed.push_back(*pointer);
+      std::sort(pointed.begin(), pointed.end());
+      for (const std::uint32_t i : pointed) outlined_.emplace_back(ranges[i].start, ranges[i].End());
     }
   }
   update();

@@ -232,7 +232,10 @@ class MapTest : public QObject {
     QVERIFY(values != 0);
     // Just left of the first cell of the description's values, where the frame runs.
     const QPoint frame = At(*window, values) - QPoint(MapPane::kCellSize / 2, 0);
-    const auto dark = [&] { return window->Map()->grab().toImage().pixelColor(frame).lightness() < 80; };
+    const auto darkAt = [&](const QPoint& point) {
+      return window->Map()->grab().toImage().pixelColor(point).lightness() < 80;
+    };
+    const auto dark = [&] { return darkAt(frame); };
     window->SelectRow(RowOfTag(*window, "256"));
     QVERIFY(!dark());
     window->SelectRow(RowOfTag(*window, "270"));
@@ -240,6 +243,19 @@ class MapTest : public QObject {
     // The entry's own bytes too.
     QVERIFY(window->Map()->grab().toImage().pixelColor(At(*window, places.ifd + 2 + 2 * 12) -
                                                        QPoint(MapPane::kCellSize / 2, 0)) != Qt::white);
+    // And what a row points to: the header's first IFD offset, the directory.
+    const QPoint directory = At(*window, places.ifd) - QPoint(MapPane::kCellSize / 2, 0);
+    QVERIFY(!darkAt(directory));
+    int firstIfdOffset = -1;
+    for (int row = 0; row < window->Model().rowCount(); ++row) {
+      if (window->Model().Store().Facts(static_cast<std::size_t>(row)).kind == RowKind::kFirstIfdOffset) {
+        firstIfdOffset = row;
+      }
+    }
+    QVERIFY(firstIfdOffset >= 0);
+    window->SelectRow(firstIfdOffset);
+    QVERIFY(darkAt(directory));
+    QVERIFY(!dark());
   }
 
   void reloadMakesTheMapAgain() {
