@@ -10,7 +10,6 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QThread>
 #include <QToolTip>
 #if QUORRIN_HAVE_SVG
@@ -24,6 +23,7 @@
 #include "app/listing_model.h"
 #include "app/qt_text.h"
 #include "app/row_bytes.h"
+#include "app/saved_listing.h"
 #include "listing/byte_map_text.h"
 #include "listing/text_forms.h"
 
@@ -198,6 +198,12 @@ bool MapPane::Export(const QString& path, QString& reason) const {
   }
   const QString suffix = QFileInfo(path).suffix().toLower();
   const QSize size = PictureSize();
+  // The picture (PNG or SVG) is drawn into a buffer, or the map made into
+  // text; either is then saved in one go.
+  QBuffer picture;
+  picture.open(QIODevice::WriteOnly);
+  std::string text;
+  const bool asText = suffix != QStringLiteral("png") && suffix != QStringLiteral("svg");
   if (suffix == QStringLiteral("png")) {
     QImage image(size, QImage::Format_RGB32);
     {
@@ -205,47 +211,33 @@ bool MapPane::Export(const QString& path, QString& reason) const {
       painter.setFont(font());
       Paint(painter, size);
     }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit()) return true;
-    reason = file.errorString();
-    return false;
-  }
-  if (suffix == QStringLiteral("svg")) {
+    if (!image.save(&picture, "PNG")) {
+      reason = picture.errorString();
+      return false;
+    }
+  } else if (suffix == QStringLiteral("svg")) {
 #if QUORRIN_HAVE_SVG
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
+    generator.setOutputDevice(&picture);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
     generator.setTitle(QString::fromStdString(map_->title));
-    {
-      QPainter painter(&generator);
-      painter.setFont(font());
-      Paint(painter, size);
-    }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(buffer.data()) == buffer.data().size() &&
-        file.commit()) {
-      return true;
-    }
-    reason = file.errorString();
-    return false;
+    QPainter painter(&generator);
+    painter.setFont(font());
+    Paint(painter, size);
 #else
     reason = QStringLiteral("this build of the program cannot write SVG");
     return false;
 #endif
+  } else {
+    // Any other name: the map as text, as quorrin-list --map prints it.
+    text = ByteMapText(*map_, TextFormat::kTsv);
   }
-  // Any other name: the map as text, as quorrin-list --map prints it.
-  const std::string text = ByteMapText(*map_, TextFormat::kTsv);
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) &&
-      file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-      file.commit()) {
-    return true;
-  }
-  reason = file.errorString();
-  return false;
+  const QByteArray& drawn = picture.data();
+  return SaveBytes(path,
+                   asText ? std::string_view(text)
+                          : std::string_view(drawn.constData(), static_cast<std::size_t>(drawn.size())),
+                   reason);
 }
 
 QRect MapPane::Grid::CellRect(std::size_t cell) const {

@@ -318,14 +318,26 @@ class MapTest : public QObject {
     }
   }
 
+  void exportThatCannotWriteSaysWhy_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("PNG") << "m.png";
+#if QUORRIN_HAVE_SVG
+    QTest::newRow("SVG") << "m.svg";
+#endif
+    QTest::newRow("text") << "m.txt";
+  }
   void exportThatCannotWriteSaysWhy() {
+    QFETCH(QString, name);
     Places places;
     const auto window = Listed(MappedFile(places));
-    dialogs_.saveAnswers = {dir_.filePath("no such folder/m.png")};
+    const QString target = dir_.filePath("no such folder/" + name);
+    dialogs_.saveAnswers = {target};
     FindMenuItem(*window->MenuBar1(), "FileExportMap")->trigger();
     QCOMPARE(dialogs_.messages.size(), std::size_t{1});
     QVERIFY2(dialogs_.messages[0].text.startsWith("The map could not be saved to"),
              qPrintable(dialogs_.messages[0].text));
+    QVERIFY2(!dialogs_.messages[0].text.endsWith(": "), qPrintable(dialogs_.messages[0].text));  // with why
+    QVERIFY(!QFile::exists(target));
     // A cancelled dialog writes nothing and says nothing.
     FindMenuItem(*window->MenuBar1(), "FileExportMap")->trigger();
     QCOMPARE(dialogs_.messages.size(), std::size_t{1});
