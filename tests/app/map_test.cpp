@@ -56,11 +56,8 @@ class MapTest : public QObject {
   FakeDialogs dialogs_;
 
   std::unique_ptr<WinList> Listed(const std::vector<std::uint8_t>& bytes, const QString& name = "map.tif") {
-    auto window = KeptWindow(dialogs_);
-    window->SetListFile(WriteTestFile(dir_, name, bytes));
+    auto window = ShownListing(dialogs_, WriteTestFile(dir_, name, bytes));
     window->resize(900, 700);
-    window->show();
-    window->ListTIFF();
     return window;
   }
   // Shows the map and waits for it.
