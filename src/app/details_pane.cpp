@@ -15,6 +15,7 @@
 #include "app/entry_values.h"
 #include "app/list_view.h"
 #include "app/listing_model.h"
+#include "app/qt_text.h"
 #include "app/row_bytes.h"
 #include "check/check.h"
 #include "listing/text_forms.h"
@@ -174,7 +175,7 @@ void DetailsPane::Refresh() {
   }
   if (findings_ != nullptr) text += RowFindingsText(*findings_, store.Facts(row));
   goToButton_->setEnabled(file_ != nullptr && bytes.target.has_value());
-  text_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  text_->setPlainText(ToQString(text));
 }
 
 }  // namespace quorrin

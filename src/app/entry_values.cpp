@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/row_bytes.h"
 #include "listing/ifd_entry.h"
+#include "listing/position_stack.h"
 #include "listing/read_tag.h"
 #include "listing/readers.h"
 #include "listing/text_forms.h"
@@ -37,14 +39,6 @@ tags::LaterNameTable LaterTableOf(const DirectoryFacts* directory) {
   if (last == "Exif") return tags::LaterNameTable::kExif;
   if (last.starts_with("IFD") || last.starts_with("SubIFD")) return tags::LaterNameTable::kMain;
   return tags::LaterNameTable::kNone;
-}
-
-// Reads size bytes at offset.
-std::vector<std::uint8_t> ReadValueBytes(ReadFile& file, std::uint64_t offset, std::size_t size) {
-  std::vector<std::uint8_t> bytes(size);
-  file.SetPosition(offset);
-  file.ReadBytes(bytes.data(), bytes.size());
-  return bytes;
 }
 
 void AppendIndex(std::string& out, std::uint64_t index) {
@@ -85,8 +79,7 @@ void AppendValueLines(std::string& out, const ReadFile& file, std::uint16_t fiel
         AppendIndex(out, line);
         for (std::uint64_t i = line; i < std::min(values, line + kBytesPerLine); ++i) {
           out += ' ';
-          AppendHexText(out, data[i] >> 4);
-          AppendHexText(out, data[i] & 0xFU);
+          AppendByte(out, data[i]);
         }
         out += '\n';
       }
@@ -139,19 +132,12 @@ std::string EntryValuesText(const RowStore& rows, std::size_t row, ReadFile& fil
 
   // The entry read again as the listing read it, in its directory's byte
   // order; the stream's position and byte order are kept.
-  const std::uint64_t position = file.Position();
-  const bool fileLittleEndian = file.LittleEndian();
+  PositionStack positions;
+  const SavedPosition saved(positions, file, facts.start);
   file.SetLittleEndian(littleEndian);
-  file.SetPosition(facts.start);
   IfdEntry entry;
   entry.Base = directory != nullptr ? directory->base : 0;
-  const bool unreadable = ReadTag(file, entry, bigTiff ? Layout::kBigTiff : Layout::kClassic, false);
-  const auto restore = [&] {
-    file.SetLittleEndian(fileLittleEndian);
-    file.SetPosition(position);
-  };
-  if (unreadable) {
-    restore();
+  if (ReadTag(file, entry, bigTiff ? Layout::kBigTiff : Layout::kClassic, false)) {
     return "The entry runs past the end of the file.\n";
   }
   const auto fieldType = static_cast<std::uint16_t>(entry.FieldType);
@@ -165,7 +151,6 @@ std::string EntryValuesText(const RowStore& rows, std::size_t row, ReadFile& fil
   }
   const std::uint64_t size = FieldTypeSize(fieldType);
   if (size == 0) {
-    restore();
     text += "The values are not decoded: the type is not known.\n";
     return text;
   }
@@ -181,7 +166,7 @@ std::string EntryValuesText(const RowStore& rows, std::size_t row, ReadFile& fil
   const std::uint64_t read = std::min(shown, inFile);
   std::vector<std::uint8_t> bytes;
   if (outside) {
-    bytes = ReadValueBytes(file, start, static_cast<std::size_t>(read * size));
+    bytes = ReadAt(file, start, static_cast<std::size_t>(read * size));
   } else {
     bytes.assign(entry.Field.begin(), entry.Field.begin() + static_cast<std::ptrdiff_t>(read * size));
   }
@@ -195,7 +180,6 @@ std::string EntryValuesText(const RowStore& rows, std::size_t row, ReadFile& fil
       text += '\n';
     }
   }
-  restore();
 
   if (read < shown) {
     text += "The values from [" + std::to_string(read) + "] on, " + std::to_string(count - read) +

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "app/qt_text.h"
+
 namespace quorrin {
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 QString Patterns(std::initializer_list<std::string_view> extensionLists) {
   QStringList patterns;
   for (const std::string_view list : extensionLists) {
-    const QString extensions = QString::fromUtf8(list.data(), static_cast<qsizetype>(list.size()));
+    const QString extensions = ToQString(list);
     for (const QString& extension : extensions.split(u';', Qt::SkipEmptyParts)) {
       patterns << u'*' + extension.toLower() << u'*' + extension.toUpper();
     }
@@ -19,8 +21,7 @@ QString Patterns(std::initializer_list<std::string_view> extensionLists) {
 }
 
 QString Entry(std::string_view description, const QString& patterns) {
-  return QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size())) +
-         QStringLiteral(" (") + patterns + u')';
+  return ToQString(description) + QStringLiteral(" (") + patterns + u')';
 }
 
 const QString kAllFiles = QStringLiteral("All files (*)");

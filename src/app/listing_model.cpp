@@ -4,16 +4,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/qt_text.h"
 #include "app/row_bytes.h"
 #include "listing/listing_text.h"
 
 namespace quorrin {
 
 namespace {
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

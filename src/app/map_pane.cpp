@@ -10,7 +10,6 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QThread>
 #include <QToolTip>
 #if QUORRIN_HAVE_SVG
@@ -22,7 +21,9 @@
 #include <string>
 
 #include "app/listing_model.h"
+#include "app/qt_text.h"
 #include "app/row_bytes.h"
+#include "app/saved_listing.h"
 #include "listing/byte_map_text.h"
 #include "listing/text_forms.h"
 
@@ -56,9 +57,6 @@ static_assert(std::size(kKindColours) == kMapKindCount, "a colour for every kind
 
 bool Hatched(MapKind kind) { return kind == MapKind::kUnused || kind == MapKind::kTrailing; }
 
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 QString Hex(std::uint64_t value) { return QString::fromStdString(HexText(value)); }
 
 // A swatch or cell: its colour, hatched where nothing points to the bytes.
@@ -69,13 +67,27 @@ void FillCell(QPainter& painter, const QRect& rect, const QColor& colour, bool h
   painter.drawLine(rect.bottomLeft(), rect.topRight());
 }
 
+// The ranges of map that a field points to, by that field's address.
+std::vector<std::uint32_t> RangesByFrom(const ByteMap& map) {
+  std::vector<std::uint32_t> byFrom;
+  for (std::size_t i = 0; i < map.ranges.size(); ++i) {
+    if (map.ranges[i].from != kNoAddress) byFrom.push_back(static_cast<std::uint32_t>(i));
+  }
+  std::sort(byFrom.begin(), byFrom.end(), [&ranges = map.ranges](std::uint32_t a, std::uint32_t b) {
+    return ranges[a].from < ranges[b].from;
+  });
+  return byFrom;
+}
+
 }  // namespace
 
-// What the mapping thread works on: the path it maps and the map it makes.
-// Shared with the thread, so that a pane that goes first leaves it valid.
+// What the mapping thread works on: the path it maps, the map it makes and
+// the map's ranges by the address that points to them. Shared with the
+// thread, so that a pane that goes first leaves it valid.
 struct MapPane::Job {
   std::string path;
   ByteMap map;
+  std::vector<std::uint32_t> byFrom;
 };
 
 MapPane::MapPane(const ListingModel& model, const QItemSelectionModel& selection, QWidget* parent)
@@ -101,6 +113,7 @@ void MapPane::SetFile(const QString& path) {
   path_ = path;
   stale_ = true;
   map_.reset();
+  byFrom_.clear();
   grid_.reset();
   failure_.clear();
   outlined_.clear();
@@ -121,7 +134,10 @@ void MapPane::StartMapping() {
   remapLater_ = false;
   job_ = std::make_shared<Job>();
   job_->path = QFile::encodeName(path_).toStdString();
-  thread_ = QThread::create([job = job_] { job->map = MapTIFF(job->path); });
+  thread_ = QThread::create([job = job_] {
+    job->map = MapTIFF(job->path);
+    job->byFrom = RangesByFrom(job->map);
+  });
   connect(thread_, &QThread::finished, this, &MapPane::MappingDone);
   connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
   // A map still in the making when the program ends is waited for, so that
@@ -142,8 +158,9 @@ void MapPane::MappingDone() {
   }
   if (job->map.outcome.opened) {
     map_ = std::make_unique<const ByteMap>(std::move(job->map));
+    byFrom_ = std::move(job->byFrom);
   } else {
-    failure_ = QStringLiteral("The file could not be mapped: %1").arg(Text(job->map.outcome.openError));
+    failure_ = QStringLiteral("The file could not be mapped: %1").arg(ToQString(job->map.outcome.openError));
   }
   grid_.reset();
   OutlineCurrentRow();
@@ -181,6 +198,12 @@ bool MapPane::Export(const QString& path, QString& reason) const {
   }
   const QString suffix = QFileInfo(path).suffix().toLower();
   const QSize size = PictureSize();
+  // The picture (PNG or SVG) is drawn into a buffer, or the map made into
+  // text; either is then saved in one go.
+  QBuffer picture;
+  picture.open(QIODevice::WriteOnly);
+  std::string text;
+  const bool asText = suffix != QStringLiteral("png") && suffix != QStringLiteral("svg");
   if (suffix == QStringLiteral("png")) {
     QImage image(size, QImage::Format_RGB32);
     {
@@ -188,47 +211,33 @@ bool MapPane::Export(const QString& path, QString& reason) const {
       painter.setFont(font());
       Paint(painter, size);
     }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit()) return true;
-    reason = file.errorString();
-    return false;
-  }
-  if (suffix == QStringLiteral("svg")) {
+    if (!image.save(&picture, "PNG")) {
+      reason = picture.errorString();
+      return false;
+    }
+  } else if (suffix == QStringLiteral("svg")) {
 #if QUORRIN_HAVE_SVG
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
+    generator.setOutputDevice(&picture);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
     generator.setTitle(QString::fromStdString(map_->title));
-    {
-      QPainter painter(&generator);
-      painter.setFont(font());
-      Paint(painter, size);
-    }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(buffer.data()) == buffer.data().size() &&
-        file.commit()) {
-      return true;
-    }
-    reason = file.errorString();
-    return false;
+    QPainter painter(&generator);
+    painter.setFont(font());
+    Paint(painter, size);
 #else
     reason = QStringLiteral("this build of the program cannot write SVG");
     return false;
 #endif
+  } else {
+    // Any other name: the map as text, as quorrin-list --map prints it.
+    text = ByteMapText(*map_, TextFormat::kTsv);
   }
-  // Any other name: the map as text, as quorrin-list --map prints it.
-  const std::string text = ByteMapText(*map_, TextFormat::kTsv);
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) &&
-      file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-      file.commit()) {
-    return true;
-  }
-  reason = file.errorString();
-  return false;
+  const QByteArray& drawn = picture.data();
+  return SaveBytes(path,
+                   asText ? std::string_view(text)
+                          : std::string_view(drawn.constData(), static_cast<std::size_t>(drawn.size())),
+                   reason);
 }
 
 QRect MapPane::Grid::CellRect(std::size_t cell) const {
@@ -368,7 +377,7 @@ void MapPane::Paint(QPainter& painter, const QSize& size) const {
   line(QStringLiteral("%L1 bytes, %L2 a cell").arg(map.size).arg(grid.bytesPerCell), 0, nullptr, false);
   for (std::size_t kind = 0; kind < kMapKindCount; ++kind) {
     if (map.totals[kind] == 0) continue;
-    line(Text(MapKindName(static_cast<MapKind>(kind))), map.totals[kind], &kKindColours[kind],
+    line(ToQString(MapKindName(static_cast<MapKind>(kind))), map.totals[kind], &kKindColours[kind],
          Hatched(static_cast<MapKind>(kind)));
   }
   if (map.overlapBytes > 0) line(QStringLiteral("overlaps"), map.overlapBytes, &kOverlapColour, false);
@@ -409,10 +418,10 @@ QString MapPane::ToolTipAt(const QPoint& point) const {
   // "values: ImageDescription (IFD0)", then where it lies and what points to it.
   std::string label = map.Label(range);
   if (range.orphaned && range.kind != MapKind::kOrphanDirectory) label += " (orphaned)";
-  QString text = Text(MapKindName(range.kind));
+  QString text = ToQString(MapKindName(range.kind));
   if (!label.empty()) text += QStringLiteral(": ") + QString::fromStdString(label);
   if (const std::string_view path = map.DirectoryPath(range); !path.empty()) {
-    text += QStringLiteral(" (%1)").arg(Text(path));
+    text += QStringLiteral(" (%1)").arg(ToQString(path));
   }
   text += QStringLiteral("\n%1-%2, %L3 bytes").arg(Hex(range.start), Hex(range.End() - 1)).arg(range.length);
   if (range.from != kNoAddress) text += QStringLiteral("\nPointed to from %1").arg(Hex(range.from));
@@ -426,10 +435,10 @@ QString MapPane::ToolTipAt(const QPoint& point) const {
     if (overlap.start >= cellEnd || overlap.start + overlap.length <= cellStart) continue;
     const MapRange& first = map.ranges[overlap.first];
     const MapRange& second = map.ranges[overlap.second];
-    text +=
-        QStringLiteral("\nOverlap %1-%2: %3 from %4 and %5 from %6")
-            .arg(Hex(overlap.start), Hex(overlap.start + overlap.length - 1), Text(MapKindName(first.kind)),
-                 Hex(first.start), Text(MapKindName(second.kind)), Hex(second.start));
+    text += QStringLiteral("\nOverlap %1-%2: %3 from %4 and %5 from %6")
+                .arg(Hex(overlap.start), Hex(overlap.start + overlap.length - 1),
+                     ToQString(MapKindName(first.kind)), Hex(first.start),
+                     ToQString(MapKindName(second.kind)), Hex(second.start));
     break;
   }
   return text;
@@ -513,12 +522,16 @@ void MapPane::OutlineCurrentRow() {
       if (bytes.values && bytes.values->length > 0) {
         outlined_.emplace_back(bytes.values->start, bytes.values->start + bytes.values->length);
       }
-      // What the row points to: its directories, strips, tiles, data.
-      for (const MapRange& range : map_->ranges) {
-        if (range.from != kNoAddress && range.from >= bytes.address && range.from < end) {
-          outlined_.emplace_back(range.start, range.End());
-        }
-      }
+      // What the row points to: its directories, strips, tiles, data; the
+      // ranges whose offset lies in the row's bytes, in the map's order.
+      const std::vector<MapRange>& ranges = map_->ranges;
+      auto pointer = std::lower_bound(
+          byFrom_.begin(), byFrom_.end(), bytes.address,
+          [&ranges](std::uint32_t i, std::uint64_t address) { return ranges[i].from < address; });
+      std::vector<std::uint32_t> pointed;
+      for (; pointer != byFrom_.end() && ranges[*pointer].from < end; ++pointer) pointed.push_back(*pointer);
+      std::sort(pointed.begin(), pointed.end());
+      for (const std::uint32_t i : pointed) outlined_.emplace_back(ranges[i].start, ranges[i].End());
     }
   }
   update();

@@ -134,6 +134,10 @@ class MapPane : public QWidget {
   struct Job;
   std::shared_ptr<Job> job_;
   std::unique_ptr<const ByteMap> map_;
+  // The map's ranges that some field points to (indices into map_->ranges),
+  // by the address of that field: what a row points to is found without
+  // going through every range.
+  std::vector<std::uint32_t> byFrom_;
   QString failure_;
   mutable std::optional<Grid> grid_;  // the pane's, for its size
   std::vector<std::pair<std::uint64_t, std::uint64_t>> outlined_;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "app/qt_text.h"
 #include "listing/text_forms.h"
 
 namespace quorrin {
@@ -22,6 +23,8 @@ QString Counted(std::size_t count, const char* one, const char* many) {
   return QStringLiteral("%L1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
 }
 
+}  // namespace
+
 QIcon SeverityIcon(check::Severity severity) {
   QStyle* style = QApplication::style();
   switch (severity) {
@@ -34,12 +37,6 @@ QIcon SeverityIcon(check::Severity severity) {
   }
   return style->standardIcon(QStyle::SP_MessageBoxInformation);
 }
-
-QString FromStd(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 ProblemsPane::ProblemsPane(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ProblemsPane"));
@@ -182,14 +179,15 @@ void ProblemsPane::ShowReport() {
   for (const check::Finding& finding : report_->findings) {
     auto* item = new QTreeWidgetItem;
     item->setIcon(0, SeverityIcon(finding.severity));
-    item->setText(0, FromStd(check::SeverityName(finding.severity)));
+    item->setText(0, ToQString(check::SeverityName(finding.severity)));
     item->setText(1, QString::fromStdString(HexText(finding.address)));
     item->setText(
-        2, QString::fromStdString(finding.message) + QStringLiteral(" [") + FromStd(finding.code) + u']');
+        2, QString::fromStdString(finding.message) + QStringLiteral(" [") + ToQString(finding.code) + u']');
     // The message is often cut off in its column: the tooltip holds it whole, with where it lies.
     const QString where =
         finding.directory.empty() ? QStringLiteral("the file") : QString::fromStdString(finding.directory);
-    item->setToolTip(2, item->text(2) + u'\n' + FromStd(finding.reference) + QStringLiteral("; in ") + where);
+    item->setToolTip(2,
+                     item->text(2) + u'\n' + ToQString(finding.reference) + QStringLiteral("; in ") + where);
     item->setData(0, kAddressRole, QVariant::fromValue(finding.address));
     item->setData(0, kLengthRole, QVariant::fromValue(finding.length));
     items.push_back(item);

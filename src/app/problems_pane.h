@@ -7,6 +7,7 @@
 // the pane waits for its thread only when it goes. Choosing a finding asks
 // for its bytes by a signal.
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 #include <atomic>
@@ -22,6 +23,9 @@ class QThread;
 class QTreeWidget;
 
 namespace quorrin {
+
+// The style's icon of a severity: critical, warning or information.
+QIcon SeverityIcon(check::Severity severity);
 
 class ProblemsPane : public QWidget {
   Q_OBJECT

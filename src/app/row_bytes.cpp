@@ -13,25 +13,9 @@ namespace {
 
 constexpr int kBytesPerDumpLine = 16;
 
-// Reads size bytes at offset, keeping the stream's position.
-std::vector<std::uint8_t> ReadAt(ReadFile& file, std::uint64_t offset, std::size_t size) {
-  std::vector<std::uint8_t> bytes(size);
-  const std::uint64_t position = file.Position();
-  file.SetPosition(offset);
-  file.ReadBytes(bytes.data(), bytes.size());
-  file.SetPosition(position);
-  return bytes;
-}
-
 // How many of size bytes at offset lie within the file.
 std::uint64_t PresentBytes(const ReadFile& file, std::uint64_t offset, std::uint64_t size) {
   return std::min(size, file.BytesFrom(offset));
-}
-
-void AppendByte(std::string& out, std::uint8_t byte) {
-  constexpr const char* kDigits = "0123456789ABCDEF";
-  out += kDigits[byte >> 4];
-  out += kDigits[byte & 0xF];
 }
 
 // "49 49", with "--" for bytes past the end of the file.
@@ -74,6 +58,21 @@ RowBytes::Kind KindOf(RowKind kind) {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> ReadAt(ReadFile& file, std::uint64_t offset, std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  const std::uint64_t position = file.Position();
+  file.SetPosition(offset);
+  file.ReadBytes(bytes.data(), bytes.size());
+  file.SetPosition(position);
+  return bytes;
+}
+
+void AppendByte(std::string& out, std::uint8_t byte) {
+  constexpr const char* kDigits = "0123456789ABCDEF";
+  out += kDigits[byte >> 4];
+  out += kDigits[byte & 0xF];
+}
 
 RowBytes DescribeRow(const RowStore& rows, std::size_t row) {
   RowBytes described;

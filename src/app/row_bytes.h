@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/listing_row.h"
 #include "listing/read_file.h"
@@ -52,6 +53,12 @@ inline constexpr std::uint64_t kDumpBytes = 256;
 // Why a Tag cell is red: "Tag 272 is not greater than the tag before it, 305."
 // or "Tag 272 repeats the entry at 5C.".
 std::string BadTagText(const BadTagNote& note);
+
+// Reads size bytes at offset, keeping the stream's position.
+std::vector<std::uint8_t> ReadAt(ReadFile& file, std::uint64_t offset, std::size_t size);
+
+// A byte as two upper-case hexadecimal digits: "4D".
+void AppendByte(std::string& out, std::uint8_t byte);
 
 // Parses upper- or lower-case hexadecimal without prefix; empty or invalid: nothing.
 std::optional<std::uint64_t> ParseHex(std::string_view text);

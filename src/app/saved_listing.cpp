@@ -14,17 +14,23 @@ namespace {
 // The saved text goes to the file in pieces of about this size.
 constexpr std::size_t kSaveChunkBytes = 1 << 20;
 
-// Writes all of text and empties it; a short write is retried, so that a full
-// disk ends in an error with its reason.
-bool WriteOut(QSaveFile& file, std::string& text) {
-  const char* rest = text.data();
-  auto left = static_cast<qint64>(text.size());
+// Writes all of bytes; a short write is retried, so that a full disk ends in
+// an error with its reason.
+bool WriteOut(QSaveFile& file, std::string_view bytes) {
+  const char* rest = bytes.data();
+  auto left = static_cast<qint64>(bytes.size());
   while (left > 0) {
     const qint64 written = file.write(rest, left);
     if (written <= 0) return false;
     rest += written;
     left -= written;
   }
+  return true;
+}
+
+// Writes all of text and empties it.
+bool WriteOut(QSaveFile& file, std::string& text) {
+  if (!WriteOut(file, std::string_view(text))) return false;
   text.clear();
   return true;
 }
@@ -50,6 +56,17 @@ bool SaveListing(const ListingModel& model, const QString& title, const QString&
     return true;
   }
   // The temporary file goes; a file already at path stays as it was.
+  reason = file.errorString();
+  file.cancelWriting();
+  return false;
+}
+
+bool SaveBytes(const QString& path, std::string_view bytes, QString& reason) {
+  QSaveFile file(path);
+  // Unbuffered, as for the listing: a failed flush on commit is reported.
+  if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && WriteOut(file, bytes) && file.commit()) {
+    return true;
+  }
   reason = file.errorString();
   file.cancelWriting();
   return false;

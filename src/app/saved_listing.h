@@ -2,6 +2,7 @@
 // The listing saved as text: what File > Save As writes.
 
 #include <QString>
+#include <string_view>
 
 namespace quorrin {
 
@@ -11,5 +12,9 @@ class ListingModel;
 // temporary file that replaces path only when complete; on failure returns
 // false with the reason.
 bool SaveListing(const ListingModel& model, const QString& title, const QString& path, QString& reason);
+
+// Writes bytes to path the same way: the file at path is replaced only once
+// all of them are written; on failure returns false with the reason.
+bool SaveBytes(const QString& path, std::string_view bytes, QString& reason);
 
 }  // namespace quorrin

@@ -1,12 +1,12 @@
 #include "app/structure_pane.h"
 
-#include <QApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QStyle>
 
 #include "app/listing_model.h"
+#include "app/problems_pane.h"
+#include "app/qt_text.h"
 #include "check/check.h"
 #include "listing/text_forms.h"
 
@@ -72,7 +72,7 @@ void StructurePane::Rebuild() {
       // The count row keeps its count only as its Value text.
       if (facts.kind == RowKind::kEntryCount) {
         const std::string_view count = store.Cell(*row, kValue);
-        node->setText(1, QString::fromUtf8(count.data(), static_cast<qsizetype>(count.size())));
+        node->setText(1, ToQString(count));
       }
       node->setData(0, kRowRole, QVariant::fromValue(*row));
     }
@@ -107,7 +107,6 @@ void StructurePane::MarkProblems() {
       if (finding.severity < marks.worst) marks.worst = finding.severity;
     }
   }
-  QStyle* style = QApplication::style();
   for (QTreeWidgetItem* node : nodes_) {
     if (node == nullptr) continue;
     const QString path = node->data(0, kPathRole).toString();
@@ -117,11 +116,7 @@ void StructurePane::MarkProblems() {
       node->setToolTip(0, path);
       continue;
     }
-    const QStyle::StandardPixmap icon =
-        found->worst == check::Severity::kError     ? QStyle::SP_MessageBoxCritical
-        : found->worst == check::Severity::kWarning ? QStyle::SP_MessageBoxWarning
-                                                    : QStyle::SP_MessageBoxInformation;
-    node->setIcon(0, style->standardIcon(icon));
+    node->setIcon(0, SeverityIcon(found->worst));
     node->setToolTip(0, path + (found->count == 1 ? QStringLiteral("\n1 problem")
                                                   : QStringLiteral("\n%L1 problems").arg(found->count)));
   }

@@ -31,6 +31,7 @@
 #include "app/map_pane.h"
 #include "app/menu_bar.h"
 #include "app/problems_pane.h"
+#include "app/qt_text.h"
 #include "app/row_bytes.h"
 #include "app/saved_listing.h"
 #include "app/structure_pane.h"
@@ -216,10 +217,7 @@ void WinList::ConnectPanes() {
   // a row in the list, or show bytes no row owns in the details pane.
   connect(runner_, &ListingRunner::Finished, mapPane_, [this] { mapPane_->SetFile(wlistfile_); });
   connect(mapPane_, &quorrin::MapPane::RowRequested, listView_, &ListView::SelectRow);
-  connect(mapPane_, &quorrin::MapPane::BytesRequested, this, [this](std::uint64_t offset) {
-    detailsPane_->ShowOffset(offset);
-    ShowDetails(true);
-  });
+  connect(mapPane_, &quorrin::MapPane::BytesRequested, this, &WinList::ShowOffsetDetails);
 
   // The check's findings: their rows, their counts, and the details of a row's findings.
   connect(problems_, &quorrin::ProblemsPane::FindingChosen, this,
@@ -241,10 +239,7 @@ void WinList::ConnectPanes() {
   updateCopy();
   connect(listView_, &ListView::CopyRequested, this, &WinList::EditCopy_Action);
   connect(listView_, &QAbstractItemView::activated, this, [this] { ShowDetails(true); });
-  connect(listView_, &ListView::OffsetNotListed, this, [this](std::uint64_t offset) {
-    detailsPane_->ShowOffset(offset);
-    ShowDetails(true);
-  });
+  connect(listView_, &ListView::OffsetNotListed, this, &WinList::ShowOffsetDetails);
 
   // The find bar and the details pane pick rows in the list.
   connect(findBar_, &quorrin::FindBar::RowFound, listView_, &ListView::SelectRow);
@@ -437,7 +432,11 @@ void WinList::ShowFinding(std::uint64_t address) {
     }
   }
   // Bytes no row stands for: a strip, values, a gap.
-  detailsPane_->ShowOffset(address);
+  ShowOffsetDetails(address);
+}
+
+void WinList::ShowOffsetDetails(std::uint64_t offset) {
+  detailsPane_->ShowOffset(offset);
   ShowDetails(true);
 }
 
@@ -457,9 +456,7 @@ bool WinList::ViewMap_Action() {
 
 bool WinList::FileExportMap_Action() {
   if (IsListing()) return true;
-  const QString suggestedName = title_ + QStringLiteral(" map.png");
-  const QString suggestedPath =
-      wlistfile_.isEmpty() ? suggestedName : QFileInfo(wlistfile_).absoluteDir().filePath(suggestedName);
+  const QString suggestedPath = SuggestedPath(title_ + QStringLiteral(" map.png"));
   const QString target = dialogs_.ChooseFileToSave(this, suggestedPath, MapExportFilter());
   RestoreFocus();
   if (target.isEmpty()) return true;
@@ -494,6 +491,10 @@ void WinList::SetBusy(bool busy) {
   if (exportMapAction_ != nullptr) exportMapAction_->setEnabled(!busy);
 }
 
+QString WinList::SuggestedPath(const QString& name) const {
+  return wlistfile_.isEmpty() ? name : QFileInfo(wlistfile_).absoluteDir().filePath(name);
+}
+
 void WinList::RestoreFocus() {
   // Without a window manager nobody gives the focus back after a dialog.
   if (!isVisible()) return;
@@ -503,9 +504,7 @@ void WinList::RestoreFocus() {
 
 bool WinList::FileSaveAs_Action() {
   if (IsListing()) return true;
-  const QString suggestedName = title_ + QStringLiteral(".txt");
-  const QString suggestedPath =
-      wlistfile_.isEmpty() ? suggestedName : QFileInfo(wlistfile_).absoluteDir().filePath(suggestedName);
+  const QString suggestedPath = SuggestedPath(title_ + QStringLiteral(".txt"));
   const QString target = dialogs_.ChooseFileToSave(this, suggestedPath, SaveDialogFilter());
   if (!target.isEmpty()) {
     QString reason;
@@ -566,8 +565,7 @@ bool WinList::EditCopy_Action() {
     RestoreFocus();
     return true;
   }
-  QGuiApplication::clipboard()->setText(
-      QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
+  QGuiApplication::clipboard()->setText(ToQString(*text));
   return true;
 }
 

@@ -193,6 +193,11 @@ class WinList : public QMainWindow {
   void WatchFile();
   void FileChangedOnDisk();
   void RestoreFocus();
+  // Where a save dialog starts: name (the title and an ending) beside the
+  // file listed, or name alone when the window lists no file.
+  QString SuggestedPath(const QString& name) const;
+  // The bytes at offset in the details pane, which opens to show them.
+  void ShowOffsetDetails(std::uint64_t offset);
   // F6, Shift+F6: the focus goes to the next (or previous) pane shown.
   void FocusNextPane(bool forward);
 

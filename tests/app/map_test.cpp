@@ -56,11 +56,8 @@ class MapTest : public QObject {
   FakeDialogs dialogs_;
 
   std::unique_ptr<WinList> Listed(const std::vector<std::uint8_t>& bytes, const QString& name = "map.tif") {
-    auto window = KeptWindow(dialogs_);
-    window->SetListFile(WriteTestFile(dir_, name, bytes));
+    auto window = ShownListing(dialogs_, WriteTestFile(dir_, name, bytes));
     window->resize(900, 700);
-    window->show();
-    window->ListTIFF();
     return window;
   }
   // Shows the map and waits for it.
@@ -232,7 +229,10 @@ class MapTest : public QObject {
     QVERIFY(values != 0);
     // Just left of the first cell of the description's values, where the frame runs.
     const QPoint frame = At(*window, values) - QPoint(MapPane::kCellSize / 2, 0);
-    const auto dark = [&] { return window->Map()->grab().toImage().pixelColor(frame).lightness() < 80; };
+    const auto darkAt = [&](const QPoint& point) {
+      return window->Map()->grab().toImage().pixelColor(point).lightness() < 80;
+    };
+    const auto dark = [&] { return darkAt(frame); };
     window->SelectRow(RowOfTag(*window, "256"));
     QVERIFY(!dark());
     window->SelectRow(RowOfTag(*window, "270"));
@@ -240,6 +240,19 @@ class MapTest : public QObject {
     // The entry's own bytes too.
     QVERIFY(window->Map()->grab().toImage().pixelColor(At(*window, places.ifd + 2 + 2 * 12) -
                                                        QPoint(MapPane::kCellSize / 2, 0)) != Qt::white);
+    // And what a row points to: the header's first IFD offset, the directory.
+    const QPoint directory = At(*window, places.ifd) - QPoint(MapPane::kCellSize / 2, 0);
+    QVERIFY(!darkAt(directory));
+    int firstIfdOffset = -1;
+    for (int row = 0; row < window->Model().rowCount(); ++row) {
+      if (window->Model().Store().Facts(static_cast<std::size_t>(row)).kind == RowKind::kFirstIfdOffset) {
+        firstIfdOffset = row;
+      }
+    }
+    QVERIFY(firstIfdOffset >= 0);
+    window->SelectRow(firstIfdOffset);
+    QVERIFY(darkAt(directory));
+    QVERIFY(!dark());
   }
 
   void reloadMakesTheMapAgain() {
@@ -302,14 +315,26 @@ class MapTest : public QObject {
     }
   }
 
+  void exportThatCannotWriteSaysWhy_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("PNG") << "m.png";
+#if QUORRIN_HAVE_SVG
+    QTest::newRow("SVG") << "m.svg";
+#endif
+    QTest::newRow("text") << "m.txt";
+  }
   void exportThatCannotWriteSaysWhy() {
+    QFETCH(QString, name);
     Places places;
     const auto window = Listed(MappedFile(places));
-    dialogs_.saveAnswers = {dir_.filePath("no such folder/m.png")};
+    const QString target = dir_.filePath("no such folder/" + name);
+    dialogs_.saveAnswers = {target};
     FindMenuItem(*window->MenuBar1(), "FileExportMap")->trigger();
     QCOMPARE(dialogs_.messages.size(), std::size_t{1});
     QVERIFY2(dialogs_.messages[0].text.startsWith("The map could not be saved to"),
              qPrintable(dialogs_.messages[0].text));
+    QVERIFY2(!dialogs_.messages[0].text.endsWith(": "), qPrintable(dialogs_.messages[0].text));  // with why
+    QVERIFY(!QFile::exists(target));
     // A cancelled dialog writes nothing and says nothing.
     FindMenuItem(*window->MenuBar1(), "FileExportMap")->trigger();
     QCOMPARE(dialogs_.messages.size(), std::size_t{1});

@@ -42,10 +42,10 @@ class MenusTest : public QObject {
   FakeDialogs dialogs_;
   std::unique_ptr<App> app_;
 
-  // Opens files through the open dialog; returns their windows.
-  std::vector<WinList*> Open(const QStringList& names) {
+  // Opens files of bytes through the open dialog; returns their windows.
+  std::vector<WinList*> Open(const QStringList& names, const std::vector<std::uint8_t>& bytes = SmallTiff()) {
     for (const QString& name : names) {
-      dialogs_.openAnswers = {WriteTestFile(dir_, name, SmallTiff())};
+      dialogs_.openAnswers = {WriteTestFile(dir_, name, bytes)};
       app_->FileOpen_Action();
     }
     return app_->Windows();
@@ -346,13 +346,9 @@ class MenusTest : public QObject {
       }
       return rows;
     };
-    std::vector<WinList*> windows;
-    for (const QString name : {"note1.tif", "note2.tif"}) {
-      dialogs_.openAnswers = {
-          WriteTestFile(dir_, name, FileWithMakerNote(true, canon.make, canon.form, noteEntries).bytes)};
-      app_->FileOpen_Action();
-    }
-    windows = app_->Windows();
+    const std::vector<std::uint8_t> withNote =
+        FileWithMakerNote(true, canon.make, canon.form, noteEntries).bytes;
+    const std::vector<WinList*> windows = Open({"note1.tif", "note2.tif"}, withNote);
     const int rowsWithout = windows[0]->Model().rowCount();
     QCOMPARE(noteRows(*windows[0]), 0);
     constexpr int kPlace = 2;  // a row above the note, where the user stays
@@ -382,10 +378,7 @@ class MenusTest : public QObject {
     QCOMPARE(noteRows(*windows[0]), 1);
 
     // A window opened later lists with the switch as it stands; switching off there lists without.
-    dialogs_.openAnswers = {
-        WriteTestFile(dir_, "note3.tif", FileWithMakerNote(true, canon.make, canon.form, noteEntries).bytes)};
-    app_->FileOpen_Action();
-    WinList* third = app_->Windows().at(2);
+    WinList* third = Open({"note3.tif"}, withNote).at(2);
     QVERIFY(FindMenuItem(*third->MenuBar1(), "ViewMakerNotes")->isChecked());
     QCOMPARE(noteRows(*third), 1);
     Trigger(third, "ViewMakerNotes");

@@ -6,8 +6,11 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 #include "app/problems_pane.h"
+#include "app/row_bytes.h"
 #include "app_test_support.h"
 #include "listing/text_forms.h"
 
@@ -62,8 +65,13 @@ class ProblemsTest : public QObject {
     QVERIFY(report.Count(check::Severity::kError) >= 2);
     QTreeWidget* list = pane->List();
     QCOMPARE(static_cast<std::size_t>(list->topLevelItemCount()), report.findings.size());
-    // Sorted by address, with the counts in the title and on the status line.
+    // Sorted by address, as the pane shows them and as the report holds
+    // them, with the counts in the title and on the status line.
     for (int i = 1; i < list->topLevelItemCount(); ++i) {
+      const std::optional<std::uint64_t> before = ParseHex(list->topLevelItem(i - 1)->text(1).toStdString());
+      const std::optional<std::uint64_t> at = ParseHex(list->topLevelItem(i)->text(1).toStdString());
+      QVERIFY(before.has_value() && at.has_value());
+      QVERIFY(*before <= *at);
       QVERIFY(report.findings[static_cast<std::size_t>(i - 1)].address <=
               report.findings[static_cast<std::size_t>(i)].address);
     }
