@@ -57,8 +57,6 @@ class MapPane : public QWidget {
   // the event loop meanwhile; nullptr when the file could not be mapped or
   // the pane went meanwhile (then the caller must touch nothing of it).
   static const ByteMap* WaitForMap(QPointer<MapPane> pane);
-  // Why the last map could not be made ("" when it was).
-  const QString& Failure() const { return failure_; }
 
   // Draws the grid and the legend into painter over a picture of size.
   void Paint(QPainter& painter, const QSize& size) const;

@@ -463,15 +463,12 @@ bool WinList::FileExportMap_Action() {
   // The map may still be in the making: the window answers meanwhile, and
   // may even close.
   const QPointer<WinList> self(this);
-  const ByteMap* map = MapPane::WaitForMap(mapPane_);
+  MapPane::WaitForMap(mapPane_);
   if (!self) return true;
+  // Export says why whenever it saves nothing, also where the map was
+  // dropped while it was awaited (the file listed again meanwhile).
   QString reason;
-  if (map == nullptr) {
-    reason = mapPane_->Failure();
-  } else {
-    mapPane_->Export(target, reason);
-  }
-  if (!reason.isEmpty()) {
+  if (!mapPane_->Export(target, reason)) {
     dialogs_.ShowMessage(this, QStringLiteral("The map could not be saved to \u201C%1\u201D: %2")
                                    .arg(QDir::toNativeSeparators(target), reason));
     RestoreFocus();
