@@ -14,8 +14,8 @@
 
 #include "bench_files.h"
 #include "check/check.h"
-#include "listing/byte_map.h"
-#include "listing/byte_map_text.h"
+#include "model/byte_map.h"
+#include "model/byte_map_text.h"
 #include "listing/dictionary.h"
 #include "listing/listing.h"
 #include "listing/listing_text.h"

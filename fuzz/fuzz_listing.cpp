@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "listing/byte_map.h"
-#include "listing/byte_map_text.h"
+#include "model/byte_map.h"
+#include "model/byte_map_text.h"
 #include "check/check.h"
 #include "listing/listing.h"
 #include "listing/listing_text.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "listing/byte_map.h"
+#include "model/byte_map.h"
 #include "listing/listing.h"
 #include "listing/listing_text.h"
 #include "listing/row_store.h"
@@ -137,18 +137,25 @@ inline std::string CheckSavedListing(std::string_view text, std::size_t rowCount
 // the file cover it without a gap, the derived kinds (a maker note's bytes
 // among them) and orphans share no
 // byte with any other range, and the lengths inside the file less the overlapping bytes
-// make the file's size; every listed overlap is the true shared range of
+// make the file's size; each kind's total is the bytes of the file its
+// ranges cover, each once, so no share passes the whole; every listed overlap is the true shared range of
 // two ranges, and no more are listed than counted.
 inline std::string CheckByteMap(const ByteMap& map) {
   std::uint64_t covered = 0;
   std::uint64_t inFile = 0;
   std::array<std::uint64_t, kMapKindCount> totals{};
+  std::array<std::uint64_t, kMapKindCount> kindCovered{};
   for (std::size_t i = 0; i < map.ranges.size(); ++i) {
     const MapRange& range = map.ranges[i];
     const std::string where = "range " + std::to_string(i) + " (" + std::string(MapKindName(range.kind)) + ")";
     if (range.length == 0) return where + " is empty";
     if (i > 0 && map.ranges[i - 1].start > range.start) return where + " is out of order";
-    totals[static_cast<std::size_t>(range.kind)] += map.InFile(range);
+    const auto kind = static_cast<std::size_t>(range.kind);
+    const std::uint64_t kindEnd = std::min(range.End(), map.size);
+    if (kindEnd > std::max(range.start, kindCovered[kind])) {
+      totals[kind] += kindEnd - std::max(range.start, kindCovered[kind]);
+      kindCovered[kind] = kindEnd;
+    }
     // Derived ranges, and orphans with what they point to, take only bytes
     // no other range claims.
     const bool exclusive = range.kind == MapKind::kUnused || range.kind == MapKind::kPad ||
@@ -170,6 +177,9 @@ inline std::string CheckByteMap(const ByteMap& map) {
            std::to_string(map.overlapBytes) + " are not the size " + std::to_string(map.size);
   }
   if (totals != map.totals) return "the totals are not those of the ranges";
+  for (const std::uint64_t total : map.totals) {
+    if (total > map.size) return "a kind's bytes pass the file's size";
+  }
   if (map.overlaps.size() > map.overlapCount) return "more overlaps listed than counted";
   if (map.overlapBytes > 0 && map.overlapCount == 0) return "overlapping bytes without an overlap";
   for (const MapOverlap& overlap : map.overlaps) {

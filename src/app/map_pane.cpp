@@ -24,7 +24,7 @@
 #include "app/qt_text.h"
 #include "app/row_bytes.h"
 #include "app/saved_listing.h"
-#include "listing/byte_map_text.h"
+#include "model/byte_map_text.h"
 #include "listing/text_forms.h"
 
 namespace quorrin {

@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-#include "listing/byte_map.h"
+#include "model/byte_map.h"
 
 class QItemSelectionModel;
 class QPainter;

@@ -12,7 +12,9 @@
 #include "listing/dictionary.h"
 #include "listing/ifd_entry.h"
 #include "listing/tag_numbers.h"
+#include "listing/tee_sink.h"
 #include "listing/text_forms.h"
+#include "model/byte_map.h"
 
 namespace quorrin::check {
 
@@ -282,24 +284,28 @@ struct Directory {
   }
 };
 
-Kind KindOfPath(std::string_view path);
-
-// A maker note's block (also a DNG's private data that holds no note) and
-// every directory inside a note.
-bool IsNoteDirectory(const DirectoryFacts& facts) {
-  return facts.note.present || KindOfPath(facts.path) == Kind::kMakerNote;
+// How the check reads a directory, from the kind the walk listed it as. A
+// maker note's directories (also a DNG's private data that holds no note)
+// are the maker's.
+Kind KindOf(const DirectoryFacts& facts) {
+  if (facts.note.present) return Kind::kMakerNote;
+  switch (facts.kind) {
+    case DirectoryKindId::kMain:
+      return Kind::kMain;
+    case DirectoryKindId::kExif:
+      return Kind::kExif;
+    case DirectoryKindId::kGps:
+      return Kind::kGps;
+    case DirectoryKindId::kSubIfd:
+      return Kind::kSubIfd;
+    case DirectoryKindId::kInteroperability:
+      return Kind::kInteroperability;
+    default:
+      return Kind::kMakerNote;
+  }
 }
 
-Kind KindOfPath(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string_view element = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (element.starts_with("Exif")) return Kind::kExif;
-  if (element.starts_with("GPS")) return Kind::kGps;
-  if (element.starts_with("Interop")) return Kind::kInteroperability;
-  if (element.starts_with("SubIFD")) return Kind::kSubIfd;
-  if (element.starts_with("MakerNote")) return Kind::kMakerNote;
-  return Kind::kMain;
-}
+bool IsNoteDirectory(const DirectoryFacts& facts) { return KindOf(facts) == Kind::kMakerNote; }
 
 const tags::Dictionary& DictionaryOf(Kind kind) {
   switch (kind) {
@@ -323,7 +329,6 @@ class FactsCollector final : public ListingSink {
   void Clear() override {
     rows_ = 0;
     directories.clear();
-    entries = 0;
     notListed.clear();
     noteBytes.clear();
     outside.clear();
@@ -345,7 +350,6 @@ class FactsCollector final : public ListingSink {
         notListed.push_back(facts);
         break;
       case RowKind::kEntry:
-        ++entries;
         lastEntry_ = facts.start;
         lastTag_ = facts.tag;
         if (facts.hasValues && facts.values.outsideNote) {
@@ -374,7 +378,6 @@ class FactsCollector final : public ListingSink {
   };
 
   std::vector<DirectoryFacts> directories;
-  std::uint64_t entries = 0;  // entry rows the walk listed, maker notes' included
   std::vector<RowFacts> notListed;
   std::vector<RowFacts> noteBytes;  // notes listed as one block of bytes
   std::vector<OutsideNote> outside;
@@ -396,52 +399,6 @@ class FactsCollector final : public ListingSink {
   const std::atomic<bool>* cancel_;
   std::size_t rows_ = 0;
 };
-
-// Sorts the ranges by start, the longer first where two start together,
-// keeping the order they were claimed in otherwise. They come mostly in
-// runs already in order (a directory, then its values one after another),
-// so the runs are merged rather than the whole sorted afresh, each merge
-// through a copy of the shorter run only.
-void SortRanges(std::vector<ByteRange>& ranges) {
-  const auto before = [](const ByteRange& a, const ByteRange& b) {
-    return a.start != b.start ? a.start < b.start : a.length > b.length;
-  };
-  std::vector<std::size_t> bounds = {0};  // where each run begins, then the end
-  for (std::size_t i = 1; i < ranges.size(); ++i) {
-    if (before(ranges[i], ranges[i - 1])) bounds.push_back(i);
-  }
-  bounds.push_back(ranges.size());
-  std::vector<ByteRange> shorter;
-  const auto merge = [&](ByteRange* first, ByteRange* middle, ByteRange* last) {
-    if (middle - first <= last - middle) {
-      shorter.assign(first, middle);
-      const ByteRange* left = shorter.data();
-      const ByteRange* leftEnd = left + shorter.size();
-      ByteRange* right = middle;
-      ByteRange* out = first;
-      while (left != leftEnd && right != last) *out++ = before(*right, *left) ? *right++ : *left++;
-      std::copy(left, leftEnd, out);
-    } else {
-      shorter.assign(middle, last);
-      const ByteRange* right = shorter.data() + shorter.size();
-      ByteRange* left = middle;
-      ByteRange* out = last;
-      while (right != shorter.data() && left != first) {
-        *--out = before(*(right - 1), *(left - 1)) ? *--left : *--right;
-      }
-      std::copy_backward(static_cast<const ByteRange*>(shorter.data()), right, out);
-    }
-  };
-  while (bounds.size() > 2) {
-    std::size_t kept = 1;
-    for (std::size_t i = 0; i + 2 < bounds.size(); i += 2) {
-      merge(ranges.data() + bounds[i], ranges.data() + bounds[i + 1], ranges.data() + bounds[i + 2]);
-      bounds[kept++] = bounds[i + 2];
-    }
-    if (bounds.size() % 2 == 0) bounds[kept++] = bounds.back();  // an odd run left over
-    bounds.resize(kept);
-  }
-}
 
 // A pointer to a directory: a header's first offset, a next offset, or the
 // value of an Exif, GPS, Interoperability or SubIFDs entry.
@@ -472,9 +429,6 @@ class Checker {
   void Add(std::string_view code, Severity severity, std::uint64_t address, std::uint64_t length,
            std::string_view directory, std::string message, std::string_view reference);
   bool CheckHeader(std::uint64_t& firstOffset);
-  // Room for the ranges the directories claim, made once: one for each
-  // directory and at most one for each of the entries the walk listed.
-  void ReserveRanges(std::uint64_t entries);
   void ReadDirectory(std::uint32_t id);
   void CheckEntry(Directory& directory, Entry& entry);
   void CheckKnownTag(const Directory& directory, const Entry& entry);
@@ -512,7 +466,6 @@ class Checker {
   bool anyDngVersion_ = false;
   std::vector<Directory> directories_;
   std::vector<DirectoryPointer> pointers_;
-  std::vector<ByteRange> ranges_;
   std::vector<std::pair<std::uint16_t, std::uint64_t>> tagsSeen_;
   // Buffers reused from one directory to the next.
   std::vector<std::uint64_t> offsets_;
@@ -692,14 +645,6 @@ std::vector<double> Checker::Reals(const Directory& directory, const Entry& entr
   return out;
 }
 
-void Checker::ReserveRanges(std::uint64_t entries) {
-  // Image data adds more ranges later. Bounded by the file's size, so that
-  // directories that share their entries cannot make the guess large.
-  const std::uint64_t expected = ranges_.size() + directories_.size() + 1 + entries;
-  ranges_.reserve(
-      static_cast<std::size_t>(std::min(expected, file_.Length() / 4 + directories_.size() + 16)));
-}
-
 void Checker::ReadDirectory(std::uint32_t id) {
   Directory& directory = directories_[id];
   const DirectoryFacts& facts = directory.facts;
@@ -741,8 +686,6 @@ void Checker::ReadDirectory(std::uint32_t id) {
             (whole == count ? ", its next offset is not." : "."),
         kTiffIfd);
   }
-  ranges_.push_back(
-      {facts.offset, std::min(claimed, file_.BytesFrom(facts.offset)), RangeKind::kDirectory, id});
 
   const std::uint64_t limit = options_.limits.maxRows;
   const std::uint64_t toRead = std::min(whole, limit);
@@ -751,11 +694,6 @@ void Checker::ReadDirectory(std::uint32_t id) {
         "Only the first " + GroupedText(toRead) + " of the " + GroupedText(whole) + " entries of " + path +
             " were checked: the limit of entries read.",
         kTiffIfd);
-  }
-  // Room for a range per entry, so that the ranges are not copied as they
-  // grow entry by entry.
-  if (ranges_.capacity() < ranges_.size() + toRead + 1) {
-    ranges_.reserve(std::max<std::size_t>(2 * ranges_.capacity(), ranges_.size() + toRead + 1));
   }
   tagsSeen_.clear();
   std::uint16_t previousTag = 0;
@@ -886,7 +824,6 @@ void Checker::CheckEntry(Directory& directory, Entry& entry) {
           kTiffIfd);
     } else {
       entry.readable = true;
-      ranges_.push_back({entry.valueStart, entry.valueSize, RangeKind::kValue, facts.id, entry.tag});
     }
     if (entry.valueStart % 2 != 0) {
       Add("value-odd-offset", Severity::kWarning, entry.fieldAddress, sizes.offset, path,
@@ -1146,8 +1083,6 @@ void Checker::CheckImage(const Directory& directory) {
             "The JPEG stream of " + path + " runs " + Plural(missing, "byte", "bytes") +
                 " past the end of the file.",
             kTiffFields);
-      } else {
-        ranges_.push_back({start, length, RangeKind::kJpeg, directory.facts.id});
       }
     }
   }
@@ -1347,8 +1282,6 @@ void Checker::CheckImageData(const Directory& directory, bool tiled, std::uint64
     if (inFile < size) {
       if (pastEnd++ == 0) firstPastEnd = i;
       missingBytes += size - inFile;
-    } else {
-      ranges_.push_back({start, size, tiled ? RangeKind::kTile : RangeKind::kStrip, directory.facts.id, i});
     }
     if (sizeKnown && rowBytes != UINT64_MAX) {
       std::uint64_t rows = pieceRows;
@@ -1378,10 +1311,6 @@ void Checker::CheckImageData(const Directory& directory, bool tiled, std::uint64
     const std::uint64_t size = FieldTypeSize(entry.type);
     return entry.valueStart + i * size;
   };
-  const std::string others = [&](std::uint64_t count) {
-    return count > 1 ? " (and " + GroupedText(count - 1) + " more)" : std::string();
-  }(0);
-  (void)others;
   const auto more = [](std::uint64_t count, std::string_view what) {
     return count > 1 ? "; " + GroupedText(count) + " " + std::string(what) + " in all" : std::string();
   };
@@ -1407,18 +1336,16 @@ void Checker::CheckImageData(const Directory& directory, bool tiled, std::uint64
         FieldTypeSize(countsEntry->type), path,
         pieceAt(firstShort) + " holds " + Plural(counts[firstShort], "byte", "bytes") +
             "; its uncompressed rows need " + GroupedText(shortNeed) +
-            more(shortCount, std::string(pieces) + " short"),
+            more(shortCount, std::string(pieces) + " short") + ".",
         tiled ? kTiffTiles : kTiffImage);
-    report_.findings.back().message += '.';
   }
   if (longCount > 0) {
     Add("data-size-long", Severity::kInfo, entryOf(firstLong, *countsEntry), FieldTypeSize(countsEntry->type),
         path,
         pieceAt(firstLong) + " holds " + Plural(counts[firstLong], "byte", "bytes") +
             "; its uncompressed rows need " + GroupedText(longNeed) +
-            more(longCount, std::string(pieces) + " longer"),
+            more(longCount, std::string(pieces) + " longer") + ".",
         tiled ? kTiffTiles : kTiffImage);
-    report_.findings.back().message += '.';
   }
 }
 
@@ -1663,17 +1590,19 @@ void Checker::Run() {
   report_.size = file_.Length();
   std::uint64_t firstOffset = 0;
   const bool walkable = CheckHeader(firstOffset);
-  ranges_.push_back({0, std::min(HeaderSize(), file_.Length()), RangeKind::kHeader, kNoDirectory});
   if (!walkable) return;
 
+  // One walk gives the directories' facts and the byte map alike.
   FactsCollector collector(options_.cancel);
-  ListingLimits limits = options_.limits;
-  limits.subIfds = true;
-  limits.makerNotes = true;
-  const ListingOutcome outcome = ListTIFF(file_, "", collector, limits);
+  MapOptions mapOptions;
+  mapOptions.listing = options_.limits;
+  mapOptions.limits = options_.mapLimits;
+  ByteMapMaker mapMaker(file_, mapOptions);
+  TeeSink sink(collector, mapMaker.Sink());
+  const ListingOutcome outcome = ListTIFF(file_, "", sink, MapWalkLimits(mapOptions));
   if (Cancelled()) return;
   const Stop stop = outcome.stop;
-  if (stop == Stop::kSizeLimit || stop == Stop::kTooManyBadTags || stop == Stop::kCancelled) {
+  if (stop == Stop::kSizeLimit || stop == Stop::kCancelled) {
     Add("ifd-limit", Severity::kInfo, 0, 0, "",
         "The walk ended early: " + outcome.Message() + " Directories after that point are not checked.",
         kTiffIfd);
@@ -1691,14 +1620,13 @@ void Checker::Run() {
   directories_.reserve(collector.directories.size());
   for (DirectoryFacts& facts : collector.directories) {
     Directory directory;
-    directory.kind = IsNoteDirectory(facts) ? Kind::kMakerNote : KindOfPath(facts.path);
+    directory.kind = KindOf(facts);
     directory.layout = facts.bigTiff ? Layout::kBigTiff : Layout::kClassic;
     directory.dictionary = &DictionaryOf(directory.kind);
     directory.facts = std::move(facts);
     directories_.push_back(std::move(directory));
   }
   std::vector<DirectoryFacts>().swap(collector.directories);  // moved from; its storage freed
-  ReserveRanges(collector.entries);
   bool mainImageKept = false;
   for (std::uint32_t id = 0; id < directories_.size(); ++id) {
     if (Cancelled()) return;
@@ -1731,12 +1659,11 @@ void Checker::Run() {
         kTiffIfd);
   }
   if (Cancelled()) return;
-  SortRanges(ranges_);
-  std::vector<std::string> directoryPaths;
-  directoryPaths.reserve(directories_.size());
-  for (const Directory& directory : directories_) directoryPaths.push_back(directory.facts.path);
-  LayoutFindings(ranges_, directoryPaths, file_, {file_.Length(), report_.littleEndian, bigTiff_},
-                 report_.findings);
+  const ByteMap map = mapMaker.Finish("", outcome);
+  LayoutFindings(map, mapOptions.limits, [this](Finding&& finding) {
+    Add(finding.code, finding.severity, finding.address, finding.length, finding.directory,
+        std::move(finding.message), finding.reference);
+  });
 }
 
 }  // namespace

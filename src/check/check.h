@@ -1,20 +1,23 @@
 #pragma once
 // The structural check of a TIFF or DNG file: every problem found, each at
 // the bytes at fault, with a stable code, a severity, the directory it lies
-// in, a plain message and the document it breaks. The check walks the file
-// with the listing (every directory, sub-IFDs and Interoperability included)
-// and reads again, from the facts, what each directory holds.
+// in, a plain message and the document it breaks. One walk of the file
+// (every directory, sub-IFDs, Interoperability and maker notes included, on
+// past the listing's own stops) gives both the directories' facts and the
+// file's byte map, which the layout codes read.
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "listing/listing.h"
 #include "listing/read_file.h"
+#include "model/byte_map.h"
 
 namespace quorrin::check {
 
@@ -36,6 +39,9 @@ struct Finding {
 struct CheckOptions {
   bool baselineProfile = false;  // also the TIFF 6.0 Baseline rules (code profile-baseline)
   ListingLimits limits;          // the walk's bounds; sub-IFDs are always walked
+  // The byte map's bounds (ranges, image data read, the orphan search),
+  // which the layout codes read: the same as quorrin-list --map's.
+  MapLimits mapLimits;
   // A file yields at most this many findings; the rest are counted in
   // CheckReport::omitted.
   std::size_t maxFindings = 10'000;
@@ -63,47 +69,12 @@ CheckReport CheckTIFF(ReadFile& file, const CheckOptions& options = {});
 // with opened false and the reason.
 CheckReport CheckTIFF(const std::string& path, const CheckOptions& options = {});
 
-// One range of bytes the file's structures claim, for the layout checks:
-// the header, a directory, an entry's values, or image data (a strip, a
-// tile, a JPEG stream). 24 bytes, since a file may claim millions of them.
-enum class RangeKind : std::uint8_t { kHeader, kDirectory, kValue, kStrip, kTile, kJpeg };
-struct ByteRange {
-  std::uint64_t start = 0;
-  std::uint64_t length = 0;
-
-  ByteRange() = default;
-  // directory: the id of the directory it belongs to; detail: a value's
-  // tag, or a strip's or tile's number (kept up to 2^32 - 1).
-  ByteRange(std::uint64_t at, std::uint64_t size, RangeKind kind, std::uint32_t directory,
-            std::uint64_t detail = 0)
-      : start(at),
-        length(size),
-        packed_(static_cast<std::uint32_t>(kind) << kDirectoryBits | std::min(directory, kDirectoryMask)),
-        detail_(static_cast<std::uint32_t>(std::min<std::uint64_t>(detail, UINT32_MAX))) {}
-
-  RangeKind Kind() const { return static_cast<RangeKind>(packed_ >> kDirectoryBits); }
-  // kNoDirectory for the header (and past 2^29 - 2 directories).
-  std::uint32_t Directory() const {
-    const std::uint32_t id = packed_ & kDirectoryMask;
-    return id == kDirectoryMask ? kNoDirectory : id;
-  }
-  std::uint16_t Tag() const { return static_cast<std::uint16_t>(detail_); }
-  std::uint32_t Index() const { return detail_; }
-
- private:
-  static constexpr unsigned kDirectoryBits = 29;
-  static constexpr std::uint32_t kDirectoryMask = (std::uint32_t{1} << kDirectoryBits) - 1;
-  std::uint32_t packed_ = kDirectoryMask;
-  std::uint32_t detail_ = 0;
-};
-static_assert(sizeof(ByteRange) == 24);
+// Takes one finding; the check counts what passes its limit.
+using AddFinding = std::function<void(Finding&&)>;
 
 // The file-layout findings (overlaps of directories, values and image data,
-// bytes nothing points to, trailing data) from every range the file's
-// structures claim, sorted by start (longer first); paths names the
-// directories by id. Everything the layout codes say comes from here, so
-// that another map of the file's bytes can take its place.
-void LayoutFindings(const std::vector<ByteRange>& ranges, const std::vector<std::string>& paths,
-                    ReadFile& file, const FileFacts& facts, std::vector<Finding>& out);
+// bytes nothing points to, directories found there, trailing data), all
+// read off the file's byte map, whose orphan search ran within limits.
+void LayoutFindings(const ByteMap& map, const MapLimits& limits, const AddFinding& add);
 
 }  // namespace quorrin::check

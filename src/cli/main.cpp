@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "listing/byte_map.h"
-#include "listing/byte_map_text.h"
+#include "model/byte_map.h"
+#include "model/byte_map_text.h"
 #include "listing/listing.h"
 #include "listing/listing_text.h"
 #include "listing/text_forms.h"

@@ -131,6 +131,7 @@ std::string_view LookUpValue(ValueTable table, std::int64_t value) {
 
 const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, const TagInfo* info,
                                    const Dictionary& dictionary) {
+  if (listing.WantsFacts()) listing.SetKnownTag(info != nullptr);
   if (info == nullptr) {
     listing.SetCell(kIdentification, dictionary.unknownTag);
     return nullptr;
@@ -147,6 +148,7 @@ const DirectoryKind* DescribeNoteEntry(Listing& listing, const IfdEntry& entry,
                                        const Dictionary& dictionary) {
   static constexpr TagInfo kShownByType = {0, {}, Rendering::kByType};
   const TagInfo* info = FindTag(dictionary, entry.TagId);
+  if (listing.WantsFacts()) listing.SetKnownTag(info != nullptr);
   listing.SetCell(kIdentification, info != nullptr ? info->name : dictionary.unknownTag);
   return RenderValue(listing, entry, info != nullptr ? *info : kShownByType);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "listing/directory_kind_id.h"
 #include "listing/listing.h"
 
 namespace quorrin {
@@ -16,29 +17,6 @@ namespace quorrin {
 namespace tags {
 struct Dictionary;
 }
-
-enum class DirectoryKindId : std::uint8_t {
-  kMain,
-  kExif,
-  kGps,
-  kSubIfd,
-  kInteroperability,
-  // A maker note (the Exif entry's), and a DNG's copy of one.
-  kMakerNote,
-  kDngMakerNote,
-  // Directories inside maker notes.
-  kNikonPreview,
-  kNikonScan,
-  kOlympusEquipment,
-  kOlympusCameraSettings,
-  kOlympusRawDevelopment,
-  kOlympusRawDevelopment2,
-  kOlympusImageProcessing,
-  kOlympusFocusInfo,
-  kOlympusRawInfo,
-};
-inline constexpr std::size_t kDirectoryKindCount =
-    static_cast<std::size_t>(DirectoryKindId::kOlympusRawInfo) + 1;
 
 // When a kind's directories are listed: always, or only when the listing
 // walks sub-IFDs or maker notes. A kind listed on request has its offsets
@@ -88,5 +66,8 @@ struct DirectoryKind {
 };
 
 const DirectoryKind& KindOf(DirectoryKindId id);
+// The id of a kind of the table; kinds made elsewhere (a maker note's form)
+// have none, and give fallback.
+DirectoryKindId IdOf(const DirectoryKind& kind, DirectoryKindId fallback);
 
 }  // namespace quorrin

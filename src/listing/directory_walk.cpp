@@ -205,6 +205,7 @@ Stop ListBlock(Listing& listing, std::uint64_t offset, const DirectoryKind& kind
   cursor.layout = LayoutOf(listing, kind);
   cursor.end = enclosing.end;
   cursor.note = enclosing.note;
+  cursor.kind = IdOf(kind, enclosing.kind);
   if (kind.pointer == PointerHolds::kBlockBytes)
     cursor.end = offset + std::min(length, file.BytesFrom(offset));
   file.SetLittleEndian(cursor.littleEndian);
@@ -370,8 +371,9 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
     const std::uint64_t entryAddress = file.Position();
     if (!listing.AddRowOf<kFacts>(entryAddress, RowKind::kEntry, sizes.entry)) return listing.Refusal();
     if (ReadTag(file, entry, layout, !kFacts || listing.WantsCellText())) {
-      listing.StopAt(entryAddress);
-      return Stop::kUnreadableEntry;
+      if (listing.EndsWalk(Stop::kUnreadableEntry, entryAddress)) return Stop::kUnreadableEntry;
+      nextOffset = 0;  // the rest of the directory lies past the end of the file
+      return Stop::kNone;
     }
     if (kind.checksOrder) {
       const bool outOfOrder = previousTag >= entry.TagId;
@@ -379,8 +381,7 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
       if (outOfOrder) {
         listing.NoteBadTag(
             ExplainBadTag(tags, static_cast<std::uint16_t>(entry.TagId), firstEntryAddress, sizes.entry));
-        if (listing.CountBadEntry()) {
-          listing.StopAt(entryAddress);
+        if (listing.CountBadEntry() && listing.EndsWalk(Stop::kTooManyBadTags, entryAddress)) {
           return Stop::kTooManyBadTags;
         }
       }
@@ -427,6 +428,12 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
 }  // namespace
 
 const DirectoryKind& KindOf(DirectoryKindId id) { return kDirectoryKinds[static_cast<std::size_t>(id)]; }
+
+DirectoryKindId IdOf(const DirectoryKind& kind, DirectoryKindId fallback) {
+  const auto* const first = kDirectoryKinds.data();
+  if (std::less<>{}(&kind, first) || !std::less<>{}(&kind, first + kDirectoryKinds.size())) return fallback;
+  return static_cast<DirectoryKindId>(&kind - first);
+}
 
 Stop ListMainDirectory(Listing& listing, std::uint64_t offset, std::int64_t index,
                        std::uint64_t& nextOffset) {

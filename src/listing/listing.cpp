@@ -301,12 +301,23 @@ void Listing::UpdateDirectory(const DirectoryCursor& cursor) {
   facts.littleEndian = cursor.littleEndian;
   facts.bigTiff = cursor.layout == Layout::kBigTiff;
   facts.note = cursor.note;
+  facts.kind = cursor.kind;
   sink_.AddDirectory(facts);
 }
 
 void Listing::LeaveDirectory(const DirectoryScope& scope) {
   directory_ = scope.previous;
   path_.resize(scope.pathSize);
+}
+
+bool Listing::EndsWalk(Stop stop, std::uint64_t address) {
+  if (listingStop_ == Stop::kNone) {
+    listingStop_ = stop;
+    listingStopAddress_ = address;
+  }
+  if (limits_.wholeWalk) return false;
+  StopAt(address);
+  return true;
 }
 
 void Listing::SetMake(std::string_view make) { make_ = make; }
@@ -346,6 +357,10 @@ ListingOutcome ListTIFF(ReadFile& file, std::string_view title, ListingSink& sin
   outcome.stop = WalkFile(listing);
   outcome.stopAddress = listing.StopAddress();
   outcome.fileSize = file.Length();
+  if (limits.wholeWalk) {
+    outcome.listingStop = listing.ListingStop();
+    outcome.listingStopAddress = listing.ListingStopAddress();
+  }
   if (outcome.stop == Stop::kTooManyBadTags)
     outcome.sizeBoundValue = static_cast<std::uint64_t>(limits.maxBadEntries);
   if (outcome.stop == Stop::kSizeLimit) {

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "listing/directory_kind_id.h"
 #include "listing/ifd_entry.h"
 #include "listing/listing_row.h"
 #include "listing/position_stack.h"
@@ -53,6 +54,11 @@ struct ListingLimits {
   // Also list, below the Maker note entry of Exif and a DNG's copy of the
   // note, the header and directories of every maker note in a known form.
   bool makerNotes = false;
+  // Walk on past the listing's own stops (too many entries out of order,
+  // an unreadable entry, which then ends only its directory), to the end of
+  // every chain, as the byte map and the check do; the first such stop is
+  // kept in ListingOutcome::listingStop.
+  bool wholeWalk = false;
 };
 
 struct DirectoryKind;
@@ -69,6 +75,8 @@ struct DirectoryCursor {
   // no entry past it is read, and no directory outside the note is listed.
   std::uint64_t end = UINT64_MAX;
   MakerNoteFacts note;
+  // The kind of the block being listed, as the directory's facts give it.
+  DirectoryKindId kind = DirectoryKindId::kMain;
   // What a prologue decides from the bytes it read: the kind that lists the
   // directory in place of the block's own (a maker note's form), or that no
   // directory follows, the prologue having listed the block whole.
@@ -137,6 +145,7 @@ class Listing {
     pending_.values = values;
   }
   void SetCount(std::uint64_t count) { pending_.count = count; }
+  void SetKnownTag(bool known) { pending_.knownTag = known; }
   void SetEntry(const IfdEntry& entry) {
     pending_.tag = static_cast<std::uint16_t>(entry.TagId);
     pending_.fieldType = static_cast<std::uint16_t>(entry.FieldType);
@@ -166,6 +175,11 @@ class Listing {
 
   // Counts an entry out of order; true once more than the limit allow.
   bool CountBadEntry() { return ++badEntries_ > limits_.maxBadEntries; }
+  // A stop of the listing's own at address: true when it ends the walk,
+  // false when the walk goes on past it (ListingLimits::wholeWalk).
+  bool EndsWalk(Stop stop, std::uint64_t address);
+  Stop ListingStop() const { return listingStop_; }
+  std::uint64_t ListingStopAddress() const { return listingStopAddress_; }
 
   // How deep sub-IFD blocks nest, the main directory's entries being depth 0.
   static constexpr std::size_t kMaxDepth = 8;
@@ -220,6 +234,8 @@ class Listing {
   std::uint64_t cellBytes_ = 0;
   int badEntries_ = 0;
   std::uint64_t stopAddress_ = 0;
+  Stop listingStop_ = Stop::kNone;
+  std::uint64_t listingStopAddress_ = 0;
   std::string scratch_;
   std::string make_;
   Layout layout_ = Layout::kClassic;
@@ -244,6 +260,11 @@ struct ListingOutcome {
   // the most entries out of order a listing goes on past.
   SizeBound sizeBound = SizeBound::kNone;
   std::uint64_t sizeBoundValue = 0;
+  // A walk that went on past the listing's own stops (ListingLimits::
+  // wholeWalk): the first it met and where, as the listing of the file
+  // stops there; kNone when the listing would not stop on its own.
+  Stop listingStop = Stop::kNone;
+  std::uint64_t listingStopAddress = 0;
 
   // True when the chain ended at a next offset of 0.
   bool Complete() const { return opened && stop == Stop::kNone; }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "listing/directory_kind_id.h"
+
 namespace quorrin {
 
 enum Column : int {
@@ -92,6 +94,8 @@ struct RowFacts {
   std::uint16_t tag = 0;
   std::uint16_t fieldType = 0;
   std::uint64_t count = 0;
+  // An entry whose tag its directory's dictionary names.
+  bool knownTag = false;
   // Offsets the row points to; valid only during the call that hands it over.
   std::span<const std::uint64_t> targets;
 };
@@ -118,6 +122,10 @@ struct MakerNoteFacts {
 struct DirectoryFacts {
   std::uint32_t id = 0;      // 0, 1, 2, ... in the order the walk meets them
   std::string path;          // "IFD0", "IFD0/Exif", "IFD0/SubIFD0.1", ...
+  // The kind of the block it belongs to; a chain's later directories take
+  // the kind of the first, a maker note's directory kMakerNote or
+  // kDngMakerNote whatever its form.
+  DirectoryKindId kind = DirectoryKindId::kMain;
   std::uint64_t offset = 0;  // where its entry count lies
   // A DNG's copy of a maker note may count its offsets from a place before
   // the file's start: base then wraps, and base + offset, modulo 2^64, is

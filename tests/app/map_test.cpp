@@ -11,7 +11,7 @@
 #include "app/map_pane.h"
 #include "app/menu_bar.h"
 #include "app_test_support.h"
-#include "listing/byte_map_text.h"
+#include "model/byte_map_text.h"
 #include "listing/text_forms.h"
 
 using namespace quorrin;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "listing/byte_map.h"
+#include "model/byte_map.h"
 #include "listing/listing.h"
 #include "listing/read_file.h"
 #include "listing/row_store.h"

@@ -2,7 +2,7 @@
 // limits that bound it on hostile files, its text forms, and every corpus
 // file covered exactly.
 
-#include "listing/byte_map.h"
+#include "model/byte_map.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <tuple>
 #include <vector>
 
-#include "listing/byte_map_text.h"
+#include "model/byte_map_text.h"
 #include "listing/read_file.h"
 #include "listing_checks.h"
 #include "support/tiff_builder.h"

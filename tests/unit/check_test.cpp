@@ -781,19 +781,28 @@ TEST(CheckTest, OrphanDirectoriesAnywhereInBytesNothingPointsTo) {
 }
 
 // Bytes of a regular pattern parse as a directory every few bytes (the
-// words 1, 0, 1, 0, ...): the first thousand are reported, and a note says
-// the search stopped and how much it left.
+// words 1, 0, 1, 0, ...): the search stops at the map's bound of orphans,
+// and a note says so and how much it left; the map says the same.
 TEST(CheckTest, OrphanDirectoriesOfAPatternAreBounded) {
   TiffBuilder b;
   b.AddIfd(GrayImage(b, Data(b)));
   std::vector<std::uint8_t> pattern(70'000, 0);
   for (std::size_t i = 0; i < pattern.size(); i += 2) pattern[i] = 1;
   b.Append(pattern);
-  const CheckReport report = Check(b.Bytes());
+  check::CheckOptions options;
+  options.mapLimits.maxOrphans = 1000;
+  const CheckReport report = Check(b.Bytes(), options);
   EXPECT_EQ(CountOf(report, "orphan-directory"), 1000u);
   const Finding* limit = FindingOf(report, "ifd-limit");
   ASSERT_NE(limit, nullptr);
   EXPECT_NE(limit->message.find("stopped after finding 1,000;"), std::string::npos) << limit->message;
+
+  MapOptions mapOptions;
+  mapOptions.limits = options.mapLimits;
+  ReadFile file(b.Bytes());
+  const ByteMap map = MapTIFF(file, "pattern.tif", mapOptions);
+  EXPECT_NE(limit->message.find(GroupedText(map.unsearched) + " bytes were not searched"), std::string::npos)
+      << limit->message;
 }
 
 TEST(CheckTest, MakerNoteFindingsSayWhereAndByHowMuch) {

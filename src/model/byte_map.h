@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -188,6 +189,30 @@ struct MapOptions {
   MapLimits limits;
   // The walk's limits; sub-IFDs are always walked.
   ListingLimits listing;
+};
+
+// The walk a map is made from: sub-IFDs and maker notes walked, and on past
+// the listing's own stops to the end of every chain.
+ListingLimits MapWalkLimits(const MapOptions& options);
+
+// Makes a map from a walk that other sinks may share (through a TeeSink):
+// walk the file with MapWalkLimits into Sink(), then Finish. The stream's
+// position and byte order are the maker's until then.
+class ByteMapMaker {
+ public:
+  ByteMapMaker(ReadFile& file, const MapOptions& options);
+  ~ByteMapMaker();
+  ByteMapMaker(const ByteMapMaker&) = delete;
+  ByteMapMaker& operator=(const ByteMapMaker&) = delete;
+
+  ListingSink& Sink();
+  // Everything after the walk: image data, orphan directories, the bytes
+  // nothing points to, overlaps and totals. Once only.
+  ByteMap Finish(std::string_view title, const ListingOutcome& outcome);
+
+ private:
+  struct Builder;
+  std::unique_ptr<Builder> builder_;
 };
 
 // Maps an open stream under the given title. The stream's position and

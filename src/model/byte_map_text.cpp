@@ -1,4 +1,4 @@
-#include "listing/byte_map_text.h"
+#include "model/byte_map_text.h"
 
 #include <cstdint>
 
@@ -145,6 +145,13 @@ void WriteTsv(MapOutput& output, const ByteMap& map) {
   appendCount("Missing bytes", map.missing);
   if (map.rangesLeftOut > 0) appendCount("Ranges left out", map.rangesLeftOut);
   if (map.unsearched > 0) appendCount("Unused bytes not searched", map.unsearched);
+  if (map.outcome.listingStop != Stop::kNone) {
+    out += "Listing stops at\t";
+    AppendHexText(out, map.outcome.listingStopAddress);
+    out += '\t';
+    out += StopMessage(map.outcome.listingStop);
+    out += '\n';
+  }
 }
 
 void AppendJsonNumber(std::string& out, std::string_view key, std::uint64_t value) {
@@ -164,6 +171,12 @@ void WriteJson(MapOutput& output, const ByteMap& map) {
     out += "null";
   } else {
     AppendJsonString(out, map.outcome.Message());
+  }
+  if (map.outcome.listingStop != Stop::kNone) {
+    out += ",\"listingStop\":{\"message\":";
+    AppendJsonString(out, StopMessage(map.outcome.listingStop));
+    AppendJsonNumber(out, "address", map.outcome.listingStopAddress);
+    out += '}';
   }
   out += ",\"ranges\":[";
   for (std::size_t i = 0; i < map.ranges.size(); ++i) {

@@ -1,4 +1,4 @@
-#include "listing/byte_map.h"
+#include "model/byte_map.h"
 
 #include <algorithm>
 #include <array>
@@ -84,15 +84,6 @@ bool IsDataTag(std::int64_t tagId) {
   }
 }
 
-// True for the name a dictionary gives every tag it lacks.
-bool IsUnknownTagName(std::string_view name) {
-  for (const tags::Dictionary* dictionary : {&tags::kMainDictionary, &tags::kExifDictionary,
-                                             &tags::kGpsDictionary, &tags::kInteroperabilityDictionary}) {
-    if (name == dictionary->unknownTag) return true;
-  }
-  return name == tags::kUnknownNoteTag;
-}
-
 // What sets a directory apart for the map. Directories of the main
 // dictionary hold image data and end in a next IFD offset that the walk
 // follows. Exif, GPS and Interoperability directories give the same tag
@@ -105,15 +96,17 @@ enum class DirectoryRole : std::uint8_t { kMain, kSubordinate, kNote, kNotePrevi
 
 DirectoryRole RoleOf(const DirectoryFacts& directory) {
   if (directory.note.present) {
-    return directory.path.ends_with(KindOf(DirectoryKindId::kNikonPreview).pathElement)
-               ? DirectoryRole::kNotePreview
-               : DirectoryRole::kNote;
+    return directory.kind == DirectoryKindId::kNikonPreview ? DirectoryRole::kNotePreview
+                                                            : DirectoryRole::kNote;
   }
-  for (const DirectoryKindId id :
-       {DirectoryKindId::kExif, DirectoryKindId::kGps, DirectoryKindId::kInteroperability}) {
-    if (directory.path.ends_with(KindOf(id).pathElement)) return DirectoryRole::kSubordinate;
+  switch (directory.kind) {
+    case DirectoryKindId::kExif:
+    case DirectoryKindId::kGps:
+    case DirectoryKindId::kInteroperability:
+      return DirectoryRole::kSubordinate;
+    default:
+      return DirectoryRole::kMain;
   }
-  return DirectoryRole::kMain;
 }
 
 // Entries whose values are the bytes of a maker note.
@@ -217,7 +210,9 @@ class MapBuilder final : public ListingSink {
   bool InNote(std::uint32_t id) const { return id < directories_.size() && directories_[id].note.present; }
   void AddNoteHeader(const RowFacts& facts);
   void TakeNote(std::uint32_t directory);
-  std::uint32_t LabelOf(std::string_view name);
+  // withTag: the name a dictionary gives every tag it lacks, which the
+  // tag's number then follows.
+  std::uint32_t LabelOf(std::string_view name, bool withTag = false);
   bool Push(const MapRange& range);
   void MakeRoom(std::uint64_t extra);
   bool BigTiffDirectory(std::uint32_t id) const {
@@ -292,11 +287,15 @@ class MapBuilder final : public ListingSink {
 };
 
 // Labels are kept once each; entries of one name mostly come in a row.
-std::uint32_t MapBuilder::LabelOf(std::string_view name) {
-  if (lastLabel_ != UINT32_MAX && map_.labels[lastLabel_].text == name) return lastLabel_;
+std::uint32_t MapBuilder::LabelOf(std::string_view name, bool withTag) {
+  if (lastLabel_ != UINT32_MAX && map_.labels[lastLabel_].text == name &&
+      map_.labels[lastLabel_].withTag == withTag)
+    return lastLabel_;
+  std::string key(name);
+  if (withTag) key += '\0';  // apart from a known tag of the same name
   const auto [found, added] =
-      labelIds_.try_emplace(std::string(name), static_cast<std::uint32_t>(map_.labels.size()));
-  if (added) map_.labels.push_back({std::string(name), IsUnknownTagName(name)});
+      labelIds_.try_emplace(std::move(key), static_cast<std::uint32_t>(map_.labels.size()));
+  if (added) map_.labels.push_back({std::string(name), withTag});
   lastLabel_ = found->second;
   return lastLabel_;
 }
@@ -401,19 +400,19 @@ void MapBuilder::AddEntry(const RowFacts& facts) {
   const std::uint64_t valuesAt = facts.hasValues ? facts.values.start : fieldAddress;
   const bool holdsNote = HoldsMakerNote(facts.tag) && !facts.targets.empty();
   noteValues_ = kNoNote;
+  const std::uint32_t label = LabelOf(identification_, !facts.knownTag);
   if (facts.hasValues) {
     const bool pushed = Push({.start = facts.values.start,
                               .length = facts.values.length,
                               .from = fieldAddress,
                               .first = facts.tag,
                               .directory = facts.directory,
-                              .label = LabelOf(identification_),
+                              .label = label,
                               .kind = MapKind::kValues});
     if (pushed && holdsNote && facts.values.length > 0) noteValues_ = map_.ranges.size() - 1;
   }
   if (IsDataTag(facts.tag)) {
-    dataFields_.push_back(
-        {facts.directory, LabelOf(identification_), facts.tag, facts.fieldType, facts.count, valuesAt});
+    dataFields_.push_back({facts.directory, label, facts.tag, facts.fieldType, facts.count, valuesAt});
   }
   // A list of sub-IFD offsets points from each of its values; any other
   // pointer from its value field.
@@ -857,18 +856,19 @@ void MapBuilder::AddOrphan(const OrphanDirectory& orphan, std::uint64_t from) {
   for (const OrphanEntry& entry : orphan.entries) {
     const tags::TagInfo* info = tags::FindTag(tags::kMainDictionary, entry.tag);
     const std::string_view name = info != nullptr ? info->name : tags::kMainDictionary.unknownTag;
+    const std::uint32_t label = LabelOf(name, info == nullptr);
     if (entry.holdsOffset) {
       Push({.start = entry.word,
             .length = SaturatingMultiply(entry.count, FieldTypeSize(entry.fieldType)),
             .from = entry.fieldAddress,
             .first = entry.tag,
             .directory = id,
-            .label = LabelOf(name),
+            .label = label,
             .kind = MapKind::kValues,
             .orphaned = true});
     }
     if (IsDataTag(entry.tag)) {
-      fields.push_back({id, LabelOf(name), entry.tag, entry.fieldType, entry.count,
+      fields.push_back({id, label, entry.tag, entry.fieldType, entry.count,
                         entry.holdsOffset ? entry.word : entry.fieldAddress});
     }
   }
@@ -1062,8 +1062,17 @@ void MapBuilder::Classify() {
     }
   }
   notes_ = {};
-  for (const MapRange& range : map_.ranges)
-    map_.totals[static_cast<std::size_t>(range.kind)] += map_.InFile(range);
+  // Each kind's bytes of the file, each counted once however many ranges
+  // of the kind claim it, so that no kind's share passes the whole.
+  std::array<std::uint64_t, kMapKindCount> kindCovered{};
+  for (const MapRange& range : map_.ranges) {
+    const auto kind = static_cast<std::size_t>(range.kind);
+    const std::uint64_t start = std::max(range.start, kindCovered[kind]);
+    const std::uint64_t end = std::min(range.End(), map_.size);
+    if (end <= start) continue;
+    map_.totals[kind] += end - start;
+    kindCovered[kind] = end;
+  }
   FindOverlaps();
 }
 
@@ -1163,16 +1172,39 @@ void ByteMap::AppendLabel(std::string& out, const MapRange& range) const {
   }
 }
 
-ByteMap MapTIFF(ReadFile& file, std::string_view title, const MapOptions& options) {
-  ByteMap map;
-  map.title = title;
-  MapBuilder builder(file, options, map);
+ListingLimits MapWalkLimits(const MapOptions& options) {
   ListingLimits limits = options.listing;
   limits.subIfds = true;
   limits.makerNotes = true;
-  map.outcome = ListTIFF(file, title, builder, limits);
-  builder.Build();
-  return map;
+  limits.wholeWalk = true;
+  return limits;
+}
+
+struct ByteMapMaker::Builder {
+  Builder(ReadFile& file, const MapOptions& mapOptions) : options(mapOptions), builder(file, options, map) {}
+  MapOptions options;
+  ByteMap map;
+  MapBuilder builder;
+};
+
+ByteMapMaker::ByteMapMaker(ReadFile& file, const MapOptions& options)
+    : builder_(std::make_unique<Builder>(file, options)) {}
+
+ByteMapMaker::~ByteMapMaker() = default;
+
+ListingSink& ByteMapMaker::Sink() { return builder_->builder; }
+
+ByteMap ByteMapMaker::Finish(std::string_view title, const ListingOutcome& outcome) {
+  builder_->map.title = title;
+  builder_->map.outcome = outcome;
+  builder_->builder.Build();
+  return std::move(builder_->map);
+}
+
+ByteMap MapTIFF(ReadFile& file, std::string_view title, const MapOptions& options) {
+  ByteMapMaker maker(file, options);
+  const ListingOutcome outcome = ListTIFF(file, title, maker.Sink(), MapWalkLimits(options));
+  return maker.Finish(title, outcome);
 }
 
 ByteMap MapTIFF(const std::string& path, const MapOptions& options) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "listing/byte_map.h"
+#include "model/byte_map.h"
 #include "listing/listing_text.h"
 
 namespace quorrin {
