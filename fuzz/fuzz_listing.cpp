@@ -107,8 +107,9 @@ OnRequest ListAndCheck(const std::uint8_t* data, std::size_t size, const quorrin
 }
 
 // Maps the input, each strip on its own when the input's first byte is odd,
-// and checks the map and its JSON form.
-void MapAndCheck(const std::uint8_t* data, std::size_t size) {
+// and checks the map and its JSON form, and that the structural check's
+// layout findings (report) tell the map's story.
+void MapAndCheck(const std::uint8_t* data, std::size_t size, const quorrin::check::CheckReport& report) {
   quorrin::ReadFile file(std::span<const std::uint8_t>(data, size));
   quorrin::MapOptions options;
   options.eachStrip = size > 0 && data[0] % 2 != 0;
@@ -118,6 +119,11 @@ void MapAndCheck(const std::uint8_t* data, std::size_t size) {
   if (std::string problem = quorrin::checks::CheckByteMap(map); !problem.empty()) Fail("map: " + problem);
   // Every range kept, and at most one unused run before each and after the last.
   if (map.ranges.size() > 2 * kFuzzMapLimits.maxRanges + 1) Fail("the map kept more ranges than its bound");
+  if (!options.eachStrip) {
+    if (std::string problem = quorrin::checks::CheckLayoutAgrees(map, report); !problem.empty()) {
+      Fail("check and map: " + problem);
+    }
+  }
   if (map.ranges.size() <= kMaxRangesToWrite) {
     const std::string json = quorrin::ByteMapText(map, quorrin::TextFormat::kJson);
     if (std::string problem = quorrin::checks::JsonReader(json).CheckDocument(); !problem.empty()) {
@@ -130,10 +136,11 @@ void MapAndCheck(const std::uint8_t* data, std::size_t size) {
 
 // The structural check of the input: it ends within the limits, and every
 // finding has a code, a message and a reference.
-void CheckStructure(const std::uint8_t* data, std::size_t size) {
+quorrin::check::CheckReport CheckStructure(const std::uint8_t* data, std::size_t size) {
   quorrin::ReadFile file(std::span<const std::uint8_t>(data, size));
   quorrin::check::CheckOptions options;
   options.limits = kFuzzLimits;
+  options.mapLimits = kFuzzMapLimits;
   options.maxFindings = 2'000;
   const quorrin::check::CheckReport report = quorrin::check::CheckTIFF(file, options);
   if (report.findings.size() > options.maxFindings) Fail("more findings than the limit");
@@ -142,10 +149,11 @@ void CheckStructure(const std::uint8_t* data, std::size_t size) {
       Fail("a finding without code, message or reference");
     }
   }
+  return report;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  CheckStructure(data, size);
+  const quorrin::check::CheckReport report = CheckStructure(data, size);
   const OnRequest named = ListAndCheck(data, size, kFuzzLimits);
   if (named.makerNotes) {
     quorrin::ListingLimits makerNotes = kFuzzLimits;
@@ -158,6 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     subIfds.makerNotes = named.makerNotes;
     ListAndCheck(data, size, subIfds);
   }
-  MapAndCheck(data, size);
+  MapAndCheck(data, size, report);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/check.h"
 #include "model/byte_map.h"
 #include "listing/listing.h"
 #include "listing/listing_text.h"
@@ -138,7 +139,7 @@ inline std::string CheckSavedListing(std::string_view text, std::size_t rowCount
 // among them) and orphans share no
 // byte with any other range, and the lengths inside the file less the overlapping bytes
 // make the file's size; each kind's total is the bytes of the file its
-// ranges cover, each once, so no share passes the whole; every listed overlap is the true shared range of
+// ranges cover, each once, so no share passes the whole; every listed overlap is the true shared range inside the file of
 // two ranges, and no more are listed than counted.
 inline std::string CheckByteMap(const ByteMap& map) {
   std::uint64_t covered = 0;
@@ -187,10 +188,70 @@ inline std::string CheckByteMap(const ByteMap& map) {
     const MapRange& a = map.ranges[overlap.first];
     const MapRange& b = map.ranges[overlap.second];
     const std::uint64_t start = std::max(a.start, b.start);
-    const std::uint64_t end = std::min(a.End(), b.End());
+    const std::uint64_t end = std::min({a.End(), b.End(), map.size});
     if (start >= end || overlap.start != start || overlap.length != end - start) {
-      return "an overlap is not the bytes its ranges share";
+      return "an overlap is not the bytes of the file its ranges share";
     }
+  }
+  return {};
+}
+
+// The check's layout findings tell the story of the byte map of the same
+// file, made with the same limits: its orphan directories, trailing bytes,
+// unused bytes and shared bytes, no more and no fewer. A check that never
+// walked (a header it cannot read) or left findings out says nothing here.
+inline std::string CheckLayoutAgrees(const ByteMap& map, const check::CheckReport& report) {
+  using Spans = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+  if (!report.opened || report.omitted > 0) return {};
+  for (const check::Finding& finding : report.findings) {
+    if (finding.code.starts_with("header-") || finding.code == "bigtiff-header" ||
+        finding.code == "first-ifd-zero" || finding.code == "first-ifd-past-end")
+      return {};
+  }
+  Spans mapOrphans, mapTrailing, mapOverlaps, checkOrphans, checkTrailing, checkOverlaps;
+  std::uint64_t mapUnused = 0;
+  const MapRange* firstUnused = nullptr;
+  for (const MapRange& range : map.ranges) {
+    if (range.kind == MapKind::kOrphanDirectory) mapOrphans.emplace_back(range.start, range.length);
+    if (range.kind == MapKind::kTrailing) mapTrailing.emplace_back(range.start, range.length);
+    if (range.kind == MapKind::kUnused) {
+      mapUnused += range.length;
+      if (firstUnused == nullptr) firstUnused = &range;
+    }
+  }
+  for (const MapOverlap& overlap : map.overlaps) {
+    const MapKind a = map.ranges[overlap.first].kind;
+    const MapKind b = map.ranges[overlap.second].kind;
+    const bool valueInHeader = (a == MapKind::kHeader && b == MapKind::kValues) ||
+                               (a == MapKind::kValues && b == MapKind::kHeader);
+    if (!valueInHeader) mapOverlaps.emplace_back(overlap.start, overlap.length);
+  }
+  const check::Finding* unused = nullptr;
+  for (const check::Finding& finding : report.findings) {
+    const std::pair<std::uint64_t, std::uint64_t> span{finding.address, finding.length};
+    if (finding.code == "orphan-directory") checkOrphans.push_back(span);
+    if (finding.code == "trailing-data") checkTrailing.push_back(span);
+    if (finding.code == "unused-bytes") unused = &finding;
+    if (finding.code == "ifd-overlap" || finding.code == "value-overlaps-ifd" || finding.code == "value-overlap" ||
+        finding.code == "value-shared" || finding.code == "data-overlap")
+      checkOverlaps.push_back(span);
+  }
+  // Findings come sorted by address, then code; the map's by start.
+  for (Spans* spans : {&mapOrphans, &mapTrailing, &mapOverlaps, &checkOrphans, &checkTrailing, &checkOverlaps})
+    std::sort(spans->begin(), spans->end());
+  if (mapOrphans != checkOrphans) return "the orphan directories differ";
+  if (mapTrailing != checkTrailing) return "the trailing bytes differ";
+  if (mapOverlaps != checkOverlaps) return "the shared bytes differ";
+  if ((firstUnused == nullptr) != (unused == nullptr)) return "one says bytes are unused, the other not";
+  if (unused != nullptr) {
+    if (unused->address != firstUnused->start || unused->length != firstUnused->length)
+      return "the first unused bytes differ";
+    std::string total;
+    for (const char ch : unused->message) {
+      if (ch == ' ') break;
+      if (ch != ',') total += ch;
+    }
+    if (total != std::to_string(mapUnused)) return "the unused bytes add up differently";
   }
   return {};
 }

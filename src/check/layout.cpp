@@ -36,7 +36,7 @@ Part PartOf(MapKind kind) {
   }
 }
 
-std::string Plural(std::uint64_t count, std::string_view one, std::string_view many) {
+std::string Counted(std::uint64_t count, std::string_view one, std::string_view many) {
   return GroupedText(count) + " " + std::string(count == 1 ? one : many);
 }
 
@@ -83,7 +83,7 @@ class Layouts {
           ++orphans;
           add_({"orphan-directory", Severity::kWarning, range.start, range.length, "",
                 "Bytes at " + HexText(range.start) + " that nothing points to parse as a directory of " +
-                    Plural(range.first, "entry.", "entries."),
+                    Counted(range.first, "entry.", "entries."),
                 kTiffIfd});
           break;
         case MapKind::kTrailing:
@@ -98,7 +98,7 @@ class Layouts {
     }
     if (first != nullptr) {
       add_({"unused-bytes", Severity::kInfo, first->start, first->length, "",
-            GroupedText(unused) + " bytes in " + Plural(places, "place", "places") +
+            GroupedText(unused) + " bytes in " + Counted(places, "place", "places") +
                 " are not pointed to by anything; the first " + GroupedText(first->length) + " at " +
                 HexText(first->start) + ".",
             kTiffIfd});
@@ -113,7 +113,7 @@ class Layouts {
     }
     if (map_.rangesLeftOut > 0) {
       add_({"ifd-limit", Severity::kInfo, 0, 0, "",
-            Plural(map_.rangesLeftOut, "range", "ranges") +
+            Counted(map_.rangesLeftOut, "range", "ranges") +
                 " of image data were left out of the layout checks: the limit of ranges read for one file.",
             kTiffIfd});
     }
@@ -140,7 +140,22 @@ class Layouts {
       case MapKind::kImageData:
         return "the JPEG data of " + PathOf(range);
       default:
-        return PathOf(range);
+        // A directory past the end of the file, which no walk entered, has no path.
+        return range.directory == kNoDirectory ? "the directory at " + HexText(range.start) : PathOf(range);
+    }
+  }
+
+  // Whether the label names more than one thing: "the values", "strips 0-41".
+  static bool Plural(const MapRange& range) {
+    switch (range.kind) {
+      case MapKind::kValues:
+        return true;
+      case MapKind::kStrips:
+      case MapKind::kTiles:
+      case MapKind::kFree:
+        return range.first != range.last;
+      default:
+        return false;
     }
   }
 
@@ -172,8 +187,8 @@ class Layouts {
       message = "The values of tag " + std::to_string(later.first) + " in " + PathOf(later) +
                 " are the values of tag " + std::to_string(earlier.first) + " in " + PathOf(earlier) + ".";
     } else {
-      message = Label(later) + " shares " + Plural(overlap.length, "byte", "bytes") + " with " + Label(earlier) +
-                ".";
+      message = Label(later) + (Plural(later) ? " share " : " shares ") +
+                Counted(overlap.length, "byte", "bytes") + " with " + Label(earlier) + ".";
       message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
     }
     add_({code, severity, overlap.start, overlap.length, PathOf(later), std::move(message), reference});

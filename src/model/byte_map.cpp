@@ -969,16 +969,19 @@ void MapBuilder::AddDerived(std::vector<Gap>& derived, std::uint64_t start, std:
     derived.push_back({start, end - start, end == map_.size ? MapKind::kTrailing : MapKind::kUnused});
 }
 
-// The pairs of ranges that share bytes, by a sweep over the ranges in order
-// of their start with the ranges still open kept in a heap by their end:
-// counting them all costs n log n, however many there are.
+// The pairs of ranges that share bytes of the file, by a sweep over the
+// ranges in order of their start with the ranges still open kept in a heap
+// by their end: counting them all costs n log n, however many there are.
+// Past the end of the file nothing is shared: those bytes are missing.
 void MapBuilder::FindOverlaps() {
   using Open = std::pair<std::uint64_t, std::size_t>;  // end, index
   std::vector<Open> open;
   const auto endsLater = [](const Open& a, const Open& b) { return a.first > b.first; };
   for (std::size_t i = 0; i < map_.ranges.size(); ++i) {
     const MapRange& range = map_.ranges[i];
+    if (range.start >= map_.size) break;
     if (IsDerived(range.kind)) continue;
+    const std::uint64_t end = std::min(range.End(), map_.size);
     while (!open.empty() && open.front().first <= range.start) {
       std::pop_heap(open.begin(), open.end(), endsLater);
       open.pop_back();
@@ -986,10 +989,9 @@ void MapBuilder::FindOverlaps() {
     map_.overlapCount += open.size();
     for (const Open& earlier : open) {
       if (map_.overlaps.size() >= options_.limits.maxListedOverlaps) break;
-      map_.overlaps.push_back(
-          {earlier.second, i, range.start, std::min(earlier.first, range.End()) - range.start});
+      map_.overlaps.push_back({earlier.second, i, range.start, std::min(earlier.first, end) - range.start});
     }
-    open.emplace_back(range.End(), i);
+    open.emplace_back(end, i);
     std::push_heap(open.begin(), open.end(), endsLater);
   }
   std::sort(map_.overlaps.begin(), map_.overlaps.end(), [](const MapOverlap& a, const MapOverlap& b) {

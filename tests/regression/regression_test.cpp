@@ -2,7 +2,8 @@
 // minimized corpus) through the engine with the program's own limits, and
 // checks that each listing ends in an orderly way, at a next offset of 0 or
 // with one of the stop messages, with safe cells, and in bounded time; and
-// that each file's byte map covers it exactly, also in bounded time.
+// that each file's byte map covers it exactly, also in bounded time, and
+// that the structural check's layout findings tell the map's story.
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,15 @@ TEST_P(KeptInput, MapCoversTheFile) {
     EXPECT_EQ(checks::CheckByteMap(map), "") << (eachStrip ? "each strip" : "");
     EXPECT_LT(seconds, kSecondsPerFile);
   }
+}
+
+// The check's layout findings and the map of the same input agree.
+TEST_P(KeptInput, CheckAgreesWithMap) {
+  const std::vector<std::uint8_t> bytes = ReadWhole(GetParam());
+  ReadFile mapped(bytes);
+  const ByteMap map = MapTIFF(mapped, GetParam().filename().string());
+  ReadFile checked(bytes);
+  EXPECT_EQ(checks::CheckLayoutAgrees(map, check::CheckTIFF(checked)), "");
 }
 
 std::string TestName(const ::testing::TestParamInfo<std::filesystem::path>& info) {

@@ -297,6 +297,8 @@ TEST_P(BuiltFile, MapsEveryByteOnce) {
   const std::vector<std::uint8_t> bytes = GetParam().build(expected);
   const ByteMap map = MapBytes(bytes);
   EXPECT_EQ(checks::CheckByteMap(map), "");
+  ReadFile checked(bytes);
+  EXPECT_EQ(checks::CheckLayoutAgrees(map, check::CheckTIFF(checked)), "");
   EXPECT_EQ(map.size, bytes.size());
   const std::vector<Expected> ranges = RangesOf(map);
   for (Expected range : expected) {
@@ -570,7 +572,9 @@ TEST(ByteMap, HugeCountsSaturate) {
             b.RawField(kStripByteCounts, kLong8, 1, 100)});
   const ByteMap map = MapBytes(b.Bytes());
   EXPECT_EQ(checks::CheckByteMap(map), "");
-  EXPECT_EQ(map.overlapCount, 1u);
+  // Both lie past the end of the file: they share no byte of it, and the
+  // bytes they miss are counted once.
+  EXPECT_EQ(map.overlapCount, 0u);
   EXPECT_EQ(map.missing, 3u);
 }
 
@@ -837,7 +841,8 @@ TEST(NoteMap, DngCopyOfANote) {
   EXPECT_EQ(map.overlapCount, 0u);
 }
 
-// Every real file of the corpus is covered exactly, and the chain of
+// Every real file of the corpus is covered exactly, the check's layout
+// findings tell the same story, and the chain of
 // pillow_multipage_single_frame_loop.tiff, which loops to its first
 // directory, leaves two directories that the map finds where they lie.
 class CorpusMap : public ::testing::Test {
@@ -861,6 +866,9 @@ TEST_F(CorpusMap, EveryFileIsCoveredExactly) {
       EXPECT_EQ(map.size, std::filesystem::file_size(item.path()));
       EXPECT_EQ(checks::CheckByteMap(map), "") << item.path();
       EXPECT_EQ(checks::JsonReader(ByteMapText(map, TextFormat::kJson)).CheckDocument(), "") << item.path();
+      if (!eachStrip) {
+        EXPECT_EQ(checks::CheckLayoutAgrees(map, check::CheckTIFF(item.path().string())), "") << item.path();
+      }
     }
   }
   EXPECT_GT(files, 0);
