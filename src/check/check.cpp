@@ -340,6 +340,7 @@ class FactsCollector final : public ListingSink {
   void SetCell(std::size_t, Column, std::string_view) override {}
   void SetBadCell(std::size_t, bool) override {}
   bool WantsFacts() const override { return true; }
+  bool WantsCellText() const override { return false; }
   void AddDirectory(const DirectoryFacts& directory) override {
     if (directory.id >= directories.size()) directories.resize(directory.id + 1);
     directories[directory.id] = directory;

@@ -131,7 +131,6 @@ std::string_view LookUpValue(ValueTable table, std::int64_t value) {
 
 const DirectoryKind* DescribeEntry(Listing& listing, const IfdEntry& entry, const TagInfo* info,
                                    const Dictionary& dictionary) {
-  if (listing.WantsFacts()) listing.SetKnownTag(info != nullptr);
   if (info == nullptr) {
     listing.SetCell(kIdentification, dictionary.unknownTag);
     return nullptr;

@@ -335,6 +335,12 @@ Stop AddEntriesPastNoteRow(Listing& listing, std::uint64_t firstEntry, std::uint
   return Stop::kNone;
 }
 
+// A stop of the listing's own, out of the walk's hot loop: the stop when it
+// ends the walk, kNone when the walk goes on past it.
+[[gnu::noinline, gnu::cold]] Stop ListingStopAt(Listing& listing, Stop stop, std::uint64_t address) {
+  return listing.EndsWalk(stop, address) ? stop : Stop::kNone;
+}
+
 // Lists one directory: count row, entries (each with any block it points
 // to), and the next-offset row where the kind has one. Inside a maker note
 // (kInNote), entries past the note's end are not read, and tags the
@@ -371,9 +377,9 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
     const std::uint64_t entryAddress = file.Position();
     if (!listing.AddRowOf<kFacts>(entryAddress, RowKind::kEntry, sizes.entry)) return listing.Refusal();
     if (ReadTag(file, entry, layout, !kFacts || listing.WantsCellText())) {
-      if (listing.EndsWalk(Stop::kUnreadableEntry, entryAddress)) return Stop::kUnreadableEntry;
-      nextOffset = 0;  // the rest of the directory lies past the end of the file
-      return Stop::kNone;
+      // The rest of the directory lies past the end of the file: a walk
+      // that goes on finds no next offset.
+      return ListingStopAt(listing, Stop::kUnreadableEntry, entryAddress);
     }
     if (kind.checksOrder) {
       const bool outOfOrder = previousTag >= entry.TagId;
@@ -381,8 +387,9 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
       if (outOfOrder) {
         listing.NoteBadTag(
             ExplainBadTag(tags, static_cast<std::uint16_t>(entry.TagId), firstEntryAddress, sizes.entry));
-        if (listing.CountBadEntry() && listing.EndsWalk(Stop::kTooManyBadTags, entryAddress)) {
-          return Stop::kTooManyBadTags;
+        if (listing.CountBadEntry()) {
+          const Stop stop = ListingStopAt(listing, Stop::kTooManyBadTags, entryAddress);
+          if (stop != Stop::kNone) return stop;
         }
       }
       tags.push_back(static_cast<std::uint16_t>(entry.TagId));
@@ -393,8 +400,16 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
       if (ValueFieldHoldsOffset(entry)) listing.SetValues(ValuesOf(file, entry, cursor));
     }
     WriteRawCells(listing, entry, kind.paddedValueOffset);
-    const DirectoryKind* pointsTo = kInNote ? tags::DescribeNoteEntry(listing, entry, *kind.dictionary)
-                                            : tags::DescribeEntry(listing, entry, *kind.dictionary);
+    const DirectoryKind* pointsTo = nullptr;
+    if constexpr (kInNote) {
+      pointsTo = tags::DescribeNoteEntry(listing, entry, *kind.dictionary);
+    } else if constexpr (kFacts) {
+      const tags::TagInfo* info = tags::FindTag(*kind.dictionary, entry.TagId);
+      listing.SetKnownTag(info != nullptr);
+      pointsTo = tags::DescribeEntry(listing, entry, info, *kind.dictionary);
+    } else {
+      pointsTo = tags::DescribeEntry(listing, entry, *kind.dictionary);
+    }
     if (pointsTo != nullptr) {
       const Stop stop = Descend(listing, entry, *pointsTo, depth, cursor);
       if (stop != Stop::kNone) return stop;

@@ -104,8 +104,10 @@ Stop WalkFile(Listing& listing) {
     if (walksSubIfds && listing.ListedBefore(ifdOffset)) {
       return AddAlreadyListedRow(listing, ifdOffset) ? Stop::kNone : listing.Refusal();
     }
-    const Stop stop = ListMainDirectory(listing, ifdOffset, index, ifdOffset);
+    std::uint64_t next = 0;
+    const Stop stop = ListMainDirectory(listing, ifdOffset, index, next);
     if (stop != Stop::kNone) return stop;
+    ifdOffset = next;
   }
   return Stop::kNone;
 }

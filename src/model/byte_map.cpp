@@ -37,6 +37,15 @@ constexpr std::size_t kMaxLongRuns = 64;
 // are sorted afresh, in place: the short runs kept aside would cost more
 // than the map's bytes a range allow.
 constexpr std::size_t kMostInShortRuns = 8;
+// A merge of two runs copies the shorter part it moves aside, at most
+// 1/kMostInMergeBuffer of the ranges (the image data of a file of many
+// one-strip pages lies between the directories); a merge that needs more
+// sorts afresh, in place.
+constexpr std::size_t kMostInMergeBuffer = 4;
+// A range out of order by at most this many places is put in place before
+// the runs are found, within this many moves a range in all.
+constexpr std::size_t kNearby = 16;
+constexpr std::size_t kNearbyMovesPerRange = 4;
 
 std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
   return b > UINT64_MAX - a ? UINT64_MAX : a + b;
@@ -696,6 +705,28 @@ bool MergeInPlace(std::vector<MapRange>& ranges, std::size_t first, std::size_t 
   return true;
 }
 
+// Puts in place, by insertion, each range that sorts only a few places
+// back (a directory's next offset, met after the values that follow it), as
+// long as the moves stay few: what lies farther back is left to the merges.
+void InsertNearby(std::vector<MapRange>& ranges) {
+  std::size_t movesLeft = kNearbyMovesPerRange * ranges.size();
+  for (std::size_t i = 1; i < ranges.size(); ++i) {
+    if (!RangeBefore(ranges[i], ranges[i - 1])) continue;
+    const std::size_t lowest = i > kNearby ? i - kNearby : 0;
+    std::size_t place = i - 1;
+    while (place > lowest && RangeBefore(ranges[i], ranges[place - 1])) --place;
+    if (place > 0 && RangeBefore(ranges[i], ranges[place - 1])) continue;
+    if (i - place > movesLeft) return;
+    movesLeft -= i - place;
+    const MapRange moved = ranges[i];
+    const auto at = [&ranges](std::size_t index) {
+      return ranges.begin() + static_cast<std::ptrdiff_t>(index);
+    };
+    std::move_backward(at(place), at(i), at(i + 1));
+    ranges[place] = moved;
+  }
+}
+
 // Sorts the ranges by RangeBefore. They come mostly in order, as the walk
 // meets them: in long runs, each a directory's values, and short ones, an
 // Exif directory's, the image data's. The short runs are taken out and
@@ -704,6 +735,7 @@ bool MergeInPlace(std::vector<MapRange>& ranges, std::size_t first, std::size_t 
 // ranges, or a merge would need a large buffer, all are sorted afresh in
 // place: the map keeps within its bytes a range either way.
 void SortRanges(std::vector<MapRange>& ranges, std::vector<MapRange>& buffer) {
+  InsertNearby(ranges);
   const std::size_t count = ranges.size();
   // Each run ends where the next range sorts before the one before it; the
   // runs are found twice rather than kept, as there may be one a range.
@@ -745,7 +777,7 @@ void SortRanges(std::vector<MapRange>& ranges, std::vector<MapRange>& buffer) {
     std::vector<std::size_t> merged = {bounds[0]};
     std::size_t k = 0;
     for (; k + 2 < bounds.size(); k += 2) {
-      if (!MergeInPlace(ranges, bounds[k], bounds[k + 1], bounds[k + 2], buffer, count / kMostInShortRuns)) {
+      if (!MergeInPlace(ranges, bounds[k], bounds[k + 1], bounds[k + 2], buffer, count / kMostInMergeBuffer)) {
         std::copy(side.begin(), side.end(), at(bounds.back()));
         std::sort(ranges.begin(), ranges.end(), RangeBefore);
         return;
