@@ -320,8 +320,18 @@ const tags::Dictionary& DictionaryOf(Kind kind) {
   }
 }
 
-// Keeps what the check needs of a listing: its directories and the rows that
-// say why a directory was not listed. The rows' texts are not kept.
+// An entry as the walk read it.
+struct WalkedEntry {
+  std::uint64_t address = 0;
+  std::uint64_t count = 0;
+  std::array<std::uint8_t, 8> field{};
+  std::uint16_t tag = 0;
+  std::uint16_t type = 0;
+};
+
+// Keeps what the check needs of a listing: its directories, what the walk
+// read of each (count, entries, next offset) and the rows that say why a
+// directory was not listed. The rows' texts are not kept.
 class FactsCollector final : public ListingSink {
  public:
   explicit FactsCollector(const std::atomic<bool>* cancel) : cancel_(cancel) {}
@@ -329,6 +339,7 @@ class FactsCollector final : public ListingSink {
   void Clear() override {
     rows_ = 0;
     directories.clear();
+    walked.clear();
     notListed.clear();
     noteBytes.clear();
     outside.clear();
@@ -345,16 +356,41 @@ class FactsCollector final : public ListingSink {
     if (directory.id >= directories.size()) directories.resize(directory.id + 1);
     directories[directory.id] = directory;
   }
+  void SetFileFacts(const FileFacts& file) override { fileSize_ = file.size; }
   void SetFacts(std::size_t, const RowFacts& facts) override {
     switch (facts.kind) {
       case RowKind::kNestedTooDeep:
         notListed.push_back(facts);
+        break;
+      case RowKind::kEntryCount:
+        if (Walked* read = WalkedOf(facts.directory)) {
+          read->counted = true;
+          read->count = facts.count;
+          // Room for the entries the file can hold, made once.
+          const std::uint64_t entrySize = SizesOf(directories[facts.directory].bigTiff ? Layout::kBigTiff
+                                                                                     : Layout::kClassic)
+                                              .entry;
+          const std::uint64_t end = facts.start + facts.length;
+          read->entries.reserve(static_cast<std::size_t>(
+              std::min(facts.count, end < fileSize_ ? (fileSize_ - end) / entrySize : 0)));
+        }
         break;
       case RowKind::kEntry:
         lastEntry_ = facts.start;
         lastTag_ = facts.tag;
         if (facts.hasValues && facts.values.outsideNote) {
           Outside(facts.directory, facts.start, facts.tag, facts.values.start, false);
+        }
+        // An entry that runs past the end of the file was not read.
+        if (Walked* read = WalkedOf(facts.directory); read != nullptr && facts.start < fileSize_ &&
+                                                         facts.length <= fileSize_ - facts.start) {
+          read->entries.push_back({facts.start, facts.count, facts.field, facts.tag, facts.fieldType});
+        }
+        break;
+      case RowKind::kNextIfdOffset:
+        if (Walked* read = WalkedOf(facts.directory)) {
+          read->nextListed = true;
+          read->nextTarget = facts.targets.empty() ? 0 : facts.targets.front();
         }
         break;
       case RowKind::kOutsideNote:
@@ -378,7 +414,18 @@ class FactsCollector final : public ListingSink {
     bool directoryOffset = false;  // the first points to a directory, not to values
   };
 
+  // What the walk read of a directory the check reads (not a maker
+  // note's): its count, its entries and its next offset.
+  struct Walked {
+    bool counted = false;
+    std::uint64_t count = 0;
+    std::vector<WalkedEntry> entries;
+    bool nextListed = false;
+    std::uint64_t nextTarget = 0;  // base + next offset; 0 for a next offset of 0
+  };
+
   std::vector<DirectoryFacts> directories;
+  std::vector<Walked> walked;  // by directory id
   std::vector<RowFacts> notListed;
   std::vector<RowFacts> noteBytes;  // notes listed as one block of bytes
   std::vector<OutsideNote> outside;
@@ -394,7 +441,14 @@ class FactsCollector final : public ListingSink {
     }
   }
 
+  Walked* WalkedOf(std::uint32_t directory) {
+    if (directory >= directories.size() || IsNoteDirectory(directories[directory])) return nullptr;
+    if (directory >= walked.size()) walked.resize(directory + 1);
+    return &walked[directory];
+  }
+
   std::unordered_map<std::uint32_t, std::size_t> outsideIndex_;
+  std::uint64_t fileSize_ = 0;
   std::uint64_t lastEntry_ = 0;
   std::uint16_t lastTag_ = 0;
   const std::atomic<bool>* cancel_;
@@ -430,7 +484,8 @@ class Checker {
   void Add(std::string_view code, Severity severity, std::uint64_t address, std::uint64_t length,
            std::string_view directory, std::string message, std::string_view reference);
   bool CheckHeader(std::uint64_t& firstOffset);
-  void ReadDirectory(std::uint32_t id);
+  // The rules of one directory and its entries, from what the walk read.
+  void CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked);
   void CheckEntry(Directory& directory, Entry& entry);
   void CheckKnownTag(const Directory& directory, const Entry& entry);
   void CheckNotInline(const Directory& directory, const Entry& entry);
@@ -471,7 +526,6 @@ class Checker {
   // Buffers reused from one directory to the next.
   std::vector<std::uint64_t> offsets_;
   std::vector<std::uint64_t> counts_;
-  std::vector<std::uint8_t> entryBytes_;
 };
 
 void Checker::Add(std::string_view code, Severity severity, std::uint64_t address, std::uint64_t length,
@@ -646,17 +700,14 @@ std::vector<double> Checker::Reals(const Directory& directory, const Entry& entr
   return out;
 }
 
-void Checker::ReadDirectory(std::uint32_t id) {
+void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
   Directory& directory = directories_[id];
   const DirectoryFacts& facts = directory.facts;
   const std::string& path = facts.path;
   const LayoutSizes sizes = SizesOf(directory.layout);
-  if (!file_.Contains(facts.offset, sizes.entryCount)) return;  // its pointer says so
-  file_.SetLittleEndian(facts.littleEndian);
-  file_.SetPosition(facts.offset);
-  std::array<std::uint8_t, 20> bytes{};
-  file_.ReadBytes(bytes.data(), sizes.entryCount);
-  directory.entryCount = DecodeUnsigned(bytes.data(), sizes.entryCount, facts.littleEndian);
+  if (!walked.counted) return;  // its pointer says why
+  file_.SetLittleEndian(facts.littleEndian);  // the values its rules read
+  directory.entryCount = walked.count;
   directory.read = true;
   const std::uint64_t count = directory.entryCount;
 
@@ -687,38 +738,25 @@ void Checker::ReadDirectory(std::uint32_t id) {
             (whole == count ? ", its next offset is not." : "."),
         kTiffIfd);
   }
-
-  const std::uint64_t limit = options_.limits.maxRows;
-  const std::uint64_t toRead = std::min(whole, limit);
-  if (toRead < whole) {
+  const std::uint64_t listed = walked.entries.size();
+  if (listed < whole) {
     Add("ifd-limit", Severity::kInfo, facts.offset, sizes.entryCount, path,
-        "Only the first " + GroupedText(toRead) + " of the " + GroupedText(whole) + " entries of " + path +
-            " were checked: the limit of entries read.",
+        "Only the first " + GroupedText(listed) + " of the " + GroupedText(whole) + " entries of " + path +
+            " were checked: the walk ended early.",
         kTiffIfd);
   }
   tagsSeen_.clear();
   std::uint16_t previousTag = 0;
   bool ordered = true;
-  // The entries are read a batch at a time, so that reading the values of
-  // one does not send the stream back and forth between two blocks.
-  constexpr std::uint64_t kBatchEntries = 256;
-  entryBytes_.resize(kBatchEntries * sizes.entry);
-  const bool little = facts.littleEndian;
-  for (std::uint64_t i = 0; i < toRead; ++i) {
-    const std::uint64_t inBatch = i % kBatchEntries;
-    if (inBatch == 0) {
-      file_.SetPosition(entriesStart + i * sizes.entry);
-      file_.ReadBytes(entryBytes_.data(), std::min(kBatchEntries, toRead - i) * sizes.entry);
-    }
-    const std::uint8_t* raw = entryBytes_.data() + inBatch * sizes.entry;
+  for (std::uint64_t i = 0; i < listed; ++i) {
+    const WalkedEntry& walkedEntry = walked.entries[i];
     Entry entry;
-    entry.address = entriesStart + i * sizes.entry;
-    entry.tag = static_cast<std::uint16_t>(DecodeUnsigned<2>(raw, little));
-    entry.type = static_cast<std::uint16_t>(DecodeUnsigned<2>(raw + 2, little));
-    entry.count = directory.layout == Layout::kBigTiff ? DecodeUnsigned<8>(raw + sizes.CountStart(), little)
-                                                       : DecodeUnsigned<4>(raw + sizes.CountStart(), little);
+    entry.address = walkedEntry.address;
+    entry.tag = walkedEntry.tag;
+    entry.type = walkedEntry.type;
+    entry.count = walkedEntry.count;
     entry.fieldAddress = entry.address + sizes.FieldStart();
-    std::memcpy(entry.field.data(), raw + sizes.FieldStart(), sizes.offset);
+    entry.field = walkedEntry.field;
     if (i > 0 && entry.tag <= previousTag) {
       ordered = false;
       Add("entry-order", Severity::kError, entry.address, 2, path,
@@ -731,6 +769,7 @@ void Checker::ReadDirectory(std::uint32_t id) {
     CheckEntry(directory, entry);
     if (IsKept(entry.tag) && directory.Find(entry.tag) == nullptr) directory.kept.push_back(entry);
   }
+  walked.entries = std::vector<WalkedEntry>();  // read: its storage freed
   // Tags in ascending order cannot repeat; only a directory out of order is
   // searched for repeats.
   if (!ordered) {
@@ -748,22 +787,27 @@ void Checker::ReadDirectory(std::uint32_t id) {
     }
   }
 
-  if (directory.hasNext) {
-    file_.SetLittleEndian(facts.littleEndian);
+  if (!directory.hasNext) return;
+  const bool subordinate = directory.kind == Kind::kExif || directory.kind == Kind::kGps ||
+                           directory.kind == Kind::kInteroperability;
+  if (subordinate) {
+    // The walk does not read the next offset of these directories, which
+    // should be 0: its value is read here.
+    std::array<std::uint8_t, 8> bytes{};
     file_.SetPosition(nextAddress);
     file_.ReadBytes(bytes.data(), sizes.offset);
     directory.nextOffset = DecodeUnsigned(bytes.data(), sizes.offset, facts.littleEndian);
     if (directory.nextOffset != 0) {
-      if (directory.kind == Kind::kExif || directory.kind == Kind::kGps ||
-          directory.kind == Kind::kInteroperability) {
-        Add("ifd-next-nonzero", Severity::kWarning, nextAddress, sizes.offset, path,
-            path + " has a next offset of " + HexText(directory.nextOffset) + "; it should be 0.",
-            directory.kind == Kind::kGps ? kGpsReference : kExifIfd);
-      } else {
-        pointers_.push_back(
-            {nextAddress, sizes.offset, facts.base + directory.nextOffset, directory.layout, id, true});
-      }
+      Add("ifd-next-nonzero", Severity::kWarning, nextAddress, sizes.offset, path,
+          path + " has a next offset of " + HexText(directory.nextOffset) + "; it should be 0.",
+          directory.kind == Kind::kGps ? kGpsReference : kExifIfd);
     }
+    return;
+  }
+  if (!walked.nextListed) return;
+  directory.nextOffset = walked.nextTarget == 0 ? 0 : walked.nextTarget - facts.base;
+  if (directory.nextOffset != 0) {
+    pointers_.push_back({nextAddress, sizes.offset, walked.nextTarget, directory.layout, id, true});
   }
 }
 
@@ -1632,8 +1676,8 @@ void Checker::Run() {
   for (std::uint32_t id = 0; id < directories_.size(); ++id) {
     if (Cancelled()) return;
     Directory& directory = directories_[id];
-    if (directory.kind == Kind::kMakerNote) continue;
-    ReadDirectory(id);
+    if (directory.kind == Kind::kMakerNote || id >= collector.walked.size()) continue;
+    CheckDirectory(id, collector.walked[id]);
     if (!directory.read) continue;
     anyDngVersion_ |= directory.Find(tag::kDngVersion) != nullptr;
     if (directory.kind == Kind::kMain || directory.kind == Kind::kSubIfd) {

@@ -150,6 +150,7 @@ class Listing {
     pending_.tag = static_cast<std::uint16_t>(entry.TagId);
     pending_.fieldType = static_cast<std::uint16_t>(entry.FieldType);
     pending_.count = entry.Count;
+    pending_.field = entry.Field;
   }
   void AddTarget(std::uint64_t offset) { targets_.push_back(offset); }
   void SetFileFacts(const FileFacts& facts) { sink_.SetFileFacts(facts); }

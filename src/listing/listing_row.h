@@ -96,6 +96,9 @@ struct RowFacts {
   std::uint64_t count = 0;
   // An entry whose tag its directory's dictionary names.
   bool knownTag = false;
+  // An entry's value field as it stands in the file (4 bytes of it in a
+  // classic directory, 8 in a BigTIFF one), in its directory's byte order.
+  std::array<std::uint8_t, 8> field{};
   // Offsets the row points to; valid only during the call that hands it over.
   std::span<const std::uint64_t> targets;
 };
