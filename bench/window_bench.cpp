@@ -348,7 +348,9 @@ void BM_MapPaneOfMillionRows(benchmark::State& state) {
     QElapsedTimer clock;
     clock.start();
     StallMeter stalls(longestStallMs);
-    quorrin::MapPane::WaitForMap(&pane);
+    QEventLoop mapped;
+    QObject::connect(&pane, &quorrin::MapPane::MapReady, &mapped, &QEventLoop::quit);
+    if (pane.RequestMap()) mapped.exec();
     mapSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     stalls.Stop();
     clock.restart();
