@@ -140,7 +140,11 @@ CheckBatch::FileResult CheckBatch::FormatFindings(const std::string& file, const
         out += ",\"layout\":null,\"byteOrder\":null";
       }
       out += ",\"findings\":[";
-      for (std::size_t i = 0; i < findings.size(); ++i) out += (i ? "," : "") + jsonFinding(findings[i]);
+      for (std::size_t i = 0; i < findings.size(); ++i) {
+        // Appended apart: a literal + a string here trips gcc 12's -Wrestrict at -O3.
+        if (i > 0) out += ',';
+        out += jsonFinding(findings[i]);
+      }
       out += "],\"summary\":" + summary() + "}";
       if (format_ == CheckFormat::kJsonl) out += "\n";
       break;
