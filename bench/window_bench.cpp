@@ -27,9 +27,9 @@
 #include "app/app_dialogs.h"
 #include "app/find_bar.h"
 #include "app/map_pane.h"
-#include "app/row_bytes.h"
 #include "app/win_list.h"
 #include "bench_files.h"
+#include "inspect/row_bytes.h"
 
 namespace {
 

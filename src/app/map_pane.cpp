@@ -21,8 +21,8 @@
 
 #include "app/listing_model.h"
 #include "app/qt_text.h"
-#include "app/row_bytes.h"
 #include "app/saved_listing.h"
+#include "inspect/row_bytes.h"
 #include "listing/byte_map_text.h"
 #include "listing/text_forms.h"
 

@@ -32,9 +32,9 @@
 #include "app/menu_bar.h"
 #include "app/problems_pane.h"
 #include "app/qt_text.h"
-#include "app/row_bytes.h"
 #include "app/saved_listing.h"
 #include "app/structure_pane.h"
+#include "inspect/row_bytes.h"
 
 namespace quorrin {
 

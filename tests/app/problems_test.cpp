@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "app/problems_pane.h"
-#include "app/row_bytes.h"
 #include "app_test_support.h"
+#include "inspect/row_bytes.h"
 #include "listing/text_forms.h"
 
 using namespace quorrin;
