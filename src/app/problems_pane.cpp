@@ -1,7 +1,6 @@
 #include "app/problems_pane.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -142,19 +141,19 @@ void ProblemsPane::StartCheck() {
   options.limits = limits_;
   // The thread holds its own references: the flag it reads and the report
   // it writes outlive the pane.
-  run.thread = QThread::create([path = QFile::encodeName(path_).toStdString(),
-                                name = QFileInfo(path_).fileName().toStdString(), options, checker = gChecker,
-                                cancel = run.cancel, report = run.report]() mutable {
-    options.cancel = cancel.get();
-    // A fault thrown here must not leave the thread: it would end the program.
-    try {
-      *report = checker(path, options);
-    } catch (const std::exception& fault) {
-      *report = FailedCheck(name, fault.what());
-    } catch (...) {
-      *report = FailedCheck(name, "an unknown fault");
-    }
-  });
+  run.thread =
+      QThread::create([path = path_.toStdString(), name = QFileInfo(path_).fileName().toStdString(), options,
+                       checker = gChecker, cancel = run.cancel, report = run.report]() mutable {
+        options.cancel = cancel.get();
+        // A fault thrown here must not leave the thread: it would end the program.
+        try {
+          *report = checker(path, options);
+        } catch (const std::exception& fault) {
+          *report = FailedCheck(name, fault.what());
+        } catch (...) {
+          *report = FailedCheck(name, "an unknown fault");
+        }
+      });
   QThread* thread = run.thread;
   connect(thread, &QThread::finished, this, [this, thread] { RunEnded(thread); });
   connect(thread, &QThread::finished, thread, &QObject::deleteLater);
