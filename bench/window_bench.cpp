@@ -27,9 +27,9 @@
 #include "app/app_dialogs.h"
 #include "app/find_bar.h"
 #include "app/map_pane.h"
-#include "app/row_bytes.h"
 #include "app/win_list.h"
 #include "bench_files.h"
+#include "inspect/row_bytes.h"
 
 namespace {
 
@@ -348,7 +348,9 @@ void BM_MapPaneOfMillionRows(benchmark::State& state) {
     QElapsedTimer clock;
     clock.start();
     StallMeter stalls(longestStallMs);
-    quorrin::MapPane::WaitForMap(&pane);
+    QEventLoop mapped;
+    QObject::connect(&pane, &quorrin::MapPane::MapReady, &mapped, &QEventLoop::quit);
+    if (pane.RequestMap()) mapped.exec();
     mapSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     stalls.Stop();
     clock.restart();

@@ -12,12 +12,12 @@
 #include <algorithm>
 #include <string>
 
-#include "app/entry_values.h"
 #include "app/list_view.h"
 #include "app/listing_model.h"
 #include "app/qt_text.h"
-#include "app/row_bytes.h"
 #include "check/check.h"
+#include "inspect/entry_values.h"
+#include "inspect/row_bytes.h"
 #include "listing/text_forms.h"
 
 namespace quorrin {

@@ -1,8 +1,6 @@
 #include "app/map_pane.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
@@ -17,13 +15,14 @@
 #endif
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <iterator>
 #include <string>
 
 #include "app/listing_model.h"
 #include "app/qt_text.h"
-#include "app/row_bytes.h"
 #include "app/saved_listing.h"
+#include "inspect/row_bytes.h"
 #include "model/byte_map_text.h"
 #include "listing/text_forms.h"
 
@@ -79,15 +78,23 @@ std::vector<std::uint32_t> RangesByFrom(const ByteMap& map) {
   return byFrom;
 }
 
+ByteMap MapFile(const std::string& path) { return MapTIFF(path); }
+
+MapPane::Mapper gMapper = MapFile;
+
 }  // namespace
 
+void MapPane::SetMapper(Mapper mapper) { gMapper = mapper != nullptr ? mapper : MapFile; }
+
 // What the mapping thread works on: the path it maps, the map it makes and
-// the map's ranges by the address that points to them. Shared with the
-// thread, so that a pane that goes first leaves it valid.
+// the map's ranges by the address that points to them, or the fault that
+// kept it from making one. Shared with the thread, so that a pane that goes
+// first leaves it valid.
 struct MapPane::Job {
   std::string path;
   ByteMap map;
   std::vector<std::uint32_t> byFrom;
+  std::string fault;
 };
 
 MapPane::MapPane(const ListingModel& model, const QItemSelectionModel& selection, QWidget* parent)
@@ -104,10 +111,9 @@ MapPane::MapPane(const ListingModel& model, const QItemSelectionModel& selection
   });
 }
 
-MapPane::~MapPane() {
-  // A thread still mapping ends on its own and then deletes itself; its map goes with its job.
-  if (thread_ != nullptr) disconnect(thread_, nullptr, this, nullptr);
-}
+// A thread still mapping ends on its own and then deletes itself; its map
+// goes with its job, and its end, connected to this pane, reaches nothing.
+MapPane::~MapPane() = default;
 
 void MapPane::SetFile(const QString& path) {
   path_ = path;
@@ -134,16 +140,19 @@ void MapPane::StartMapping() {
   remapLater_ = false;
   job_ = std::make_shared<Job>();
   job_->path = QFile::encodeName(path_).toStdString();
-  thread_ = QThread::create([job = job_] {
-    job->map = MapTIFF(job->path);
-    job->byFrom = RangesByFrom(job->map);
+  thread_ = QThread::create([job = job_, mapper = gMapper] {
+    // A fault thrown here must not leave the thread: it would end the program.
+    try {
+      job->map = mapper(job->path);
+      job->byFrom = RangesByFrom(job->map);
+    } catch (const std::exception& fault) {
+      job->fault = fault.what();
+    } catch (...) {
+      job->fault = "an unknown fault";
+    }
   });
   connect(thread_, &QThread::finished, this, &MapPane::MappingDone);
   connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
-  // A map still in the making when the program ends is waited for, so that
-  // nothing it reads goes before it.
-  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread_,
-          [thread = thread_] { thread->wait(); });
   thread_->start(QThread::LowPriority);
   update();
 }
@@ -156,7 +165,10 @@ void MapPane::MappingDone() {
     StartMapping();
     return;
   }
-  if (job->map.outcome.opened) {
+  if (!job->fault.empty()) {
+    failure_ = QStringLiteral("%1 could not be mapped: %2")
+                   .arg(QFileInfo(path_).fileName(), QString::fromLocal8Bit(job->fault));
+  } else if (job->map.outcome.opened) {
     map_ = std::make_unique<const ByteMap>(std::move(job->map));
     byFrom_ = std::move(job->byFrom);
   } else {
@@ -168,14 +180,9 @@ void MapPane::MappingDone() {
   emit MapReady();
 }
 
-const ByteMap* MapPane::WaitForMap(QPointer<MapPane> pane) {
-  if (!pane) return nullptr;
-  if (pane->stale_ && pane->thread_ == nullptr) pane->StartMapping();
-  QEventLoop loop;
-  connect(pane, &MapPane::MapReady, &loop, &QEventLoop::quit);
-  connect(pane, &QObject::destroyed, &loop, &QEventLoop::quit);
-  while (pane && pane->IsMapping()) loop.exec();
-  return pane ? pane->Map() : nullptr;
+bool MapPane::RequestMap() {
+  if (stale_ && thread_ == nullptr) StartMapping();
+  return thread_ != nullptr;
 }
 
 void MapPane::showEvent(QShowEvent* event) {

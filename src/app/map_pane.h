@@ -11,15 +11,16 @@
 //
 // The map is made on a thread of its own from the file's path, only once
 // the pane is shown or the map is asked for, so that mapping a file of
-// millions of ranges never holds up the window.
+// millions of ranges never holds up the window. Nothing waits for that
+// thread: a pane that goes leaves it to end on its own, its map dropped.
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/byte_map.h"
@@ -53,10 +54,19 @@ class MapPane : public QWidget {
   // The map, once made; nullptr while none is.
   const ByteMap* Map() const { return map_.get(); }
   bool IsMapping() const { return thread_ != nullptr; }
-  // Makes the map if it is not made yet and returns it when it is, turning
-  // the event loop meanwhile; nullptr when the file could not be mapped or
-  // the pane went meanwhile (then the caller must touch nothing of it).
-  static const ByteMap* WaitForMap(QPointer<MapPane> pane);
+  // Makes the map unless it is made or in the making, shown or not. True
+  // while it is to come (MapReady follows); false when the map, or why
+  // there is none, is there now.
+  bool RequestMap();
+  // Why there is no map: the file could not be opened, or mapping it failed;
+  // empty while a map is made or to come.
+  const QString& Failure() const { return failure_; }
+
+  // How the thread maps a file: MapTIFF, unless a test stands in for it (to
+  // make mapping fail, say); nullptr for MapTIFF again. Set before any map
+  // is made.
+  using Mapper = ByteMap (*)(const std::string& path);
+  static void SetMapper(Mapper mapper);
 
   // Draws the grid and the legend into painter over a picture of size.
   void Paint(QPainter& painter, const QSize& size) const;

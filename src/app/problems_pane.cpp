@@ -1,12 +1,15 @@
 #include "app/problems_pane.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStyle>
 #include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <exception>
+#include <string_view>
 #include <utility>
 
 #include "app/qt_text.h"
@@ -23,7 +26,23 @@ QString Counted(std::size_t count, const char* one, const char* many) {
   return QStringLiteral("%L1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
 }
 
+check::CheckReport CheckFile(const std::string& path, const check::CheckOptions& options) {
+  return check::CheckTIFF(path, options);
+}
+
+ProblemsPane::Checker gChecker = CheckFile;
+
+// The report of a check that failed with fault: the file not checked, and why.
+check::CheckReport FailedCheck(const std::string& name, std::string_view fault) {
+  check::CheckReport report;
+  report.opened = false;
+  report.openError = name + " could not be checked: " + std::string(fault);
+  return report;
+}
+
 }  // namespace
+
+void ProblemsPane::SetChecker(Checker checker) { gChecker = checker != nullptr ? checker : CheckFile; }
 
 QIcon SeverityIcon(check::Severity severity) {
   QStyle* style = QApplication::style();
@@ -73,13 +92,10 @@ ProblemsPane::ProblemsPane(QWidget* parent) : QWidget(parent) {
 }
 
 ProblemsPane::~ProblemsPane() {
-  // Threads still running belong to checks nobody wants; they stop at their
-  // next look at the flag.
+  // Threads still running belong to checks nobody wants: they stop at their
+  // next look at the flag and delete themselves, and their ends, connected
+  // to this pane, reach nothing.
   StopChecks();
-  for (Run& run : running_) {
-    run.thread->wait();
-    delete run.thread;
-  }
 }
 
 void ProblemsPane::SetFile(const QString& path, const ListingLimits& limits) {
@@ -125,13 +141,22 @@ void ProblemsPane::StartCheck() {
   options.limits = limits_;
   // The thread holds its own references: the flag it reads and the report
   // it writes outlive the pane.
-  run.thread = QThread::create(
-      [path = path_.toStdString(), options, cancel = run.cancel, report = run.report]() mutable {
+  run.thread =
+      QThread::create([path = path_.toStdString(), name = QFileInfo(path_).fileName().toStdString(), options,
+                       checker = gChecker, cancel = run.cancel, report = run.report]() mutable {
         options.cancel = cancel.get();
-        *report = check::CheckTIFF(path, options);
+        // A fault thrown here must not leave the thread: it would end the program.
+        try {
+          *report = checker(path, options);
+        } catch (const std::exception& fault) {
+          *report = FailedCheck(name, fault.what());
+        } catch (...) {
+          *report = FailedCheck(name, "an unknown fault");
+        }
       });
   QThread* thread = run.thread;
   connect(thread, &QThread::finished, this, [this, thread] { RunEnded(thread); });
+  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   running_.push_back(std::move(run));
   ShowReport();
   thread->start(QThread::LowPriority);
@@ -142,7 +167,6 @@ void ProblemsPane::RunEnded(QThread* thread) {
     if (it->thread != thread) continue;
     const bool wanted = it->wanted;
     std::shared_ptr<check::CheckReport> report = std::move(it->report);
-    thread->deleteLater();
     running_.erase(it);
     if (wanted) {
       report_ = std::move(report);

@@ -3,9 +3,10 @@
 // one line each (severity, address, message), sorted by address, with the
 // counts in its title. The check runs on a thread of its own, when the pane is
 // first shown and again after each listing while it is shown, so that the
-// window never waits for it; a check no longer wanted is told to stop, and
-// the pane waits for its thread only when it goes. Choosing a finding asks
-// for its bytes by a signal.
+// window never waits for it; a check no longer wanted is told to stop and
+// left to end on its own, its report dropped, also when the pane goes. A
+// check that fails says so in the pane's title, naming the file. Choosing
+// a finding asks for its bytes by a signal.
 
 #include <QIcon>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "check/check.h"
@@ -48,6 +50,12 @@ class ProblemsPane : public QWidget {
   QTreeWidget* List() const { return list_; }
   QLabel* Title() const { return title_; }
   bool IsChecking() const { return !running_.empty() && running_.back().wanted; }
+
+  // How the thread checks a file: check::CheckTIFF, unless a test stands in
+  // for it (to make a check fail, say); nullptr for check::CheckTIFF again.
+  // Set before any check starts.
+  using Checker = check::CheckReport (*)(const std::string& path, const check::CheckOptions& options);
+  static void SetChecker(Checker checker);
 
  signals:
   // A finding was chosen: the bytes at fault.

@@ -17,12 +17,12 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QShortcut>
 #include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "app/app_dialogs.h"
 #include "app/details_pane.h"
@@ -32,9 +32,9 @@
 #include "app/menu_bar.h"
 #include "app/problems_pane.h"
 #include "app/qt_text.h"
-#include "app/row_bytes.h"
 #include "app/saved_listing.h"
 #include "app/structure_pane.h"
+#include "inspect/row_bytes.h"
 
 namespace quorrin {
 
@@ -218,6 +218,7 @@ void WinList::ConnectPanes() {
   connect(runner_, &ListingRunner::Finished, mapPane_, [this] { mapPane_->SetFile(wlistfile_); });
   connect(mapPane_, &quorrin::MapPane::RowRequested, listView_, &ListView::SelectRow);
   connect(mapPane_, &quorrin::MapPane::BytesRequested, this, &WinList::ShowOffsetDetails);
+  connect(mapPane_, &quorrin::MapPane::MapReady, this, &WinList::FinishMapExports);
 
   // The check's findings: their rows, their counts, and the details of a row's findings.
   connect(problems_, &quorrin::ProblemsPane::FindingChosen, this,
@@ -460,20 +461,25 @@ bool WinList::FileExportMap_Action() {
   const QString target = dialogs_.ChooseFileToSave(this, suggestedPath, MapExportFilter());
   RestoreFocus();
   if (target.isEmpty()) return true;
-  // The map may still be in the making: the window answers meanwhile, and
-  // may even close.
-  const QPointer<WinList> self(this);
-  MapPane::WaitForMap(mapPane_);
-  if (!self) return true;
-  // Export says why whenever it saves nothing, also where the map was
-  // dropped while it was awaited (the file listed again meanwhile).
-  QString reason;
-  if (!mapPane_->Export(target, reason)) {
-    dialogs_.ShowMessage(this, QStringLiteral("The map could not be saved to \u201C%1\u201D: %2")
-                                   .arg(QDir::toNativeSeparators(target), reason));
-    RestoreFocus();
-  }
+  // The map may be still to make: the export is finished when it is ready
+  // (FinishMapExports), and the window answers meanwhile.
+  mapExports_ << target;
+  if (!mapPane_->RequestMap()) FinishMapExports();
   return true;
+}
+
+void WinList::FinishMapExports() {
+  // Export says why whenever it saves nothing, also where the file could not
+  // be mapped.
+  const QStringList targets = std::exchange(mapExports_, {});
+  for (const QString& target : targets) {
+    QString reason;
+    if (!mapPane_->Export(target, reason)) {
+      dialogs_.ShowMessage(this, QStringLiteral("The map could not be saved to \u201C%1\u201D: %2")
+                                     .arg(QDir::toNativeSeparators(target), reason));
+      RestoreFocus();
+    }
+  }
 }
 
 bool WinList::ViewReload_Action() {

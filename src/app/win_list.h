@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -167,6 +168,8 @@ class WinList : public QMainWindow {
   // saves it as PNG, SVG or text, by the name's ending.
   bool ViewMap_Action();
   bool FileExportMap_Action();
+  // An export waits for the map to be made: its file is written once it is.
+  bool IsExportingMap() const { return !mapExports_.isEmpty(); }
   MapPane* Map() const;
 
  signals:
@@ -198,6 +201,8 @@ class WinList : public QMainWindow {
   QString SuggestedPath(const QString& name) const;
   // The bytes at offset in the details pane, which opens to show them.
   void ShowOffsetDetails(std::uint64_t offset);
+  // Saves the map to the files File > Export Map... was given while it was made.
+  void FinishMapExports();
   // F6, Shift+F6: the focus goes to the next (or previous) pane shown.
   void FocusNextPane(bool forward);
 
@@ -218,6 +223,7 @@ class WinList : public QMainWindow {
   quorrin::MapPane* mapPane_ = nullptr;
   QAction* mapAction_ = nullptr;
   QAction* exportMapAction_ = nullptr;
+  QStringList mapExports_;  // files to save the map to once it is made
   QLabel* staticText1_ = nullptr;
   QLabel* rowCountLabel_ = nullptr;
   QLabel* summaryLabel_ = nullptr;

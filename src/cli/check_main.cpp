@@ -4,22 +4,14 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <set>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -35,22 +27,20 @@
 
 #include "check/check.h"
 #include "cli/arguments.h"
-#include "listing/listing_text.h"
-#include "listing/text_forms.h"
+#include "cli/check_batch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using quorrin::check::CheckReport;
-using quorrin::check::Finding;
 using quorrin::check::Severity;
+using quorrin::cli::CheckTotals;
+using quorrin::cli::Counted;
+using Format = quorrin::cli::CheckFormat;
 
 constexpr int kExitSound = 0;
 constexpr int kExitFindings = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
-
-enum class Format { kText, kTsv, kJson, kJsonl, kSarif };
 
 void PrintUsage(std::FILE* stream) {
   std::fputs(
@@ -86,31 +76,6 @@ void PrintUsage(std::FILE* stream) {
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "quorrin-check: %s\nTry 'quorrin-check --help'.\n", message.c_str());
   return kExitUsage;
-}
-
-// The file's name as a line of text shows it: a name holding a line break or
-// a terminal's control bytes must not split the line or drive the terminal.
-std::string ShownName(const std::string& file) {
-  std::string shown;
-  quorrin::AppendFileText(shown, reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), SIZE_MAX);
-  return shown;
-}
-
-std::string Json(std::string_view text) {
-  std::string out;
-  quorrin::AppendJsonString(out, text);
-  return out;
-}
-
-std::string Number(std::uint64_t value) {
-  std::string out;
-  quorrin::AppendUnsignedText(out, value);
-  return out;
-}
-
-// "1 error", "2 errors".
-std::string Counted(std::uint64_t count, std::string_view one, std::string_view many) {
-  return Number(count) + " " + std::string(count == 1 ? one : many);
 }
 
 // ---------------------------------------------------------------------------
@@ -155,111 +120,7 @@ void AddFolder(const fs::path& folder, bool recursive, std::set<fs::path>& walke
 }
 
 // ---------------------------------------------------------------------------
-// Output.
-
-struct Totals {
-  std::uint64_t files = 0;
-  std::uint64_t errors = 0;
-  std::uint64_t warnings = 0;
-  std::uint64_t notes = 0;
-  std::uint64_t unreadable = 0;
-};
-
-std::string_view TextSeverity(Severity severity) {
-  return severity == Severity::kInfo ? "note" : quorrin::check::SeverityName(severity);
-}
-
-std::string_view SarifLevel(Severity severity) { return TextSeverity(severity); }
-
-// The findings of one file in the run's format, and what they add up to.
-struct FileResult {
-  std::string text;
-  std::uint64_t errors = 0;
-  std::uint64_t warnings = 0;
-  std::uint64_t notes = 0;
-  bool unreadable = false;
-};
-
-FileResult FormatFindings(const std::string& file, const CheckReport& report, Format format) {
-  FileResult result;
-  std::vector<Finding> findings = report.findings;
-  if (!report.opened) {
-    findings.push_back({"file-unreadable", Severity::kError, 0, 0, "", report.openError + ".", ""});
-    result.unreadable = true;
-  }
-  for (const Finding& finding : findings) {
-    if (finding.severity == Severity::kError) ++result.errors;
-    if (finding.severity == Severity::kWarning) ++result.warnings;
-    if (finding.severity == Severity::kInfo) ++result.notes;
-  }
-  const std::string shown = ShownName(file);
-  std::string& out = result.text;
-  const auto summary = [&] {
-    return "{\"errors\":" + Number(result.errors) + ",\"warnings\":" + Number(result.warnings) +
-           ",\"infos\":" + Number(result.notes) + ",\"omitted\":" + Number(report.omitted) + "}";
-  };
-  const auto jsonFinding = [&](const Finding& finding) {
-    return "{\"code\":" + Json(finding.code) +
-           ",\"severity\":" + Json(quorrin::check::SeverityName(finding.severity)) +
-           ",\"address\":" + Number(finding.address) + ",\"length\":" + Number(finding.length) +
-           ",\"directory\":" + Json(finding.directory) + ",\"message\":" + Json(finding.message) +
-           ",\"reference\":" + Json(finding.reference) + "}";
-  };
-  switch (format) {
-    case Format::kText:
-      for (const Finding& finding : findings) {
-        out += shown + ":" + quorrin::HexText(finding.address) + ": " +
-               std::string(TextSeverity(finding.severity)) + ": " + finding.message + " [" +
-               std::string(finding.code) + "]\n";
-      }
-      out += shown + ": " + Counted(result.errors, "error", "errors") + ", " +
-             Counted(result.warnings, "warning", "warnings") + ", " + Counted(result.notes, "note", "notes");
-      if (report.omitted > 0) out += "; " + Number(report.omitted) + " more findings not listed";
-      out += "\n";
-      break;
-    case Format::kTsv:
-      for (const Finding& finding : findings) {
-        out += shown + "\t" + Number(finding.address) + "\t" + Number(finding.length) + "\t" +
-               std::string(quorrin::check::SeverityName(finding.severity)) + "\t" +
-               std::string(finding.code) + "\t" + finding.directory + "\t" + finding.message + "\t" +
-               std::string(finding.reference) + "\n";
-      }
-      break;
-    case Format::kJson:
-    case Format::kJsonl: {
-      out += "{\"file\":" + Json(file) + ",\"size\":" + Number(report.size);
-      if (report.opened && report.headerRead) {
-        out += std::string(",\"layout\":") + (report.bigTiff ? "\"bigtiff\"" : "\"classic\"") +
-               ",\"byteOrder\":" + (report.littleEndian ? "\"II\"" : "\"MM\"");
-      } else {
-        out += ",\"layout\":null,\"byteOrder\":null";
-      }
-      out += ",\"findings\":[";
-      for (std::size_t i = 0; i < findings.size(); ++i) out += (i ? "," : "") + jsonFinding(findings[i]);
-      out += "],\"summary\":" + summary() + "}";
-      if (format == Format::kJsonl) out += "\n";
-      break;
-    }
-    case Format::kSarif:
-      for (const Finding& finding : findings) {
-        if (&finding != &findings.front()) out += ",\n";
-        out += "{\"ruleId\":" + Json(finding.code) + ",\"level\":" + Json(SarifLevel(finding.severity)) +
-               ",\"message\":{\"text\":" + Json(finding.message) +
-               "},\"locations\":[{\"physicalLocation\":" + "{\"artifactLocation\":{\"uri\":" + Json(file) +
-               "},\"region\":{\"byteOffset\":" + Number(finding.address) +
-               ",\"byteLength\":" + Number(finding.length) + "}}";
-        if (!finding.directory.empty()) {
-          out += ",\"logicalLocations\":[{\"fullyQualifiedName\":" + Json(finding.directory) + "}]";
-        }
-        out += "}]";
-        if (!finding.reference.empty())
-          out += ",\"properties\":{\"reference\":" + Json(finding.reference) + "}";
-        out += "}";
-      }
-      break;
-  }
-  return result;
-}
+// Output around the files' findings.
 
 void PrintOpening(Format format) {
   if (format == Format::kTsv)
@@ -276,7 +137,7 @@ void PrintOpening(Format format) {
   }
 }
 
-void PrintClosing(Format format, const Totals& totals, bool interrupted) {
+void PrintClosing(Format format, const CheckTotals& totals, bool interrupted) {
   switch (format) {
     case Format::kText: {
       const std::string line =
@@ -302,121 +163,6 @@ void PrintClosing(Format format, const Totals& totals, bool interrupted) {
       break;
   }
 }
-
-// ---------------------------------------------------------------------------
-// The batch: workers take the files in order; the main thread prints each
-// file's result as soon as those before it are printed. Workers run at most
-// a window of files ahead of the printing, so the run holds a bounded number
-// of results whatever the number of files.
-
-class Batch {
- public:
-  Batch(const std::vector<std::string>& files, const quorrin::check::CheckOptions& options, Format format,
-        unsigned threads)
-      : files_(files), options_(options), format_(format), threads_(threads), window_(threads * 4) {}
-
-  Totals Run(Severity failOn, bool& failed, bool progress) {
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < threads_; ++i) workers.emplace_back([this] { Work(); });
-    Totals totals;
-    const auto started = std::chrono::steady_clock::now();
-    auto lastProgress = started;
-    bool progressShown = false;
-    bool printedAny = false;
-    for (std::size_t printed = 0; printed < files_.size(); ++printed) {
-      FileResult result;
-      {
-        std::unique_lock lock(mutex_);
-        while (!results_.contains(printed) && !gInterrupted.load()) {
-          ready_.wait_for(lock, std::chrono::milliseconds(100));
-          if (progress) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - lastProgress > std::chrono::milliseconds(200)) {
-              lastProgress = now;
-              ShowProgress(printed, started);
-              progressShown = true;
-            }
-          }
-        }
-        if (!results_.contains(printed)) break;  // interrupted
-        result = std::move(results_[printed]);
-        results_.erase(printed);
-        printed_ = printed + 1;
-      }
-      room_.notify_all();
-      // JSON and SARIF join the files' pieces with commas.
-      const bool joined = format_ == Format::kJson || format_ == Format::kSarif;
-      if (joined && !result.text.empty() && printedAny) std::fputs(",\n", stdout);
-      printedAny = printedAny || !result.text.empty();
-      std::fwrite(result.text.data(), 1, result.text.size(), stdout);
-      ++totals.files;
-      totals.errors += result.errors;
-      totals.warnings += result.warnings;
-      totals.notes += result.notes;
-      totals.unreadable += result.unreadable ? 1 : 0;
-      if (result.unreadable || result.errors > 0 || (failOn == Severity::kWarning && result.warnings > 0)) {
-        failed = true;
-      }
-      if (progress) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastProgress > std::chrono::milliseconds(200)) {
-          lastProgress = now;
-          std::fflush(stdout);
-          ShowProgress(printed + 1, started);
-          progressShown = true;
-        }
-      }
-    }
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    room_.notify_all();
-    for (std::thread& worker : workers) worker.join();
-    if (progressShown) std::fputs("\r\033[K", stderr);
-    return totals;
-  }
-
- private:
-  void ShowProgress(std::size_t done, std::chrono::steady_clock::time_point started) {
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::fprintf(stderr, "\r%zu of %zu files, %.0f files a second\033[K", done, files_.size(),
-                 seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
-    std::fflush(stderr);
-  }
-
-  void Work() {
-    for (;;) {
-      std::size_t index = 0;
-      {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return stopping_ || gInterrupted.load() || next_ < printed_ + window_; });
-        if (stopping_ || gInterrupted.load() || next_ >= files_.size()) return;
-        index = next_++;
-      }
-      const CheckReport report = quorrin::check::CheckTIFF(files_[index], options_);
-      FileResult result = FormatFindings(files_[index], report, format_);
-      {
-        std::lock_guard lock(mutex_);
-        results_.emplace(index, std::move(result));
-      }
-      ready_.notify_all();
-    }
-  }
-
-  const std::vector<std::string>& files_;
-  const quorrin::check::CheckOptions& options_;
-  Format format_;
-  unsigned threads_;
-  std::size_t window_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::condition_variable room_;
-  std::map<std::size_t, FileResult> results_;
-  std::size_t next_ = 0;
-  std::size_t printed_ = 0;  // results taken by the printer
-  bool stopping_ = false;
-};
 
 }  // namespace
 
@@ -522,9 +268,11 @@ int main(int argc, char** argv) {
   const bool progress = QUORRIN_ISATTY(QUORRIN_FILENO(stderr)) != 0;
   PrintOpening(format);
   bool failed = false;
-  Batch batch(files, options, format,
-              std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(files.size(), 1))));
-  const Totals totals = batch.Run(failOn, failed, progress);
+  quorrin::cli::CheckBatch batch(
+      files, options, format,
+      std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(files.size(), 1))), stdout,
+      gInterrupted);
+  const CheckTotals totals = batch.Run(failOn, failed, progress);
   const bool interrupted = gInterrupted.load() && totals.files < files.size();
   PrintClosing(format, totals, interrupted);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

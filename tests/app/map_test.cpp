@@ -1,12 +1,19 @@
 // The map pane: View > Map draws the file's byte map, a click on a range
 // selects the row that owns it or shows its bytes, the current row is
-// outlined, and File > Export Map... writes the picture and the text.
+// outlined, and File > Export Map... writes the picture and the text, once
+// the map is made; a map that fails says why, and a window that goes never
+// waits for its map.
 
 #include <QAction>
+#include <QDir>
 #include <QImage>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 
 #include "app/map_pane.h"
 #include "app/menu_bar.h"
@@ -46,6 +53,26 @@ std::vector<std::uint8_t> MappedFile(Places& places, std::uint32_t shared = 0) {
 
 bool IsRed(const QColor& colour) { return colour.red() > 200 && colour.green() < 60 && colour.blue() < 60; }
 
+// A stand-in for MapTIFF that holds its thread until released.
+struct HeldMapper {
+  static inline std::atomic<bool> release{false};
+  static inline std::atomic<bool> entered{false};
+  static inline std::atomic<bool> returned{false};
+  static ByteMap Map(const std::string& path) {
+    entered = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ByteMap map = MapTIFF(path);
+    returned = true;
+    return map;
+  }
+  static void Hold() {
+    release = false;
+    entered = false;
+    returned = false;
+    MapPane::SetMapper(Map);
+  }
+};
+
 }  // namespace
 
 class MapTest : public QObject {
@@ -63,7 +90,13 @@ class MapTest : public QObject {
   // Shows the map and waits for it.
   static bool ShowMap(WinList& window) {
     FindMenuItem(*window.MenuBar1(), "ViewMap")->trigger();
-    return window.Map()->isVisible() && MapPane::WaitForMap(window.Map()) != nullptr;
+    return window.Map()->isVisible() && QTest::qWaitFor([&] { return !window.Map()->IsMapping(); }) &&
+           window.Map()->Map() != nullptr;
+  }
+  // File > Export Map... to target, and the export finished.
+  static bool Export(WinList& window) {
+    FindMenuItem(*window.MenuBar1(), "FileExportMap")->trigger();
+    return QTest::qWaitFor([&] { return !window.IsExportingMap(); });
   }
   // The row whose Tag cell is tag, in the directory at ifd.
   static int RowOfTag(WinList& window, const QString& tag) {
@@ -79,6 +112,11 @@ class MapTest : public QObject {
 
  private slots:
   void init() { dialogs_ = FakeDialogs(); }
+  void cleanup() {
+    // A mapper held by a test that failed early lets its thread go.
+    HeldMapper::release = true;
+    MapPane::SetMapper(nullptr);
+  }
 
   void mapIsMadeOnlyWhenShownAndDrawsKindsOverlapsAndLegend() {
     Places places;
@@ -289,7 +327,7 @@ class MapTest : public QObject {
     const QString target = dir_.filePath(name);
     QFile::remove(target);
     dialogs_.saveAnswers = {target};
-    FindMenuItem(*window->MenuBar1(), "FileExportMap")->trigger();
+    QVERIFY(Export(*window));
     QVERIFY2(dialogs_.messages.empty(), qPrintable(dialogs_.MessageTexts().join('\n')));
     QCOMPARE(dialogs_.saveRequests.size(), std::size_t{1});
     QVERIFY(dialogs_.saveRequests[0].filter.contains("*.png"));
@@ -329,23 +367,101 @@ class MapTest : public QObject {
     const auto window = Listed(MappedFile(places));
     const QString target = dir_.filePath("no such folder/" + name);
     dialogs_.saveAnswers = {target};
-    FindMenuItem(*window->MenuBar1(), "FileExportMap")->trigger();
+    QVERIFY(Export(*window));
     QCOMPARE(dialogs_.messages.size(), std::size_t{1});
     QVERIFY2(dialogs_.messages[0].text.startsWith("The map could not be saved to"),
              qPrintable(dialogs_.messages[0].text));
     QVERIFY2(!dialogs_.messages[0].text.endsWith(": "), qPrintable(dialogs_.messages[0].text));  // with why
     QVERIFY(!QFile::exists(target));
     // A cancelled dialog writes nothing and says nothing.
-    FindMenuItem(*window->MenuBar1(), "FileExportMap")->trigger();
+    QVERIFY(Export(*window));
+    QTest::qWait(20);
     QCOMPARE(dialogs_.messages.size(), std::size_t{1});
   }
 
-  void windowClosingWhileMappingIsHarmless() {
+  void exportAwaitsTheMapWithoutWaitingForIt() {
+    Places places;
+    const auto window = Listed(MappedFile(places));
+    HeldMapper::Hold();
+    const QString target = dir_.filePath("awaited.txt");
+    QFile::remove(target);
+    dialogs_.saveAnswers = {target};
+    // The action is back at once, the map still in the making, nothing saved yet.
+    FindMenuItem(*window->MenuBar1(), "FileExportMap")->trigger();
+    QVERIFY(window->IsExportingMap());
+    QVERIFY(window->Map()->IsMapping());
+    QVERIFY(QTest::qWaitFor([] { return HeldMapper::entered.load(); }));
+    QTest::qWait(20);
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!window->Map()->isVisible());
+    // The map made, the export ends with it.
+    HeldMapper::release = true;
+    QTRY_VERIFY(!window->IsExportingMap());
+    QVERIFY2(dialogs_.messages.empty(), qPrintable(dialogs_.MessageTexts().join('\n')));
+    QCOMPARE(ReadTestFile(target).toStdString(),
+             ByteMapText(MapTIFF(window->wlistfile().toStdString()), TextFormat::kTsv));
+  }
+
+  void aMapThatFailsSaysWhyAndTheWindowGoesOn_data() {
+    QTest::addColumn<bool>("standard");  // a std::exception, or anything else thrown
+    QTest::addColumn<QString>("why");
+    QTest::newRow("std::exception") << true << "failing.tif could not be mapped: the disk went away";
+    QTest::newRow("anything else") << false << "failing.tif could not be mapped: an unknown fault";
+  }
+  void aMapThatFailsSaysWhyAndTheWindowGoesOn() {
+    QFETCH(bool, standard);
+    QFETCH(QString, why);
+    Places places;
+    const auto window = Listed(MappedFile(places), "failing.tif");
+    const MapPane::Mapper failing = [](const std::string&) -> ByteMap {
+      throw std::runtime_error("the disk went away");
+    };
+    const MapPane::Mapper throwingAnything = [](const std::string&) -> ByteMap { throw 42; };
+    MapPane::SetMapper(standard ? failing : throwingAnything);
+    QVERIFY(!ShowMap(*window));
+    QCOMPARE(window->Map()->Failure(), why);
+    // An export says why.
+    dialogs_.saveAnswers = {dir_.filePath("failed.png")};
+    QVERIFY(Export(*window));
+    QCOMPARE(dialogs_.MessageTexts(),
+             QStringList{QStringLiteral("The map could not be saved to \u201C%1\u201D: %2")
+                             .arg(QDir::toNativeSeparators(dir_.filePath("failed.png")), why)});
+    QVERIFY(!QFile::exists(dir_.filePath("failed.png")));
+    // Mapping works again: the window goes on, and its next map is made.
+    MapPane::SetMapper(nullptr);
+    FindMenuItem(*window->MenuBar1(), "ViewReload")->trigger();
+    QTRY_VERIFY(window->Map()->Map() != nullptr);
+    QVERIFY(window->Map()->Failure().isEmpty());
+    QCOMPARE(window->Map()->Map()->size, static_cast<std::uint64_t>(QFileInfo(window->wlistfile()).size()));
+  }
+
+  void aWindowClosedWhileMappingGoesWithoutWaiting_data() {
+    QTest::addColumn<bool>("exporting");
+    QTest::newRow("map shown") << false;
+    QTest::newRow("map shown and an export awaiting it") << true;
+  }
+  void aWindowClosedWhileMappingGoesWithoutWaiting() {
+    QFETCH(bool, exporting);
     Places places;
     auto window = Listed(MappedFile(places));
+    HeldMapper::Hold();
     FindMenuItem(*window->MenuBar1(), "ViewMap")->trigger();
-    window.reset();  // the thread, if still mapping, ends on its own
+    const QString target = dir_.filePath("never.png");
+    QFile::remove(target);
+    if (exporting) {
+      dialogs_.saveAnswers = {target};
+      FindMenuItem(*window->MenuBar1(), "FileExportMap")->trigger();
+      QVERIFY(window->IsExportingMap());
+    }
+    QVERIFY(QTest::qWaitFor([] { return HeldMapper::entered.load(); }));
+    window.reset();
+    QVERIFY(!HeldMapper::returned);  // the window went while its map was still in the making
+    // The map is made to its end and dropped: nothing reaches the window that went.
+    HeldMapper::release = true;
+    QTRY_VERIFY(HeldMapper::returned);
     QTest::qWait(50);
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(dialogs_.messages.empty());
   }
 };
 

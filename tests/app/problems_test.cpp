@@ -6,12 +6,16 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <thread>
 
 #include "app/problems_pane.h"
-#include "app/row_bytes.h"
 #include "app_test_support.h"
+#include "inspect/row_bytes.h"
 #include "listing/text_forms.h"
 
 using namespace quorrin;
@@ -30,6 +34,32 @@ std::vector<std::uint8_t> Faulty() {
                                second));
   return tiff.Bytes();
 }
+
+// A stand-in for the check that holds its thread until released, and notes
+// whether it was told to stop meanwhile.
+struct HeldChecker {
+  static inline std::atomic<bool> release{false};
+  static inline std::atomic<bool> entered{false};
+  static inline std::atomic<bool> toldToStop{false};
+  static inline std::atomic<bool> returned{false};
+  static check::CheckReport Check(const std::string& path, const check::CheckOptions& options) {
+    entered = true;
+    while (!release) {
+      if (options.cancel != nullptr && options.cancel->load()) toldToStop = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    check::CheckReport report = check::CheckTIFF(path, options);
+    returned = true;
+    return report;
+  }
+  static void Hold() {
+    release = false;
+    entered = false;
+    toldToStop = false;
+    returned = false;
+    ProblemsPane::SetChecker(Check);
+  }
+};
 
 }  // namespace
 
@@ -51,6 +81,12 @@ class ProblemsTest : public QObject {
   }
 
  private slots:
+  void cleanup() {
+    // A check held by a test that failed early lets its thread go.
+    HeldChecker::release = true;
+    ProblemsPane::SetChecker(nullptr);
+  }
+
   void findingsAreListedByAddressAndLeadToTheirBytes() {
     auto window = ListedWindow("faulty.tif", Faulty());
     ProblemsPane* pane = window->Problems();
@@ -147,16 +183,56 @@ class ProblemsTest : public QObject {
              qPrintable(window->Problems()->Title()->text()));
   }
 
-  void aWindowClosedWhileItsCheckRunsGoesWithoutIt() {
-    // Many directories: the check runs while the window goes.
-    TiffBuilder tiff;
-    std::uint32_t next = 0;
-    for (int i = 0; i < 3000; ++i) next = tiff.AddIfd({tiff.Short(256, {1}), tiff.Short(257, {1})}, next);
-    tiff.SetFirstIfd(next);
-    auto window = ListedWindow("chain.tif", tiff.Bytes());
+  void aCheckThatFailsSaysWhyAndTheWindowGoesOn_data() {
+    QTest::addColumn<bool>("standard");  // a std::exception, or anything else thrown
+    QTest::addColumn<QString>("why");
+    QTest::newRow("std::exception") << true << "failing.tif could not be checked: the disk went away";
+    QTest::newRow("anything else") << false << "failing.tif could not be checked: an unknown fault";
+  }
+  void aCheckThatFailsSaysWhyAndTheWindowGoesOn() {
+    QFETCH(bool, standard);
+    QFETCH(QString, why);
+    auto window = ListedWindow("failing.tif", Faulty());
+    const ProblemsPane::Checker failing = [](const std::string&,
+                                             const check::CheckOptions&) -> check::CheckReport {
+      throw std::runtime_error("the disk went away");
+    };
+    const ProblemsPane::Checker throwingAnything =
+        [](const std::string&, const check::CheckOptions&) -> check::CheckReport { throw 42; };
+    ProblemsPane::SetChecker(standard ? failing : throwingAnything);
+    ProblemsPane* pane = window->Problems();
     window->ViewProblems_Action();
-    QVERIFY(window->Problems()->IsChecking() || window->Problems()->Report() != nullptr);
-    window.reset();  // waits only for a check told to stop
+    QTRY_VERIFY(pane->Report() != nullptr);
+    QVERIFY(!pane->Report()->opened);
+    QCOMPARE(pane->Title()->text(), "Problems: not checked (" + why + ")");
+    QVERIFY2(window->SummaryLabel()->text().startsWith("not checked; "),
+             qPrintable(window->SummaryLabel()->text()));
+    QCOMPARE(pane->List()->topLevelItemCount(), 0);
+    // The window goes on: listed again, the file is checked again.
+    ProblemsPane::SetChecker(nullptr);
+    window->Relist();
+    QTRY_VERIFY(pane->Report() != nullptr);
+    QVERIFY(pane->Report()->opened);
+    QVERIFY(pane->Report()->Count(check::Severity::kError) >= 2);
+    QVERIFY(FindingWithCode(pane->List(), "entry-order") != nullptr);
+  }
+
+  void aWindowClosedWhileItsCheckRunsGoesWithoutIt() {
+    auto window = ListedWindow("held.tif", Faulty());
+    HeldChecker::Hold();
+    window->ViewProblems_Action();
+    QVERIFY(window->Problems()->IsChecking());
+    QVERIFY(QTest::qWaitFor([] { return HeldChecker::entered.load(); }));
+    QVERIFY(!HeldChecker::toldToStop);
+    window.reset();
+    // Gone while its check still ran: the check was told to stop, and not waited for.
+    QVERIFY(!HeldChecker::returned);
+    QTRY_VERIFY(HeldChecker::toldToStop);
+    // The check ends on its own; its report reaches nothing of the window that went.
+    HeldChecker::release = true;
+    QTRY_VERIFY(HeldChecker::returned);
+    QTest::qWait(50);
+    QVERIFY(dialogs_.messages.empty());
   }
 };
 

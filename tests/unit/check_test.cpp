@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "listing/row_store.h"
 #include "listing/tag_numbers.h"
 #include "listing/text_forms.h"
 #include "support/tiff_builder.h"
@@ -924,7 +927,18 @@ class CheckCorpusTest : public ::testing::Test {
   }
 };
 
+// To the end: the check's walk is cut short by nothing the listing stops at
+// (too many bad tags among them; until the check goes past that stop,
+// imagetiff_graydepth-invert-overflow-5a0aad50.tiff fails here with "the
+// walk ended early"), and where the file's own fault ends the listing, the
+// check reports that fault.
 TEST_F(CheckCorpusTest, EveryFileIsCheckedToTheEnd) {
+  const std::pair<Stop, std::string_view> faultCodes[] = {
+      {Stop::kUnreadableEntry, "ifd-truncated"},
+      {Stop::kFirstOffsetPastEnd, "first-ifd-past-end"},
+      {Stop::kOffsetPastEnd, "ifd-past-end"},
+      {Stop::kChainLoop, "ifd-loop"},
+  };
   for (const auto& entry : std::filesystem::directory_iterator(QUORRIN_CORPUS_DIR)) {
     if (entry.path().filename() == "MANIFEST.tsv") continue;
     SCOPED_TRACE(entry.path().filename().string());
@@ -933,6 +947,21 @@ TEST_F(CheckCorpusTest, EveryFileIsCheckedToTheEnd) {
     for (const Finding& finding : report.findings) {
       EXPECT_FALSE(finding.message.empty());
       EXPECT_FALSE(finding.reference.empty());
+      EXPECT_FALSE(finding.code == "ifd-limit" && finding.message.starts_with("The walk ended early"))
+          << "the check stopped where the listing did: " << finding.message;
+    }
+    std::string error;
+    const std::unique_ptr<ReadFile> file = ReadFile::Open(entry.path().string(), error);
+    ASSERT_TRUE(file) << error;
+    RowStore rows;
+    ListingLimits limits;
+    limits.subIfds = true;
+    limits.makerNotes = true;
+    const Stop stop = ListTIFF(*file, "", rows, limits).stop;
+    for (const auto& [fault, code] : faultCodes) {
+      if (stop == fault) {
+        EXPECT_GT(CountOf(report, code), 0u) << "the listing stopped: " << StopMessage(stop);
+      }
     }
   }
 }

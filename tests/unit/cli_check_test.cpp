@@ -179,8 +179,13 @@ TEST_F(CheckerProcessTest, FoldersInOrderRecursivelyAndThroughALoopOnce) {
 }
 
 TEST_F(CheckerProcessTest, ManyThreadsPrintWhatOneThreadPrints) {
-  for (int i = 0; i < 40; ++i)
-    Write("f" + std::to_string(100 + i) + ".tif", i % 3 ? SoundFile() : FaultyFile());
+  for (int i = 0; i < 40; ++i) {
+    // Built by appending: a literal + a temporary string trips gcc 12's -Wrestrict at -O3.
+    std::string name = "f";
+    name += std::to_string(100 + i);
+    name += ".tif";
+    Write(name, i % 3 ? SoundFile() : FaultyFile());
+  }
   const ListerRun one = RunCheck({"--format", "jsonl", "-j", "1", dir_.string()});
   const ListerRun four = RunCheck({"--format", "jsonl", "-j", "4", dir_.string()});
   EXPECT_EQ(one.status, kExitFindings);

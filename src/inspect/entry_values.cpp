@@ -1,11 +1,11 @@
-#include "app/entry_values.h"
+#include "inspect/entry_values.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
 
-#include "app/row_bytes.h"
+#include "inspect/row_bytes.h"
 #include "listing/ifd_entry.h"
 #include "listing/position_stack.h"
 #include "listing/read_tag.h"

@@ -1,4 +1,4 @@
-#include "app/row_bytes.h"
+#include "inspect/row_bytes.h"
 
 #include <algorithm>
 #include <limits>
