@@ -1644,7 +1644,7 @@ void Checker::Run() {
   mapOptions.limits = options_.mapLimits;
   ByteMapMaker mapMaker(file_, mapOptions);
   TeeSink sink(collector, mapMaker.Sink());
-  const ListingOutcome outcome = ListTIFF(file_, "", sink, MapWalkLimits(mapOptions));
+  const ListingOutcome outcome = ListTIFF(file_, options_.mapTitle, sink, MapWalkLimits(mapOptions));
   if (Cancelled()) return;
   const Stop stop = outcome.stop;
   if (stop == Stop::kSizeLimit || stop == Stop::kCancelled) {
@@ -1704,11 +1704,12 @@ void Checker::Run() {
         kTiffIfd);
   }
   if (Cancelled()) return;
-  const ByteMap map = mapMaker.Finish("", outcome);
+  ByteMap map = mapMaker.Finish(options_.mapTitle, outcome);
   LayoutFindings(map, mapOptions.limits, [this](Finding&& finding) {
     Add(finding.code, finding.severity, finding.address, finding.length, finding.directory,
         std::move(finding.message), finding.reference);
   });
+  if (options_.keepMap) report_.map = std::make_shared<const ByteMap>(std::move(map));
 }
 
 }  // namespace

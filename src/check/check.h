@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,10 @@ struct CheckOptions {
   // The byte map's bounds (ranges, image data read, the orphan search),
   // which the layout codes read: the same as quorrin-list --map's.
   MapLimits mapLimits;
+  // Keep the byte map in the report (CheckReport::map), for a caller that
+  // shows it beside the findings.
+  bool keepMap = false;
+  std::string mapTitle;  // the name the kept map gives the file
   // A file yields at most this many findings; the rest are counted in
   // CheckReport::omitted.
   std::size_t maxFindings = 10'000;
@@ -59,6 +64,9 @@ struct CheckReport {
   bool bigTiff = false;
   std::vector<Finding> findings;  // sorted by address, then code
   std::size_t omitted = 0;        // findings left out past CheckOptions::maxFindings
+  // The byte map the layout findings were read from, where kept
+  // (CheckOptions::keepMap) and the file's header could be walked.
+  std::shared_ptr<const ByteMap> map;
 
   std::size_t Count(Severity severity) const;
 };

@@ -17,6 +17,7 @@
 #include "listing/row_store.h"
 #include "listing/tag_numbers.h"
 #include "listing/text_forms.h"
+#include "model/byte_map_text.h"
 #include "support/tiff_builder.h"
 
 namespace quorrin {
@@ -786,6 +787,21 @@ TEST(CheckTest, OrphanDirectoriesAnywhereInBytesNothingPointsTo) {
 // Bytes of a regular pattern parse as a directory every few bytes (the
 // words 1, 0, 1, 0, ...): the search stops at the map's bound of orphans,
 // and a note says so and how much it left; the map says the same.
+// The map a check keeps is the map quorrin-list --map makes of the file.
+TEST(CheckTest, KeepsTheMapItReadsTheLayoutFrom) {
+  TiffBuilder b;
+  b.AddIfd(GrayImage(b, Data(b)));
+  b.Append(std::vector<std::uint8_t>(40, 0));
+  check::CheckOptions options;
+  options.keepMap = true;
+  options.mapTitle = "kept.tif";
+  const CheckReport report = Check(b.Bytes(), options);
+  ASSERT_NE(report.map, nullptr);
+  ReadFile file(b.Bytes());
+  EXPECT_EQ(ByteMapText(*report.map, TextFormat::kTsv), ByteMapText(MapTIFF(file, "kept.tif"), TextFormat::kTsv));
+  EXPECT_EQ(Check(b.Bytes()).map, nullptr);
+}
+
 TEST(CheckTest, OrphanDirectoriesOfAPatternAreBounded) {
   TiffBuilder b;
   b.AddIfd(GrayImage(b, Data(b)));
