@@ -20,6 +20,7 @@
 
 #include "model/byte_map_text.h"
 #include "listing/read_file.h"
+#include "listing/row_store.h"
 #include "listing_checks.h"
 #include "support/tiff_builder.h"
 
@@ -839,6 +840,75 @@ TEST(NoteMap, DngCopyOfANote) {
   }
   ASSERT_NE(FindRange(map, kValues, note + (place.values - place.offset)), nullptr);
   EXPECT_EQ(map.overlapCount, 0u);
+}
+
+// The listing's own stops (too many entries out of order, an unreadable
+// entry) end the listing only: the map and the check walk on to the end of
+// every chain and say where the listing stopped.
+TEST(ByteMap, WalksOnPastTheListingsStops) {
+  struct StopCase {
+    const char* name;
+    std::function<std::vector<std::uint8_t>()> build;
+    Stop listingStop;
+  };
+  const std::vector<StopCase> cases = {
+      {"101 entries out of order, then IFD1",
+       [] {
+         TiffBuilder b;
+         std::vector<TiffBuilder::Entry> descending;
+         for (std::uint16_t tag = 1200; tag > 1200 - 102; --tag) descending.push_back(b.Short(tag, {1}));
+         const std::uint32_t ifd0 = b.AddIfd(descending);
+         b.SetNextIfd(ifd0, b.AddIfd({b.Short(kImageWidth, {1}), b.RawWord(kImageDescription, kAscii, 0, 0)}));
+         return b.Bytes();
+       },
+       Stop::kTooManyBadTags},
+      {"an Exif directory cut by the end of the file, then IFD1",
+       [] {
+         TiffBuilder b;
+         const std::uint32_t ifd1 =
+             b.AddIfd({b.Short(kImageWidth, {1}), b.RawWord(kImageDescription, kAscii, 0, 0)});
+         const std::uint32_t ifd0 =
+             b.AddIfd({b.Short(kImageWidth, {1}), b.Long(kExifPointer, {0}), b.Ascii(kImageDescription, "zero")},
+                      ifd1);
+         b.SetFirstIfd(ifd0);
+         b.Align();
+         TiffBuilder exif;
+         std::vector<std::uint8_t> cut = exif.Encode16({5});
+         for (int i = 0; i < 2; ++i) {
+           const std::vector<std::uint8_t> entry = {0x9A, 0x82, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+           cut.insert(cut.end(), entry.begin(), entry.end());
+         }
+         b.SetEntry(ifd0, 1, 1, b.Append(cut));
+         return b.Bytes();
+       },
+       Stop::kUnreadableEntry},
+  };
+  for (const StopCase& one : cases) {
+    SCOPED_TRACE(one.name);
+    const std::vector<std::uint8_t> bytes = one.build();
+    ReadFile listed(bytes);
+    RowStore rows;
+    EXPECT_EQ(ListTIFF(listed, "built.tif", rows).stop, one.listingStop);
+
+    const ByteMap map = MapBytes(bytes);
+    EXPECT_EQ(checks::CheckByteMap(map), "");
+    EXPECT_TRUE(map.outcome.Complete()) << map.outcome.Message();
+    EXPECT_EQ(map.outcome.listingStop, one.listingStop);
+    EXPECT_NE(ByteMapText(map, TextFormat::kTsv).find("\nListing stops at\t"), std::string::npos);
+    const auto inIfd1 = std::find_if(map.ranges.begin(), map.ranges.end(), [&](const MapRange& range) {
+      return range.kind == kEntries && map.DirectoryPath(range) == "IFD1";
+    });
+    EXPECT_NE(inIfd1, map.ranges.end());
+    EXPECT_EQ(map.totals[static_cast<std::size_t>(kTrailing)], 0u);
+
+    // The check reaches IFD1 too: its Image description of no values.
+    ReadFile checked(bytes);
+    const check::CheckReport report = check::CheckTIFF(checked);
+    EXPECT_TRUE(std::any_of(report.findings.begin(), report.findings.end(), [](const check::Finding& finding) {
+      return finding.code == "entry-count-zero" && finding.directory == "IFD1";
+    }));
+    EXPECT_EQ(checks::CheckLayoutAgrees(map, report), "");
+  }
 }
 
 // Every real file of the corpus is covered exactly, the check's layout
