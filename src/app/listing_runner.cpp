@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/listing_model.h"
+#include "app/qt_text.h"
 
 namespace quorrin {
 
@@ -16,8 +17,7 @@ class ListingRunner::RowSink : public ListingSink {
   explicit RowSink(ListingRunner& runner) : runner_(runner) {}
 
   void SetTitle(std::string_view title) override {
-    emit runner_.TitleChanged(
-        QFile::decodeName(QByteArray(title.data(), static_cast<qsizetype>(title.size()))));
+    emit runner_.TitleChanged(FromEnginePath(title));
   }
   void Clear() override {
     // The runner empties the model before it lists; views hear of it once.
@@ -107,7 +107,7 @@ ListingOutcome ListingRunner::ListOnce(const QString& path, QString& failure) {
   file_.reset();
   model_.Clear();
   entriesListed_ = 0;
-  file_ = ReadFile::Open(QFile::encodeName(path).toStdString(), outcome.openError);
+  file_ = ReadFile::Open(ToEnginePath(path), outcome.openError);
   if (!file_) {
     outcome.opened = false;
     return outcome;
@@ -116,7 +116,7 @@ ListingOutcome ListingRunner::ListOnce(const QString& path, QString& failure) {
   emit BusyChanged(true);
   sinceRedraw_.invalidate();
   try {
-    outcome = quorrin::ListTIFF(*file_, QFile::encodeName(name).toStdString(), *sink_, limits_);
+    outcome = quorrin::ListTIFF(*file_, ToEnginePath(name), *sink_, limits_);
   } catch (const std::exception& error) {
     // Out of memory, say: the rows listed so far stay, as for any stop.
     failure = QStringLiteral("Processing has stopped: %1").arg(QString::fromLocal8Bit(error.what()));

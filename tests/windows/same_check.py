@@ -17,6 +17,7 @@ import sys
 import tempfile
 
 SKIPPED = 77
+NON_ASCII_NAME = "Ωmega-δοκιμή.tif"
 
 
 def run(command, cwd):
@@ -46,6 +47,15 @@ def main():
         status, out = run([emulator, windows_check, "*.tif"], folder)
         if status != 0 or b"a.tif: 0 errors" not in out or b"b.tif: 0 errors" not in out or b"c.dng" in out:
             problems.append(f"quorrin-check.exe *.tif: status {status}, {out[:300]!r}")
+        # A name outside ASCII is checked as on Linux, in every form.
+        shutil.copy(os.path.join(corpus, "libtiff_palette-1c-4b.tiff"), os.path.join(folder, NON_ASCII_NAME))
+        for output_format in ("text", "json"):
+            arguments = ["--format", output_format, NON_ASCII_NAME]
+            windows = run([emulator, windows_check, *arguments], folder)
+            linux = run([linux_check, *arguments], folder)
+            if windows[0] != linux[0] or windows[1].replace(b"\r\n", b"\n") != linux[1]:
+                problems.append(f"{arguments}: Windows and Linux differ")
+        os.remove(os.path.join(folder, NON_ASCII_NAME))
         status, out = run([emulator, windows_list, "*.tif"], folder)
         if status != 0 or out.count(b"File: ") != 2:
             problems.append(f"quorrin-list.exe *.tif: status {status}, {out.count(b'File: ')} listings")

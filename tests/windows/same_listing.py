@@ -76,6 +76,10 @@ def main(argv):
             runs.append(("every file with --sub-ifds", corpus, ["--sub-ifds"] + names))
             shutil.copyfile(os.path.join(corpus, names[0]), os.path.join(scratch, NON_ASCII_NAME))
             runs.append((NON_ASCII_NAME, scratch, [NON_ASCII_NAME]))
+            # The map walks the file through the same name.
+            for output_format in ("tsv", "json"):
+                runs.append((f"{NON_ASCII_NAME} --map ({output_format})", scratch,
+                             ["--map", "--format", output_format, NON_ASCII_NAME]))
             os.mkdir(os.path.join(scratch, "folder"))
             shutil.copyfile(os.path.join(corpus, names[0]), os.path.join(scratch, "folder", "inner.tif"))
             runs.append(("a missing file and a folder", scratch, ["missing.tif", "folder", NON_ASCII_NAME]))
