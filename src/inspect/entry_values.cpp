@@ -33,12 +33,15 @@ constexpr std::array<std::string_view, kIfd8 + 1> kTypeNames = {
 // the Exif directory's; none inside maker notes.
 tags::LaterNameTable LaterTableOf(const DirectoryFacts* directory) {
   if (directory == nullptr || directory->note.present) return tags::LaterNameTable::kNone;
-  const std::string_view path = directory->path;
-  const std::size_t slash = path.rfind('/');
-  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (last == "Exif") return tags::LaterNameTable::kExif;
-  if (last.starts_with("IFD") || last.starts_with("SubIFD")) return tags::LaterNameTable::kMain;
-  return tags::LaterNameTable::kNone;
+  switch (directory->kind) {
+    case DirectoryKindId::kExif:
+      return tags::LaterNameTable::kExif;
+    case DirectoryKindId::kMain:
+    case DirectoryKindId::kSubIfd:
+      return tags::LaterNameTable::kMain;
+    default:
+      return tags::LaterNameTable::kNone;
+  }
 }
 
 void AppendIndex(std::string& out, std::uint64_t index) {
