@@ -1,75 +1,72 @@
+// The structural check: one walk of the file gives the directories' facts
+// and the byte map; the rules of every directory, image, maker note and of
+// the DNG run over those facts, the layout rules over the map, and the
+// findings come back sorted by address.
+
 #include "check/check.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
+#include <functional>
 #include <memory>
-#include <unordered_map>
+#include <span>
+#include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
-#include "listing/dictionary.h"
-#include "listing/ifd_entry.h"
-#include "listing/tag_numbers.h"
+#include "check/checker.h"
 #include "listing/tee_sink.h"
-#include "listing/text_forms.h"
 #include "model/byte_map.h"
 
-namespace quorrin::check {
+namespace quorrin::check::internal {
 
 namespace {
 
-// The documents a finding names.
-constexpr std::string_view kTiffHeader = "TIFF 6.0, Section 2";
-constexpr std::string_view kTiffIfd = "TIFF 6.0, Section 2";
-constexpr std::string_view kTiffFields = "TIFF 6.0, Section 8";
-constexpr std::string_view kTiffImage = "TIFF 6.0, Section 3";
-constexpr std::string_view kTiffPalette = "TIFF 6.0, Section 5";
-constexpr std::string_view kTiffTiles = "TIFF 6.0, Section 15";
-constexpr std::string_view kTiffExtraSamples = "TIFF 6.0, Section 18";
-constexpr std::string_view kTiffBaseline = "TIFF 6.0, Part 1";
-constexpr std::string_view kBigTiff = "BigTIFF";
-constexpr std::string_view kExifIfd = "Exif 2.32, 4.6.2";
-constexpr std::string_view kExifVersionReference = "Exif 2.32, 4.6.5";
-constexpr std::string_view kExifDateTime = "Exif 2.32, 4.6.4";
-constexpr std::string_view kGpsReference = "Exif 2.32, 4.6.6";
-constexpr std::string_view kDng = "DNG 1.7, Chapter 4";
-constexpr std::string_view kDngImage = "DNG 1.7, Chapter 3";
-constexpr std::string_view kMakerNoteReference = "Exif 2.32, 4.6.5";
+// How the check reads a directory, from the kind the walk listed it as. A
+// maker note's directories (also a DNG's private data that holds no note)
+// are the maker's.
+Kind KindOf(const DirectoryFacts& facts) {
+  if (facts.note.present) return Kind::kMakerNote;
+  switch (facts.kind) {
+    case DirectoryKindId::kMain:
+      return Kind::kMain;
+    case DirectoryKindId::kExif:
+      return Kind::kExif;
+    case DirectoryKindId::kGps:
+      return Kind::kGps;
+    case DirectoryKindId::kSubIfd:
+      return Kind::kSubIfd;
+    case DirectoryKindId::kInteroperability:
+      return Kind::kInteroperability;
+    default:
+      return Kind::kMakerNote;
+  }
+}
+
+bool IsNoteDirectory(const DirectoryFacts& facts) { return KindOf(facts) == Kind::kMakerNote; }
+
+const tags::Dictionary& DictionaryOf(Kind kind) {
+  switch (kind) {
+    case Kind::kExif:
+      return tags::kExifDictionary;
+    case Kind::kGps:
+      return tags::kGpsDictionary;
+    case Kind::kInteroperability:
+      return tags::kInteroperabilityDictionary;
+    default:
+      return tags::kMainDictionary;
+  }
+}
 
 constexpr std::uint16_t kLittleEndianMark = 0x4949;
 constexpr std::uint16_t kBigEndianMark = 0x4D4D;
 constexpr std::uint16_t kClassicIdentifier = 42;
 constexpr std::uint16_t kBigTiffIdentifier = 43;
-constexpr std::uint64_t kClassicHeaderSize = 8;
-constexpr std::uint64_t kBigTiffHeaderSize = 16;
-constexpr std::int64_t kLastClassicType = kIfd;
 
-constexpr std::int64_t kUncompressed = 1;
-constexpr std::int64_t kCcittRle = 2;
-constexpr std::int64_t kPackBits = 32773;
-constexpr std::int64_t kWhiteIsZero = 0;
-constexpr std::int64_t kBlackIsZero = 1;
-constexpr std::int64_t kRgb = 2;
-constexpr std::int64_t kPalette = 3;
-constexpr std::int64_t kSeparated = 5;
-constexpr std::int64_t kYCbCr = 6;
-constexpr std::int64_t kCieLab = 8;
-constexpr std::int64_t kCfa = 32803;
-constexpr std::int64_t kLinearRaw = 34892;
-constexpr std::int64_t kPlanar = 2;
-constexpr std::int64_t kInkSetNotCmyk = 2;
-
-// A maker note's directories are the camera maker's: only the maker-note
-// checks read them.
-enum class Kind : std::uint8_t { kMain, kSubIfd, kExif, kGps, kInteroperability, kMakerNote };
-
-// The field types a rule allows, one bit per type code.
-constexpr std::uint32_t Bit(std::int64_t type) { return std::uint32_t{1} << type; }
 constexpr std::uint32_t kShortOrLong = Bit(kShort) | Bit(kLong);
 constexpr std::uint32_t kOffsets = Bit(kShort) | Bit(kLong) | Bit(kLong8);
-constexpr std::uint32_t kPointerTypes = Bit(kLong) | Bit(kIfd) | Bit(kLong8) | Bit(kIfd8);
 
 // What a known tag's document allows: its field types and its count (0:
 // any). A structural tag (the offsets and byte counts of image data) with a
@@ -163,11 +160,6 @@ constexpr std::array<std::int64_t, 24> kTiffEpTags = {33434, 33437, 34850, 34852
                                                       37378, 37379, 37380, 37381, 37382, 37383, 37384, 37385,
                                                       37386, 37387, 37388, 37393, 37394, 37395, 37396, 37398};
 
-constexpr bool IsPointer(std::int64_t tagId) {
-  return tagId == tag::kExifIfd || tagId == tag::kGpsInfoIfd || tagId == tag::kInteroperabilityIfd ||
-         tagId == tag::kSubIfds;
-}
-
 constexpr bool IsUnsignedType(std::int64_t type) {
   return type == kByte || type == kShort || type == kLong || type == kLong8 || type == kIfd ||
          type == kIfd8 || type == kUndefined;
@@ -221,312 +213,69 @@ constexpr bool IsKept(std::int64_t tagId) {
   }
 }
 
-std::string Decimal(std::uint64_t value) {
-  std::string text;
-  AppendUnsignedText(text, value);
-  return text;
-}
+}  // namespace
 
-std::string Plural(std::uint64_t count, std::string_view one, std::string_view many) {
-  return GroupedText(count) + " " + std::string(count == 1 ? one : many);
-}
-
-// The tag as messages name it: its number, and its name where the
-// directory's dictionary knows one.
-std::string TagName(const tags::Dictionary& dictionary, std::int64_t tagId) {
-  std::string text = "Tag ";
-  AppendDecimalText(text, tagId);
-  if (const tags::TagInfo* info = tags::FindTag(dictionary, tagId)) {
-    text += " (";
-    text += info->name;
-    text += ')';
-  }
-  return text;
-}
-
-struct Entry {
-  std::uint16_t tag = 0;
-  std::uint16_t type = 0;
-  std::uint64_t count = 0;
-  std::uint64_t address = 0;       // where the entry begins
-  std::uint64_t fieldAddress = 0;  // where its value field begins
-  std::array<std::uint8_t, 8> field{};
-  std::uint64_t valueStart = 0;  // where its values begin: the value field, or where it points
-  std::uint64_t valueSize = 0;   // count x the type's size
-  bool readable = false;         // a known type, and every value lies in the file
-  // The values are the value field itself. (Values out of line may start at
-  // the field too, when the offset points at its own field: they are read
-  // from the file.)
-  bool inField = false;
-};
-
-struct Directory {
-  DirectoryFacts facts;
-  Kind kind = Kind::kMain;
-  Layout layout = Layout::kClassic;
-  const tags::Dictionary* dictionary = &tags::kMainDictionary;
-  bool read = false;
-  std::uint64_t entryCount = 0;
-  std::uint64_t nextOffset = 0;
-  std::uint64_t nextAddress = 0;
-  bool hasNext = false;    // its next offset lies whole in the file
-  bool mainImage = false;  // an image of NewSubfileType 0 (or none)
-  // The entries of tags the image checks read (IsKept); once those have
-  // run, kept only for IFD0 and the first main image, which the DNG checks
-  // read, so that a file of many pages does not hold them all.
-  std::vector<Entry> kept;
-
-  const Entry* Find(std::int64_t tagId) const {
-    for (const Entry& entry : kept) {
-      if (entry.tag == tagId) return &entry;
-    }
-    return nullptr;
-  }
-};
-
-// How the check reads a directory, from the kind the walk listed it as. A
-// maker note's directories (also a DNG's private data that holds no note)
-// are the maker's.
-Kind KindOf(const DirectoryFacts& facts) {
-  if (facts.note.present) return Kind::kMakerNote;
+void FactsCollector::SetFacts(std::size_t, const RowFacts& facts) {
   switch (facts.kind) {
-    case DirectoryKindId::kMain:
-      return Kind::kMain;
-    case DirectoryKindId::kExif:
-      return Kind::kExif;
-    case DirectoryKindId::kGps:
-      return Kind::kGps;
-    case DirectoryKindId::kSubIfd:
-      return Kind::kSubIfd;
-    case DirectoryKindId::kInteroperability:
-      return Kind::kInteroperability;
+    case RowKind::kNestedTooDeep:
+      notListed.push_back(facts);
+      break;
+    case RowKind::kEntryCount:
+      if (Walked* read = WalkedOf(facts.directory)) {
+        read->counted = true;
+        read->count = facts.count;
+        // Room for the entries the file can hold, made once.
+        const std::uint64_t entrySize =
+            SizesOf(directories[facts.directory].bigTiff ? Layout::kBigTiff : Layout::kClassic).entry;
+        const std::uint64_t end = facts.start + facts.length;
+        read->entries.reserve(static_cast<std::size_t>(
+            std::min(facts.count, end < fileSize_ ? (fileSize_ - end) / entrySize : 0)));
+      }
+      break;
+    case RowKind::kEntry:
+      lastEntry_ = facts.start;
+      lastTag_ = facts.tag;
+      if (facts.hasValues && facts.values.outsideNote) {
+        Outside(facts.directory, facts.start, facts.tag, facts.values.start, false);
+      }
+      // An entry that runs past the end of the file was not read.
+      if (Walked* read = WalkedOf(facts.directory);
+          read != nullptr && facts.start < fileSize_ && facts.length <= fileSize_ - facts.start) {
+        read->entries.push_back({facts.start, facts.count, facts.field, facts.tag, facts.fieldType});
+      }
+      break;
+    case RowKind::kNextIfdOffset:
+      if (Walked* read = WalkedOf(facts.directory)) {
+        read->nextListed = true;
+        read->nextTarget = facts.targets.empty() ? 0 : facts.targets.front();
+      }
+      break;
+    case RowKind::kOutsideNote:
+      Outside(facts.directory, lastEntry_, lastTag_, facts.start, true);
+      break;
+    case RowKind::kNoteBytes:
+      noteBytes.push_back(facts);
+      break;
     default:
-      return Kind::kMakerNote;
+      break;
   }
 }
 
-bool IsNoteDirectory(const DirectoryFacts& facts) { return KindOf(facts) == Kind::kMakerNote; }
-
-const tags::Dictionary& DictionaryOf(Kind kind) {
-  switch (kind) {
-    case Kind::kExif:
-      return tags::kExifDictionary;
-    case Kind::kGps:
-      return tags::kGpsDictionary;
-    case Kind::kInteroperability:
-      return tags::kInteroperabilityDictionary;
-    default:
-      return tags::kMainDictionary;
+void FactsCollector::Outside(std::uint32_t directory, std::uint64_t entry, std::uint16_t tag,
+                             std::uint64_t target, bool directoryOffset) {
+  const auto [at, added] = outsideIndex_.try_emplace(directory, outside.size());
+  if (added) {
+    outside.push_back({directory, 1, entry, target, tag, directoryOffset});
+  } else {
+    ++outside[at->second].count;
   }
 }
 
-// An entry as the walk read it.
-struct WalkedEntry {
-  std::uint64_t address = 0;
-  std::uint64_t count = 0;
-  std::array<std::uint8_t, 8> field{};
-  std::uint16_t tag = 0;
-  std::uint16_t type = 0;
-};
-
-// Keeps what the check needs of a listing: its directories, what the walk
-// read of each (count, entries, next offset) and the rows that say why a
-// directory was not listed. The rows' texts are not kept.
-class FactsCollector final : public ListingSink {
- public:
-  explicit FactsCollector(const std::atomic<bool>* cancel) : cancel_(cancel) {}
-  void SetTitle(std::string_view) override {}
-  void Clear() override {
-    rows_ = 0;
-    directories.clear();
-    walked.clear();
-    notListed.clear();
-    noteBytes.clear();
-    outside.clear();
-    outsideIndex_.clear();
-  }
-  void AddRow(std::string_view) override { ++rows_; }
-  bool RedrawNow() override { return cancel_ == nullptr || !cancel_->load(std::memory_order_relaxed); }
-  std::size_t LastIndex() const override { return rows_ == 0 ? 0 : rows_ - 1; }
-  void SetCell(std::size_t, Column, std::string_view) override {}
-  void SetBadCell(std::size_t, bool) override {}
-  bool WantsFacts() const override { return true; }
-  bool WantsCellText() const override { return false; }
-  void AddDirectory(const DirectoryFacts& directory) override {
-    if (directory.id >= directories.size()) directories.resize(directory.id + 1);
-    directories[directory.id] = directory;
-  }
-  void SetFileFacts(const FileFacts& file) override { fileSize_ = file.size; }
-  void SetFacts(std::size_t, const RowFacts& facts) override {
-    switch (facts.kind) {
-      case RowKind::kNestedTooDeep:
-        notListed.push_back(facts);
-        break;
-      case RowKind::kEntryCount:
-        if (Walked* read = WalkedOf(facts.directory)) {
-          read->counted = true;
-          read->count = facts.count;
-          // Room for the entries the file can hold, made once.
-          const std::uint64_t entrySize = SizesOf(directories[facts.directory].bigTiff ? Layout::kBigTiff
-                                                                                     : Layout::kClassic)
-                                              .entry;
-          const std::uint64_t end = facts.start + facts.length;
-          read->entries.reserve(static_cast<std::size_t>(
-              std::min(facts.count, end < fileSize_ ? (fileSize_ - end) / entrySize : 0)));
-        }
-        break;
-      case RowKind::kEntry:
-        lastEntry_ = facts.start;
-        lastTag_ = facts.tag;
-        if (facts.hasValues && facts.values.outsideNote) {
-          Outside(facts.directory, facts.start, facts.tag, facts.values.start, false);
-        }
-        // An entry that runs past the end of the file was not read.
-        if (Walked* read = WalkedOf(facts.directory); read != nullptr && facts.start < fileSize_ &&
-                                                         facts.length <= fileSize_ - facts.start) {
-          read->entries.push_back({facts.start, facts.count, facts.field, facts.tag, facts.fieldType});
-        }
-        break;
-      case RowKind::kNextIfdOffset:
-        if (Walked* read = WalkedOf(facts.directory)) {
-          read->nextListed = true;
-          read->nextTarget = facts.targets.empty() ? 0 : facts.targets.front();
-        }
-        break;
-      case RowKind::kOutsideNote:
-        Outside(facts.directory, lastEntry_, lastTag_, facts.start, true);
-        break;
-      case RowKind::kNoteBytes:
-        noteBytes.push_back(facts);
-        break;
-      default:
-        break;
-    }
-  }
-
-  // What points outside a maker note, counted by directory, with the first.
-  struct OutsideNote {
-    std::uint32_t directory = 0;
-    std::uint64_t count = 0;
-    std::uint64_t entry = 0;   // the first entry's address
-    std::uint64_t target = 0;  // where its values or directory lie
-    std::uint16_t tag = 0;
-    bool directoryOffset = false;  // the first points to a directory, not to values
-  };
-
-  // What the walk read of a directory the check reads (not a maker
-  // note's): its count, its entries and its next offset.
-  struct Walked {
-    bool counted = false;
-    std::uint64_t count = 0;
-    std::vector<WalkedEntry> entries;
-    bool nextListed = false;
-    std::uint64_t nextTarget = 0;  // base + next offset; 0 for a next offset of 0
-  };
-
-  std::vector<DirectoryFacts> directories;
-  std::vector<Walked> walked;  // by directory id
-  std::vector<RowFacts> notListed;
-  std::vector<RowFacts> noteBytes;  // notes listed as one block of bytes
-  std::vector<OutsideNote> outside;
-
- private:
-  void Outside(std::uint32_t directory, std::uint64_t entry, std::uint16_t tag, std::uint64_t target,
-               bool directoryOffset) {
-    const auto [at, added] = outsideIndex_.try_emplace(directory, outside.size());
-    if (added) {
-      outside.push_back({directory, 1, entry, target, tag, directoryOffset});
-    } else {
-      ++outside[at->second].count;
-    }
-  }
-
-  Walked* WalkedOf(std::uint32_t directory) {
-    if (directory >= directories.size() || IsNoteDirectory(directories[directory])) return nullptr;
-    if (directory >= walked.size()) walked.resize(directory + 1);
-    return &walked[directory];
-  }
-
-  std::unordered_map<std::uint32_t, std::size_t> outsideIndex_;
-  std::uint64_t fileSize_ = 0;
-  std::uint64_t lastEntry_ = 0;
-  std::uint16_t lastTag_ = 0;
-  const std::atomic<bool>* cancel_;
-  std::size_t rows_ = 0;
-};
-
-// A pointer to a directory: a header's first offset, a next offset, or the
-// value of an Exif, GPS, Interoperability or SubIFDs entry.
-struct DirectoryPointer {
-  std::uint64_t fieldAddress;
-  std::uint64_t fieldLength;
-  std::uint64_t target;
-  Layout layout;  // of the directory it points to
-  std::uint32_t directory;
-  bool nextOffset;
-};
-
-class Checker {
- public:
-  Checker(ReadFile& file, const CheckOptions& options, CheckReport& report)
-      : file_(file), options_(options), report_(report) {
-    // Values read for the image checks, beyond the listing's own reads: a
-    // hostile file cannot make many directories reread one large array.
-    valueBudget_ = file.Length() + (std::uint64_t{1} << 24);
-  }
-
-  void Run();
-
- private:
-  bool Cancelled() const {
-    return options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed);
-  }
-  void Add(std::string_view code, Severity severity, std::uint64_t address, std::uint64_t length,
-           std::string_view directory, std::string message, std::string_view reference);
-  bool CheckHeader(std::uint64_t& firstOffset);
-  // The rules of one directory and its entries, from what the walk read.
-  void CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked);
-  void CheckEntry(Directory& directory, Entry& entry);
-  void CheckKnownTag(const Directory& directory, const Entry& entry);
-  void CheckNotInline(const Directory& directory, const Entry& entry);
-  void CheckAsciiAndDate(const Directory& directory, const Entry& entry);
-  void CollectPointer(const Directory& directory, const Entry& entry);
-  void CheckPointers();
-  void CheckImage(const Directory& directory);
-  void CheckImageData(const Directory& directory, bool tiled, std::uint64_t width, std::uint64_t length,
-                      std::uint64_t samples, std::uint64_t bitsPerPixel, bool planar);
-  void CheckExifAndGps(const Directory& directory);
-  void CheckDng();
-  void CheckBaseline(const Directory& directory);
-  void CheckMakerNotes(const FactsCollector& collector);
-
-  // Unsigned values of a BYTE, SHORT, LONG, LONG8 or IFD entry, at most max;
-  // none for other types or values not wholly in the file.
-  std::vector<std::uint64_t> Numbers(const Directory& directory, const Entry& entry, std::uint64_t max);
-  // The same into out, whose storage is reused.
-  void NumbersInto(const Directory& directory, const Entry& entry, std::uint64_t max,
-                   std::vector<std::uint64_t>& out);
-  // The first of those values; charged: counted against the values read.
-  std::uint64_t First(const Directory& directory, const Entry* entry, std::uint64_t fallback,
-                      bool charged = true);
-  // Values of a rational or integer entry as real numbers.
-  std::vector<double> Reals(const Directory& directory, const Entry& entry, std::uint64_t max);
-  std::uint64_t HeaderSize() const { return bigTiff_ ? kBigTiffHeaderSize : kClassicHeaderSize; }
-
-  ReadFile& file_;
-  const CheckOptions& options_;
-  CheckReport& report_;
-  bool bigTiff_ = false;
-  std::uint64_t valueBudget_ = 0;
-  bool budgetSpent_ = false;
-  bool anyDngVersion_ = false;
-  std::vector<Directory> directories_;
-  std::vector<DirectoryPointer> pointers_;
-  std::vector<std::pair<std::uint16_t, std::uint64_t>> tagsSeen_;
-  // Buffers reused from one directory to the next.
-  std::vector<std::uint64_t> offsets_;
-  std::vector<std::uint64_t> counts_;
-};
+FactsCollector::Walked* FactsCollector::WalkedOf(std::uint32_t directory) {
+  if (directory >= directories.size() || IsNoteDirectory(directories[directory])) return nullptr;
+  if (directory >= walked.size()) walked.resize(directory + 1);
+  return &walked[directory];
+}
 
 void Checker::Add(std::string_view code, Severity severity, std::uint64_t address, std::uint64_t length,
                   std::string_view directory, std::string message, std::string_view reference) {
@@ -705,7 +454,7 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
   const DirectoryFacts& facts = directory.facts;
   const std::string& path = facts.path;
   const LayoutSizes sizes = SizesOf(directory.layout);
-  if (!walked.counted) return;  // its pointer says why
+  if (!walked.counted) return;                // its pointer says why
   file_.SetLittleEndian(facts.littleEndian);  // the values its rules read
   directory.entryCount = walked.count;
   directory.read = true;
@@ -1712,7 +1461,9 @@ void Checker::Run() {
   if (options_.keepMap) report_.map = std::make_shared<const ByteMap>(std::move(map));
 }
 
-}  // namespace
+}  // namespace quorrin::check::internal
+
+namespace quorrin::check {
 
 std::string_view SeverityName(Severity severity) {
   switch (severity) {
@@ -1733,7 +1484,7 @@ std::size_t CheckReport::Count(Severity severity) const {
 
 CheckReport CheckTIFF(ReadFile& file, const CheckOptions& options) {
   CheckReport report;
-  Checker checker(file, options, report);
+  internal::Checker checker(file, options, report);
   checker.Run();
   if (report.findings.size() > options.maxFindings) {
     report.omitted += report.findings.size() - options.maxFindings;
