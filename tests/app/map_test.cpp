@@ -17,9 +17,10 @@
 
 #include "app/map_pane.h"
 #include "app/menu_bar.h"
+#include "app/model_job.h"
 #include "app_test_support.h"
-#include "model/byte_map_text.h"
 #include "listing/text_forms.h"
+#include "model/byte_map_text.h"
 
 using namespace quorrin;
 using namespace quorrin::testing;
@@ -53,23 +54,23 @@ std::vector<std::uint8_t> MappedFile(Places& places, std::uint32_t shared = 0) {
 
 bool IsRed(const QColor& colour) { return colour.red() > 200 && colour.green() < 60 && colour.blue() < 60; }
 
-// A stand-in for MapTIFF that holds its thread until released.
+// A stand-in for the walk that makes the map, holding its thread until released.
 struct HeldMapper {
   static inline std::atomic<bool> release{false};
   static inline std::atomic<bool> entered{false};
   static inline std::atomic<bool> returned{false};
-  static ByteMap Map(const std::string& path) {
+  static check::CheckReport Map(const std::string& path, const check::CheckOptions& options) {
     entered = true;
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ByteMap map = MapTIFF(path);
+    check::CheckReport report = check::CheckTIFF(path, options);
     returned = true;
-    return map;
+    return report;
   }
   static void Hold() {
     release = false;
     entered = false;
     returned = false;
-    MapPane::SetMapper(Map);
+    ModelJob::SetWalker(Map);
   }
 };
 
@@ -115,7 +116,7 @@ class MapTest : public QObject {
   void cleanup() {
     // A mapper held by a test that failed early lets its thread go.
     HeldMapper::release = true;
-    MapPane::SetMapper(nullptr);
+    ModelJob::SetWalker(nullptr);
   }
 
   void mapIsMadeOnlyWhenShownAndDrawsKindsOverlapsAndLegend() {
@@ -413,11 +414,13 @@ class MapTest : public QObject {
     QFETCH(QString, why);
     Places places;
     const auto window = Listed(MappedFile(places), "failing.tif");
-    const MapPane::Mapper failing = [](const std::string&) -> ByteMap {
+    const ModelJob::Walker failing = [](const std::string&,
+                                        const check::CheckOptions&) -> check::CheckReport {
       throw std::runtime_error("the disk went away");
     };
-    const MapPane::Mapper throwingAnything = [](const std::string&) -> ByteMap { throw 42; };
-    MapPane::SetMapper(standard ? failing : throwingAnything);
+    const ModelJob::Walker throwingAnything =
+        [](const std::string&, const check::CheckOptions&) -> check::CheckReport { throw 42; };
+    ModelJob::SetWalker(standard ? failing : throwingAnything);
     QVERIFY(!ShowMap(*window));
     QCOMPARE(window->Map()->Failure(), why);
     // An export says why.
@@ -428,7 +431,7 @@ class MapTest : public QObject {
                              .arg(QDir::toNativeSeparators(dir_.filePath("failed.png")), why)});
     QVERIFY(!QFile::exists(dir_.filePath("failed.png")));
     // Mapping works again: the window goes on, and its next map is made.
-    MapPane::SetMapper(nullptr);
+    ModelJob::SetWalker(nullptr);
     FindMenuItem(*window->MenuBar1(), "ViewReload")->trigger();
     QTRY_VERIFY(window->Map()->Map() != nullptr);
     QVERIFY(window->Map()->Failure().isEmpty());
