@@ -227,6 +227,10 @@ class ProblemsTest : public QObject {
     QVERIFY2(window->SummaryLabel()->text().startsWith("not checked; "),
              qPrintable(window->SummaryLabel()->text()));
     QCOMPARE(pane->List()->topLevelItemCount(), 0);
+    // The map came from the same walk: shown now, it says why there is none, walking nothing again.
+    window->ViewMap_Action();
+    QCOMPARE(window->Map()->Failure(), QString(why).replace("could not be checked", "could not be mapped"));
+    QCOMPARE(window->Job()->WalksStarted(), std::size_t{1});
     // The window goes on: listed again, the file is checked again.
     ModelJob::SetWalker(nullptr);
     window->Relist();
