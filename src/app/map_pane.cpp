@@ -321,6 +321,17 @@ void MapPane::Paint(QPainter& painter, const QSize& size) const {
   }
   if (map.overlapBytes > 0) line(QStringLiteral("overlaps"), map.overlapBytes, &kOverlapColour, false);
   if (map.missing > 0) line(QStringLiteral("missing past the end"), map.missing, nullptr, false);
+  if (const QString stop = ListingStopText(); !stop.isEmpty()) {
+    // The whole message, over as many lines as it takes.
+    const QRect text(left, top, kLegendWidth - 2 * kMargin, size.height() - top);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, stop);
+  }
+}
+
+QString MapPane::ListingStopText() const {
+  if (map_ == nullptr || map_->outcome.listingStop == Stop::kNone) return {};
+  return QStringLiteral("Listing stops at %1: %2")
+      .arg(Hex(map_->outcome.listingStopAddress), ToQString(StopMessage(map_->outcome.listingStop)));
 }
 
 void MapPane::paintEvent(QPaintEvent*) {

@@ -60,6 +60,9 @@ class MapPane : public QWidget {
   // Why there is no map: the file could not be opened, or mapping it failed;
   // empty while a map is made or to come.
   const QString& Failure() const { return failure_; }
+  // "Listing stops at 0x1F4: ..." when the map's walk went on past where the
+  // listing of the file stops; empty otherwise, or while there is no map.
+  QString ListingStopText() const;
 
   // Draws the grid and the legend into painter over a picture of size.
   void Paint(QPainter& painter, const QSize& size) const;

@@ -230,6 +230,7 @@ void WinList::ConnectPanes() {
   connect(mapPane_, &quorrin::MapPane::RowRequested, listView_, &ListView::SelectRow);
   connect(mapPane_, &quorrin::MapPane::BytesRequested, this, &WinList::ShowOffsetDetails);
   connect(mapPane_, &quorrin::MapPane::MapReady, this, &WinList::FinishMapExports);
+  connect(mapPane_, &quorrin::MapPane::MapReady, this, &WinList::ShowFound);
 
   // The check's findings: their rows, their counts, and the details of a row's findings.
   connect(problems_, &quorrin::ProblemsPane::FindingChosen, this,
@@ -393,8 +394,11 @@ void WinList::ShowFound() {
   // Once the file has been checked, its problems come first.
   const QString counts = problems_->CountsText();
   const QString prefix = counts.isEmpty() ? QString() : counts + QStringLiteral("; ");
-  summaryLabel_->setText(prefix + found_);
-  summaryLabel_->setToolTip(prefix + whole_);
+  // Once the map is made: where the listing stops, which the map and the check go on past.
+  const QString stop = mapPane_->ListingStopText();
+  const QString suffix = stop.isEmpty() || found_.isEmpty() ? QString() : QStringLiteral("; ") + stop;
+  summaryLabel_->setText(prefix + found_ + suffix);
+  summaryLabel_->setToolTip(prefix + whole_ + suffix);
 }
 
 void WinList::WatchFile() {

@@ -52,6 +52,21 @@ std::vector<std::uint8_t> MappedFile(Places& places, std::uint32_t shared = 0) {
   return tiff.Bytes();
 }
 
+// A directory of 102 entries of one tag, the 101 after the first out of
+// order, where the listing stops; then a second directory that only the
+// map's walk reaches. Where the listing stops, in stopsAt.
+std::vector<std::uint8_t> StoppingFile(std::uint32_t& stopsAt) {
+  constexpr std::uint16_t kPlainTag = 1000;
+  constexpr std::size_t kEntries = 102;
+  TiffBuilder tiff;
+  const std::uint32_t second = tiff.AddIfd({tiff.Short(256, {1}), tiff.Short(257, {1})});
+  const std::uint32_t first =
+      tiff.AddIfd(std::vector<TiffBuilder::Entry>(kEntries, tiff.Long(kPlainTag, {1})), second);
+  tiff.SetFirstIfd(first);
+  stopsAt = first + 2 + (kEntries - 1) * 12;
+  return tiff.Bytes();
+}
+
 bool IsRed(const QColor& colour) { return colour.red() > 200 && colour.green() < 60 && colour.blue() < 60; }
 
 // A stand-in for the walk that makes the map, holding its thread until released.
@@ -152,6 +167,40 @@ class MapTest : public QObject {
              qPrintable(tip));
     QVERIFY(window->Map()->ToolTipAt(At(*window, places.strip0 + kStripBytes - 10)).contains("Overlap"));
     QVERIFY(window->Map()->ToolTipAt(QPoint(-5, -5)).isEmpty());
+  }
+
+  void whereTheListingStopsIsSaid_data() {
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("the listing stops, the map goes on") << true;
+    QTest::newRow("the listing ends with the file") << false;
+  }
+  void whereTheListingStopsIsSaid() {
+    QFETCH(bool, stops);
+    std::uint32_t stopsAt = 0;
+    Places places;
+    const auto window = Listed(stops ? StoppingFile(stopsAt) : MappedFile(places), "stops.tif");
+    QVERIFY(ShowMap(*window));
+    const QString expected =
+        stops ? QString::fromStdString("Listing stops at " + HexText(stopsAt) +
+                                       ": The number of bad tags has exceeded 100. Processing has stopped.")
+              : QString();
+    QCOMPARE(window->Map()->ListingStopText(), expected);
+    // The map holds the directory past the stop, which the list does not.
+    const std::size_t directories =
+        std::count_if(window->Map()->Map()->ranges.begin(), window->Map()->Map()->ranges.end(),
+                      [](const MapRange& range) { return range.kind == MapKind::kEntryCount; });
+    QCOMPARE(directories, std::size_t{stops ? 2u : 1u});
+    // The status line says it after what the listing found, and only then.
+    const QString summary = window->SummaryLabel()->text();
+    QVERIFY2(stops ? summary.endsWith("entries; " + expected) : !summary.contains("Listing stops"),
+             qPrintable(summary));
+#if QUORRIN_HAVE_SVG
+    // The legend says it too.
+    const QString target = dir_.filePath("stops.svg");
+    dialogs_.saveAnswers = {target};
+    QVERIFY(Export(*window));
+    QCOMPARE(ReadTestFile(target).contains("Listing stops at"), stops);
+#endif
   }
 
   void clickOnARangeSelectsTheRowThatOwnsIt_data() {
