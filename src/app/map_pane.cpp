@@ -96,11 +96,6 @@ void MapPane::ShowMapping() {
   mapping_ = true;
 }
 
-void MapPane::StopMapping() {
-  mapping_ = false;
-  update();
-}
-
 void MapPane::ShowModel(const std::shared_ptr<const FileModel>& model) {
   Drop();
   if (model->map != nullptr) {

@@ -49,8 +49,6 @@ class MapPane : public QWidget {
   void Drop();
   // Drops the map: the file is being mapped.
   void ShowMapping();
-  // No map is to come after all: the file changed while it was made.
-  void StopMapping();
   // Shows the map of a walk of the file, or why there is none; MapReady follows.
   void ShowModel(const std::shared_ptr<const FileModel>& model);
 

@@ -423,13 +423,11 @@ void WinList::FileChangedOnDisk() {
   const QString text = QStringLiteral("The file has changed. View > Reload (F5) lists it again.");
   found_ = text;
   whole_ = text;
-  // Nor do the findings hold any more; a map still in the making is not made.
+  // Nor do the findings and the map hold any more; an export awaiting the map says so.
   job_->Drop();
   problems_->Drop();
-  if (mapPane_->IsMapping()) {
-    mapPane_->StopMapping();
-    FinishMapExports();
-  }
+  mapPane_->Drop();
+  FinishMapExports();
   ShowFound();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QImage>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 #include "app/map_pane.h"
 #include "app/menu_bar.h"
 #include "app/model_job.h"
+#include "app/problems_pane.h"
 #include "app_test_support.h"
 #include "listing/text_forms.h"
 #include "model/byte_map_text.h"
@@ -356,6 +358,30 @@ class MapTest : public QObject {
     FindMenuItem(*window->MenuBar1(), "ViewReload")->trigger();
     QTRY_VERIFY(window->Map()->Map() != nullptr && window->Map()->Map()->size == before + 64);
     QVERIFY(window->Map()->Map()->totals[static_cast<std::size_t>(MapKind::kTrailing)] >= 64);
+  }
+
+  void aChangedFileDropsTheMapAndTheFindingsUntilReloaded() {
+    Places places;
+    const auto window = Listed(MappedFile(places));
+    window->ViewProblems_Action();
+    QVERIFY(ShowMap(*window));
+    QTRY_VERIFY(window->Problems()->Report() != nullptr);
+    QMetaObject::invokeMethod(window->findChild<QFileSystemWatcher*>(), "fileChanged",
+                              Q_ARG(QString, window->wlistfile()));
+    // Neither holds for the file as it is now.
+    QVERIFY(window->Map()->Map() == nullptr && !window->Map()->IsMapping());
+    QVERIFY(window->Problems()->Report() == nullptr);
+    QVERIFY(window->SummaryLabel()->text().startsWith("The file has changed."));
+    const QString target = dir_.filePath("changed.png");
+    QFile::remove(target);
+    dialogs_.saveAnswers = {target};
+    QVERIFY(Export(*window));
+    QCOMPARE(dialogs_.messages.size(), std::size_t{1});
+    QVERIFY(!QFile::exists(target));
+    // Reloaded, one walk makes both again.
+    FindMenuItem(*window->MenuBar1(), "ViewReload")->trigger();
+    QTRY_VERIFY(window->Map()->Map() != nullptr && window->Problems()->Report() != nullptr);
+    QCOMPARE(window->Job()->WalksStarted(), std::size_t{2});
   }
 
   void exportWritesPictureAndText_data() {
