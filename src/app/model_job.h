@@ -30,8 +30,9 @@ struct FileModel {
   // The check's report; nullptr when the walk threw.
   std::shared_ptr<const check::CheckReport> report;
   std::string fault;  // what the walk threw, when it did
-  // The map (the report's own), nullptr when the file could not be opened
-  // or the walk threw.
+  // The map: the report's own, or for a file whose header the check could
+  // not walk, the map of its bytes; nullptr when the file could not be
+  // opened or the walk threw.
   std::shared_ptr<const ByteMap> map;
   // The map's ranges that some field points to (indices into map->ranges),
   // by that field's address: what a row points to is found without going

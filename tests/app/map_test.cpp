@@ -205,6 +205,19 @@ class MapTest : public QObject {
 #endif
   }
 
+  void aFileWhoseHeaderCannotBeWalkedIsMappedAsBefore() {
+    // The check keeps no map of it; the map pane still shows the bytes, as quorrin-list --map does.
+    const std::vector<std::uint8_t> bytes = {'n', 'o', 't', ' ', 'a', ' ', 'T', 'I', 'F', 'F', 0, 0};
+    const auto window = Listed(bytes, "not-tiff.tif");
+    window->ViewProblems_Action();
+    QVERIFY(ShowMap(*window));
+    QTRY_VERIFY(window->Problems()->Report() != nullptr);
+    QVERIFY(window->Problems()->Report()->opened && !window->Problems()->Report()->findings.empty());
+    QCOMPARE(ByteMapText(*window->Map()->Map(), TextFormat::kTsv),
+             ByteMapText(MapTIFF(window->wlistfile().toStdString()), TextFormat::kTsv));
+    QCOMPARE(window->Job()->WalksStarted(), std::size_t{1});
+  }
+
   void clickOnARangeSelectsTheRowThatOwnsIt_data() {
     QTest::addColumn<QString>("part");
     // The row selected: its tag, or its identification where it has no tag.
