@@ -27,6 +27,7 @@
 #include "app/app_dialogs.h"
 #include "app/find_bar.h"
 #include "app/map_pane.h"
+#include "app/model_job.h"
 #include "app/win_list.h"
 #include "bench_files.h"
 #include "inspect/row_bytes.h"
@@ -344,13 +345,14 @@ void BM_MapPaneOfMillionRows(benchmark::State& state) {
     idle.exec();
   }
   for (auto _ : state) {
-    pane.SetFile(window.wlistfile());  // drops the map and makes it again
+    // The walk that makes the map (and the check) again.
+    window.Job()->SetFile(window.wlistfile(), quorrin::ListingLimits{});
     QElapsedTimer clock;
     clock.start();
     StallMeter stalls(longestStallMs);
     QEventLoop mapped;
     QObject::connect(&pane, &quorrin::MapPane::MapReady, &mapped, &QEventLoop::quit);
-    if (pane.RequestMap()) mapped.exec();
+    if (window.Job()->Request()) mapped.exec();
     mapSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     stalls.Stop();
     clock.restart();

@@ -8,23 +8,22 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QThread>
 #include <QToolTip>
 #if QUORRIN_HAVE_SVG
 #include <QSvgGenerator>
 #endif
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <iterator>
 #include <string>
 
 #include "app/listing_model.h"
+#include "app/model_job.h"
 #include "app/qt_text.h"
 #include "app/saved_listing.h"
 #include "inspect/row_bytes.h"
-#include "model/byte_map_text.h"
 #include "listing/text_forms.h"
+#include "model/byte_map_text.h"
 
 namespace quorrin {
 
@@ -66,36 +65,7 @@ void FillCell(QPainter& painter, const QRect& rect, const QColor& colour, bool h
   painter.drawLine(rect.bottomLeft(), rect.topRight());
 }
 
-// The ranges of map that a field points to, by that field's address.
-std::vector<std::uint32_t> RangesByFrom(const ByteMap& map) {
-  std::vector<std::uint32_t> byFrom;
-  for (std::size_t i = 0; i < map.ranges.size(); ++i) {
-    if (map.ranges[i].from != kNoAddress) byFrom.push_back(static_cast<std::uint32_t>(i));
-  }
-  std::sort(byFrom.begin(), byFrom.end(), [&ranges = map.ranges](std::uint32_t a, std::uint32_t b) {
-    return ranges[a].from < ranges[b].from;
-  });
-  return byFrom;
-}
-
-ByteMap MapFile(const std::string& path) { return MapTIFF(path); }
-
-MapPane::Mapper gMapper = MapFile;
-
 }  // namespace
-
-void MapPane::SetMapper(Mapper mapper) { gMapper = mapper != nullptr ? mapper : MapFile; }
-
-// What the mapping thread works on: the path it maps, the map it makes and
-// the map's ranges by the address that points to them, or the fault that
-// kept it from making one. Shared with the thread, so that a pane that goes
-// first leaves it valid.
-struct MapPane::Job {
-  std::string path;
-  ByteMap map;
-  std::vector<std::uint32_t> byFrom;
-  std::string fault;
-};
 
 MapPane::MapPane(const ListingModel& model, const QItemSelectionModel& selection, QWidget* parent)
     : QWidget(parent), model_(model), selection_(selection) {
@@ -111,83 +81,40 @@ MapPane::MapPane(const ListingModel& model, const QItemSelectionModel& selection
   });
 }
 
-// A thread still mapping ends on its own and then deletes itself; its map
-// goes with its job, and its end, connected to this pane, reaches nothing.
-MapPane::~MapPane() = default;
-
-void MapPane::SetFile(const QString& path) {
-  path_ = path;
-  stale_ = true;
+void MapPane::Drop() {
+  mapping_ = false;
+  walk_.reset();
   map_.reset();
-  byFrom_.clear();
   grid_.reset();
   failure_.clear();
   outlined_.clear();
-  if (thread_ != nullptr) {
-    remapLater_ = true;
-  } else if (isVisible()) {
-    StartMapping();
-  }
   update();
 }
 
-void MapPane::StartMapping() {
-  if (thread_ != nullptr) {
-    remapLater_ = true;
-    return;
-  }
-  stale_ = false;
-  remapLater_ = false;
-  job_ = std::make_shared<Job>();
-  job_->path = QFile::encodeName(path_).toStdString();
-  thread_ = QThread::create([job = job_, mapper = gMapper] {
-    // A fault thrown here must not leave the thread: it would end the program.
-    try {
-      job->map = mapper(job->path);
-      job->byFrom = RangesByFrom(job->map);
-    } catch (const std::exception& fault) {
-      job->fault = fault.what();
-    } catch (...) {
-      job->fault = "an unknown fault";
-    }
-  });
-  connect(thread_, &QThread::finished, this, &MapPane::MappingDone);
-  connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
-  thread_->start(QThread::LowPriority);
-  update();
+void MapPane::ShowMapping() {
+  Drop();
+  mapping_ = true;
 }
 
-void MapPane::MappingDone() {
-  thread_ = nullptr;
-  std::shared_ptr<Job> job = std::move(job_);
-  if (remapLater_) {
-    // The file was listed again while this map was made: it may be another now.
-    StartMapping();
-    return;
-  }
-  if (!job->fault.empty()) {
+void MapPane::ShowModel(const std::shared_ptr<const FileModel>& model) {
+  Drop();
+  if (model->map != nullptr) {
+    walk_ = model;
+    map_ = model->map;
+  } else if (!model->fault.empty()) {
     failure_ = QStringLiteral("%1 could not be mapped: %2")
-                   .arg(QFileInfo(path_).fileName(), QString::fromLocal8Bit(job->fault));
-  } else if (job->map.outcome.opened) {
-    map_ = std::make_unique<const ByteMap>(std::move(job->map));
-    byFrom_ = std::move(job->byFrom);
+                   .arg(model->fileName, QString::fromLocal8Bit(model->fault));
   } else {
-    failure_ = QStringLiteral("The file could not be mapped: %1").arg(ToQString(job->map.outcome.openError));
+    const std::string why = model->report != nullptr ? model->report->openError : std::string();
+    failure_ = QStringLiteral("The file could not be mapped: %1").arg(ToQString(why));
   }
-  grid_.reset();
   OutlineCurrentRow();
-  update();
   emit MapReady();
-}
-
-bool MapPane::RequestMap() {
-  if (stale_ && thread_ == nullptr) StartMapping();
-  return thread_ != nullptr;
 }
 
 void MapPane::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (stale_ && !path_.isEmpty()) StartMapping();
+  emit Wanted();
   OutlineCurrentRow();
 }
 
@@ -389,6 +316,17 @@ void MapPane::Paint(QPainter& painter, const QSize& size) const {
   }
   if (map.overlapBytes > 0) line(QStringLiteral("overlaps"), map.overlapBytes, &kOverlapColour, false);
   if (map.missing > 0) line(QStringLiteral("missing past the end"), map.missing, nullptr, false);
+  if (const QString stop = ListingStopText(); !stop.isEmpty()) {
+    // The whole message, over as many lines as it takes.
+    const QRect text(left, top, kLegendWidth - 2 * kMargin, size.height() - top);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, stop);
+  }
+}
+
+QString MapPane::ListingStopText() const {
+  if (map_ == nullptr || map_->outcome.listingStop == Stop::kNone) return {};
+  return QStringLiteral("Listing stops at %1: %2")
+      .arg(Hex(map_->outcome.listingStopAddress), ToQString(StopMessage(map_->outcome.listingStop)));
 }
 
 void MapPane::paintEvent(QPaintEvent*) {
@@ -532,11 +470,12 @@ void MapPane::OutlineCurrentRow() {
       // What the row points to: its directories, strips, tiles, data; the
       // ranges whose offset lies in the row's bytes, in the map's order.
       const std::vector<MapRange>& ranges = map_->ranges;
+      const std::vector<std::uint32_t>& byFrom = walk_->rangesByFrom;
       auto pointer = std::lower_bound(
-          byFrom_.begin(), byFrom_.end(), bytes.address,
+          byFrom.begin(), byFrom.end(), bytes.address,
           [&ranges](std::uint32_t i, std::uint64_t address) { return ranges[i].from < address; });
       std::vector<std::uint32_t> pointed;
-      for (; pointer != byFrom_.end() && ranges[*pointer].from < end; ++pointer) pointed.push_back(*pointer);
+      for (; pointer != byFrom.end() && ranges[*pointer].from < end; ++pointer) pointed.push_back(*pointer);
       std::sort(pointed.begin(), pointed.end());
       for (const std::uint32_t i : pointed) outlined_.emplace_back(ranges[i].start, ranges[i].End());
     }

@@ -9,10 +9,9 @@
 // for its bytes where no row does (strips, gaps). The bytes of the current
 // row, and the ranges it points to, are outlined as the selection moves.
 //
-// The map is made on a thread of its own from the file's path, only once
-// the pane is shown or the map is asked for, so that mapping a file of
-// millions of ranges never holds up the window. Nothing waits for that
-// thread: a pane that goes leaves it to end on its own, its map dropped.
+// The map comes from the window's one walk of the file (ModelJob), off the
+// GUI thread, which the pane asks for once shown; a walk that fails says
+// why, naming the file.
 
 #include <QString>
 #include <QWidget>
@@ -27,10 +26,10 @@
 
 class QItemSelectionModel;
 class QPainter;
-class QThread;
 
 namespace quorrin {
 
+struct FileModel;
 class ListingModel;
 
 class MapPane : public QWidget {
@@ -45,28 +44,23 @@ class MapPane : public QWidget {
   static constexpr QSize kDefaultPictureSize{900, 240};
 
   MapPane(const ListingModel& model, const QItemSelectionModel& selection, QWidget* parent);
-  ~MapPane() override;
 
-  // The file the listing read: the map made of it so far is dropped, and a
-  // new one is made when the pane is shown, at once when it is.
-  void SetFile(const QString& path);
+  // Drops the map, which no longer holds.
+  void Drop();
+  // Drops the map: the file is being mapped.
+  void ShowMapping();
+  // Shows the map of a walk of the file, or why there is none; MapReady follows.
+  void ShowModel(const std::shared_ptr<const FileModel>& model);
 
   // The map, once made; nullptr while none is.
   const ByteMap* Map() const { return map_.get(); }
-  bool IsMapping() const { return thread_ != nullptr; }
-  // Makes the map unless it is made or in the making, shown or not. True
-  // while it is to come (MapReady follows); false when the map, or why
-  // there is none, is there now.
-  bool RequestMap();
+  bool IsMapping() const { return mapping_; }
   // Why there is no map: the file could not be opened, or mapping it failed;
   // empty while a map is made or to come.
   const QString& Failure() const { return failure_; }
-
-  // How the thread maps a file: MapTIFF, unless a test stands in for it (to
-  // make mapping fail, say); nullptr for MapTIFF again. Set before any map
-  // is made.
-  using Mapper = ByteMap (*)(const std::string& path);
-  static void SetMapper(Mapper mapper);
+  // "Listing stops at 0x1F4: ..." when the map's walk went on past where the
+  // listing of the file stops; empty otherwise, or while there is no map.
+  QString ListingStopText() const;
 
   // Draws the grid and the legend into painter over a picture of size.
   void Paint(QPainter& painter, const QSize& size) const;
@@ -100,6 +94,8 @@ class MapPane : public QWidget {
   void BytesRequested(std::uint64_t offset);
   // A map has been made (or failed); Map() tells which.
   void MapReady();
+  // The pane is shown: the file's map is wanted.
+  void Wanted();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -124,8 +120,6 @@ class MapPane : public QWidget {
     QRect CellRect(std::size_t cell) const;
   };
 
-  void StartMapping();
-  void MappingDone();
   // The grid for a picture of size, made of the current map.
   Grid MakeGrid(const QSize& size) const;
   const Grid& PaneGrid() const;
@@ -135,17 +129,11 @@ class MapPane : public QWidget {
 
   const ListingModel& model_;
   const QItemSelectionModel& selection_;
-  QString path_;
-  bool stale_ = true;        // the map is to be made again
-  bool remapLater_ = false;  // a new file came while the thread mapped the old one
-  QThread* thread_ = nullptr;
-  struct Job;
-  std::shared_ptr<Job> job_;
-  std::unique_ptr<const ByteMap> map_;
-  // The map's ranges that some field points to (indices into map_->ranges),
-  // by the address of that field: what a row points to is found without
-  // going through every range.
-  std::vector<std::uint32_t> byFrom_;
+  bool mapping_ = false;
+  // The walk's result, which holds the map and its ranges by the address
+  // that points to them (FileModel::rangesByFrom).
+  std::shared_ptr<const FileModel> walk_;
+  std::shared_ptr<const ByteMap> map_;
   QString failure_;
   mutable std::optional<Grid> grid_;  // the pane's, for its size
   std::vector<std::pair<std::uint64_t, std::uint64_t>> outlined_;

@@ -1,17 +1,15 @@
 #include "app/problems_pane.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStyle>
-#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <exception>
+#include <string>
 #include <string_view>
-#include <utility>
 
+#include "app/model_job.h"
 #include "app/qt_text.h"
 #include "listing/text_forms.h"
 
@@ -26,12 +24,6 @@ QString Counted(std::size_t count, const char* one, const char* many) {
   return QStringLiteral("%L1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
 }
 
-check::CheckReport CheckFile(const std::string& path, const check::CheckOptions& options) {
-  return check::CheckTIFF(path, options);
-}
-
-ProblemsPane::Checker gChecker = CheckFile;
-
 // The report of a check that failed with fault: the file not checked, and why.
 check::CheckReport FailedCheck(const std::string& name, std::string_view fault) {
   check::CheckReport report;
@@ -41,8 +33,6 @@ check::CheckReport FailedCheck(const std::string& name, std::string_view fault) 
 }
 
 }  // namespace
-
-void ProblemsPane::SetChecker(Checker checker) { gChecker = checker != nullptr ? checker : CheckFile; }
 
 QIcon SeverityIcon(check::Severity severity) {
   QStyle* style = QApplication::style();
@@ -91,90 +81,35 @@ ProblemsPane::ProblemsPane(QWidget* parent) : QWidget(parent) {
   });
 }
 
-ProblemsPane::~ProblemsPane() {
-  // Threads still running belong to checks nobody wants: they stop at their
-  // next look at the flag and delete themselves, and their ends, connected
-  // to this pane, reach nothing.
-  StopChecks();
-}
-
-void ProblemsPane::SetFile(const QString& path, const ListingLimits& limits) {
-  path_ = path;
-  limits_ = limits;
-  stale_ = true;
-  StopChecks();
+void ProblemsPane::Drop() {
+  checking_ = false;
   report_.reset();
   ShowReport();
   emit ReportChanged();
-  if (isVisible()) StartCheck();
 }
 
-void ProblemsPane::Drop() {
-  stale_ = false;
-  StopChecks();
+void ProblemsPane::ShowChecking() {
+  checking_ = true;
   report_.reset();
+  ShowReport();
+  emit ReportChanged();
+}
+
+void ProblemsPane::ShowModel(const std::shared_ptr<const FileModel>& model) {
+  checking_ = false;
+  if (model->report != nullptr) {
+    report_ = model->report;
+  } else {
+    report_ =
+        std::make_shared<const check::CheckReport>(FailedCheck(model->fileName.toStdString(), model->fault));
+  }
   ShowReport();
   emit ReportChanged();
 }
 
 void ProblemsPane::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (stale_) StartCheck();
-}
-
-void ProblemsPane::StopChecks() {
-  for (Run& run : running_) {
-    run.wanted = false;
-    run.cancel->store(true, std::memory_order_relaxed);
-  }
-}
-
-void ProblemsPane::StartCheck() {
-  if (path_.isEmpty()) return;
-  stale_ = false;
-  StopChecks();
-  Run run;
-  run.cancel = std::make_shared<std::atomic<bool>>(false);
-  run.report = std::make_shared<check::CheckReport>();
-  run.wanted = true;
-  check::CheckOptions options;
-  options.limits = limits_;
-  // The thread holds its own references: the flag it reads and the report
-  // it writes outlive the pane.
-  run.thread =
-      QThread::create([path = path_.toStdString(), name = QFileInfo(path_).fileName().toStdString(), options,
-                       checker = gChecker, cancel = run.cancel, report = run.report]() mutable {
-        options.cancel = cancel.get();
-        // A fault thrown here must not leave the thread: it would end the program.
-        try {
-          *report = checker(path, options);
-        } catch (const std::exception& fault) {
-          *report = FailedCheck(name, fault.what());
-        } catch (...) {
-          *report = FailedCheck(name, "an unknown fault");
-        }
-      });
-  QThread* thread = run.thread;
-  connect(thread, &QThread::finished, this, [this, thread] { RunEnded(thread); });
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  running_.push_back(std::move(run));
-  ShowReport();
-  thread->start(QThread::LowPriority);
-}
-
-void ProblemsPane::RunEnded(QThread* thread) {
-  for (auto it = running_.begin(); it != running_.end(); ++it) {
-    if (it->thread != thread) continue;
-    const bool wanted = it->wanted;
-    std::shared_ptr<check::CheckReport> report = std::move(it->report);
-    running_.erase(it);
-    if (wanted) {
-      report_ = std::move(report);
-      ShowReport();
-      emit ReportChanged();
-    }
-    return;
-  }
+  emit Wanted();
 }
 
 QString ProblemsPane::CountsText() const {

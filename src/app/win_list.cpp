@@ -30,6 +30,7 @@
 #include "app/find_bar.h"
 #include "app/map_pane.h"
 #include "app/menu_bar.h"
+#include "app/model_job.h"
 #include "app/problems_pane.h"
 #include "app/qt_text.h"
 #include "app/saved_listing.h"
@@ -67,7 +68,11 @@ QStringList LocalFiles(const QMimeData* data) {
 }  // namespace
 
 WinList::WinList(AppDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs), model_(this), runner_(new ListingRunner(model_, this)) {
+    : QMainWindow(parent),
+      dialogs_(dialogs),
+      model_(this),
+      runner_(new ListingRunner(model_, this)),
+      job_(new quorrin::ModelJob(this)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setAcceptDrops(true);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -213,12 +218,19 @@ void WinList::ConnectPanes() {
   connect(runner_, &ListingRunner::Finished, detailsPane_, &quorrin::DetailsPane::Refresh);
   connect(runner_, &ListingRunner::Finished, structure_, &quorrin::StructurePane::Rebuild);
   connect(structure_, &quorrin::StructurePane::RowRequested, listView_, &ListView::Visit);
-  // The map is made again of the file as it is once listed; its clicks pick
-  // a row in the list, or show bytes no row owns in the details pane.
-  connect(runner_, &ListingRunner::Finished, mapPane_, [this] { mapPane_->SetFile(wlistfile_); });
+  // One walk of the file gives the problems and the map, made once either
+  // pane is shown (or a map is exported); both show its result.
+  connect(problems_, &quorrin::ProblemsPane::Wanted, job_, &quorrin::ModelJob::Request);
+  connect(mapPane_, &quorrin::MapPane::Wanted, job_, &quorrin::ModelJob::Request);
+  connect(job_, &quorrin::ModelJob::Started, problems_, &quorrin::ProblemsPane::ShowChecking);
+  connect(job_, &quorrin::ModelJob::Started, mapPane_, &quorrin::MapPane::ShowMapping);
+  connect(job_, &quorrin::ModelJob::Ready, problems_, &quorrin::ProblemsPane::ShowModel);
+  connect(job_, &quorrin::ModelJob::Ready, mapPane_, &quorrin::MapPane::ShowModel);
+  // The map's clicks pick a row in the list, or show bytes no row owns in the details pane.
   connect(mapPane_, &quorrin::MapPane::RowRequested, listView_, &ListView::SelectRow);
   connect(mapPane_, &quorrin::MapPane::BytesRequested, this, &WinList::ShowOffsetDetails);
   connect(mapPane_, &quorrin::MapPane::MapReady, this, &WinList::FinishMapExports);
+  connect(mapPane_, &quorrin::MapPane::MapReady, this, &WinList::ShowFound);
 
   // The check's findings: their rows, their counts, and the details of a row's findings.
   connect(problems_, &quorrin::ProblemsPane::FindingChosen, this,
@@ -310,7 +322,11 @@ ListingOutcome WinList::ListTIFF() {
   // Listed again (sub-IFDs, a reload): the user stays at the same row.
   const std::optional<ListView::Place> place = listView_->CurrentPlace();
   WatchFile();
-  problems_->SetFile(wlistfile_, runner_->Limits());
+  // The problems and the map are those of the file as listed now.
+  job_->SetFile(wlistfile_, runner_->Limits());
+  problems_->Drop();
+  mapPane_->Drop();
+  if (problems_->isVisible() || mapPane_->isVisible()) job_->Request();
   changedWhileListing_ = false;
   QString failure;
   const ListingOutcome outcome = runner_->List(wlistfile_, failure);
@@ -378,8 +394,11 @@ void WinList::ShowFound() {
   // Once the file has been checked, its problems come first.
   const QString counts = problems_->CountsText();
   const QString prefix = counts.isEmpty() ? QString() : counts + QStringLiteral("; ");
-  summaryLabel_->setText(prefix + found_);
-  summaryLabel_->setToolTip(prefix + whole_);
+  // Once the map is made: where the listing stops, which the map and the check go on past.
+  const QString stop = mapPane_->ListingStopText();
+  const QString suffix = stop.isEmpty() || found_.isEmpty() ? QString() : QStringLiteral("; ") + stop;
+  summaryLabel_->setText(prefix + found_ + suffix);
+  summaryLabel_->setToolTip(prefix + whole_ + suffix);
 }
 
 void WinList::WatchFile() {
@@ -404,8 +423,11 @@ void WinList::FileChangedOnDisk() {
   const QString text = QStringLiteral("The file has changed. View > Reload (F5) lists it again.");
   found_ = text;
   whole_ = text;
-  // Nor do the findings hold any more.
+  // Nor do the findings and the map hold any more; an export awaiting the map says so.
+  job_->Drop();
   problems_->Drop();
+  mapPane_->Drop();
+  FinishMapExports();
   ShowFound();
 }
 
@@ -464,7 +486,7 @@ bool WinList::FileExportMap_Action() {
   // The map may be still to make: the export is finished when it is ready
   // (FinishMapExports), and the window answers meanwhile.
   mapExports_ << target;
-  if (!mapPane_->RequestMap()) FinishMapExports();
+  if (!job_->Request()) FinishMapExports();
   return true;
 }
 

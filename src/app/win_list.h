@@ -44,6 +44,7 @@ class DetailsPane;
 class FindBar;
 class ProblemsPane;
 class MapPane;
+class ModelJob;
 class StructurePane;
 
 class WinList : public QMainWindow {
@@ -171,6 +172,8 @@ class WinList : public QMainWindow {
   // An export waits for the map to be made: its file is written once it is.
   bool IsExportingMap() const { return !mapExports_.isEmpty(); }
   MapPane* Map() const;
+  // The one walk of the file that both the problems and the map come from.
+  quorrin::ModelJob* Job() const { return job_; }
 
  signals:
   // Files dropped onto the window, to be opened as documents handed over.
@@ -215,6 +218,7 @@ class WinList : public QMainWindow {
   quorrin::DetailsPane* detailsPane_ = nullptr;
   quorrin::StructurePane* structure_ = nullptr;
   QAction* structureAction_ = nullptr;
+  quorrin::ModelJob* job_ = nullptr;
   quorrin::ProblemsPane* problems_ = nullptr;
   QAction* problemsAction_ = nullptr;
   QString found_;  // what the listing found, for the status line

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QImage>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -17,9 +18,11 @@
 
 #include "app/map_pane.h"
 #include "app/menu_bar.h"
+#include "app/model_job.h"
+#include "app/problems_pane.h"
 #include "app_test_support.h"
-#include "model/byte_map_text.h"
 #include "listing/text_forms.h"
+#include "model/byte_map_text.h"
 
 using namespace quorrin;
 using namespace quorrin::testing;
@@ -51,25 +54,40 @@ std::vector<std::uint8_t> MappedFile(Places& places, std::uint32_t shared = 0) {
   return tiff.Bytes();
 }
 
+// A directory of 102 entries of one tag, the 101 after the first out of
+// order, where the listing stops; then a second directory that only the
+// map's walk reaches. Where the listing stops, in stopsAt.
+std::vector<std::uint8_t> StoppingFile(std::uint32_t& stopsAt) {
+  constexpr std::uint16_t kPlainTag = 1000;
+  constexpr std::size_t kEntries = 102;
+  TiffBuilder tiff;
+  const std::uint32_t second = tiff.AddIfd({tiff.Short(256, {1}), tiff.Short(257, {1})});
+  const std::uint32_t first =
+      tiff.AddIfd(std::vector<TiffBuilder::Entry>(kEntries, tiff.Long(kPlainTag, {1})), second);
+  tiff.SetFirstIfd(first);
+  stopsAt = first + 2 + (kEntries - 1) * 12;
+  return tiff.Bytes();
+}
+
 bool IsRed(const QColor& colour) { return colour.red() > 200 && colour.green() < 60 && colour.blue() < 60; }
 
-// A stand-in for MapTIFF that holds its thread until released.
+// A stand-in for the walk that makes the map, holding its thread until released.
 struct HeldMapper {
   static inline std::atomic<bool> release{false};
   static inline std::atomic<bool> entered{false};
   static inline std::atomic<bool> returned{false};
-  static ByteMap Map(const std::string& path) {
+  static check::CheckReport Map(const std::string& path, const check::CheckOptions& options) {
     entered = true;
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ByteMap map = MapTIFF(path);
+    check::CheckReport report = check::CheckTIFF(path, options);
     returned = true;
-    return map;
+    return report;
   }
   static void Hold() {
     release = false;
     entered = false;
     returned = false;
-    MapPane::SetMapper(Map);
+    ModelJob::SetWalker(Map);
   }
 };
 
@@ -115,7 +133,7 @@ class MapTest : public QObject {
   void cleanup() {
     // A mapper held by a test that failed early lets its thread go.
     HeldMapper::release = true;
-    MapPane::SetMapper(nullptr);
+    ModelJob::SetWalker(nullptr);
   }
 
   void mapIsMadeOnlyWhenShownAndDrawsKindsOverlapsAndLegend() {
@@ -151,6 +169,53 @@ class MapTest : public QObject {
              qPrintable(tip));
     QVERIFY(window->Map()->ToolTipAt(At(*window, places.strip0 + kStripBytes - 10)).contains("Overlap"));
     QVERIFY(window->Map()->ToolTipAt(QPoint(-5, -5)).isEmpty());
+  }
+
+  void whereTheListingStopsIsSaid_data() {
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("the listing stops, the map goes on") << true;
+    QTest::newRow("the listing ends with the file") << false;
+  }
+  void whereTheListingStopsIsSaid() {
+    QFETCH(bool, stops);
+    std::uint32_t stopsAt = 0;
+    Places places;
+    const auto window = Listed(stops ? StoppingFile(stopsAt) : MappedFile(places), "stops.tif");
+    QVERIFY(ShowMap(*window));
+    const QString expected =
+        stops ? QString::fromStdString("Listing stops at " + HexText(stopsAt) +
+                                       ": The number of bad tags has exceeded 100. Processing has stopped.")
+              : QString();
+    QCOMPARE(window->Map()->ListingStopText(), expected);
+    // The map holds the directory past the stop, which the list does not.
+    const std::size_t directories =
+        std::count_if(window->Map()->Map()->ranges.begin(), window->Map()->Map()->ranges.end(),
+                      [](const MapRange& range) { return range.kind == MapKind::kEntryCount; });
+    QCOMPARE(directories, std::size_t{stops ? 2u : 1u});
+    // The status line says it after what the listing found, and only then.
+    const QString summary = window->SummaryLabel()->text();
+    QVERIFY2(stops ? summary.endsWith("entries; " + expected) : !summary.contains("Listing stops"),
+             qPrintable(summary));
+#if QUORRIN_HAVE_SVG
+    // The legend says it too.
+    const QString target = dir_.filePath("stops.svg");
+    dialogs_.saveAnswers = {target};
+    QVERIFY(Export(*window));
+    QCOMPARE(ReadTestFile(target).contains("Listing stops at"), stops);
+#endif
+  }
+
+  void aFileWhoseHeaderCannotBeWalkedIsMappedAsBefore() {
+    // The check keeps no map of it; the map pane still shows the bytes, as quorrin-list --map does.
+    const std::vector<std::uint8_t> bytes = {'n', 'o', 't', ' ', 'a', ' ', 'T', 'I', 'F', 'F', 0, 0};
+    const auto window = Listed(bytes, "not-tiff.tif");
+    window->ViewProblems_Action();
+    QVERIFY(ShowMap(*window));
+    QTRY_VERIFY(window->Problems()->Report() != nullptr);
+    QVERIFY(window->Problems()->Report()->opened && !window->Problems()->Report()->findings.empty());
+    QCOMPARE(ByteMapText(*window->Map()->Map(), TextFormat::kTsv),
+             ByteMapText(MapTIFF(window->wlistfile().toStdString()), TextFormat::kTsv));
+    QCOMPARE(window->Job()->WalksStarted(), std::size_t{1});
   }
 
   void clickOnARangeSelectsTheRowThatOwnsIt_data() {
@@ -308,6 +373,30 @@ class MapTest : public QObject {
     QVERIFY(window->Map()->Map()->totals[static_cast<std::size_t>(MapKind::kTrailing)] >= 64);
   }
 
+  void aChangedFileDropsTheMapAndTheFindingsUntilReloaded() {
+    Places places;
+    const auto window = Listed(MappedFile(places));
+    window->ViewProblems_Action();
+    QVERIFY(ShowMap(*window));
+    QTRY_VERIFY(window->Problems()->Report() != nullptr);
+    QMetaObject::invokeMethod(window->findChild<QFileSystemWatcher*>(), "fileChanged",
+                              Q_ARG(QString, window->wlistfile()));
+    // Neither holds for the file as it is now.
+    QVERIFY(window->Map()->Map() == nullptr && !window->Map()->IsMapping());
+    QVERIFY(window->Problems()->Report() == nullptr);
+    QVERIFY(window->SummaryLabel()->text().startsWith("The file has changed."));
+    const QString target = dir_.filePath("changed.png");
+    QFile::remove(target);
+    dialogs_.saveAnswers = {target};
+    QVERIFY(Export(*window));
+    QCOMPARE(dialogs_.messages.size(), std::size_t{1});
+    QVERIFY(!QFile::exists(target));
+    // Reloaded, one walk makes both again.
+    FindMenuItem(*window->MenuBar1(), "ViewReload")->trigger();
+    QTRY_VERIFY(window->Map()->Map() != nullptr && window->Problems()->Report() != nullptr);
+    QCOMPARE(window->Job()->WalksStarted(), std::size_t{2});
+  }
+
   void exportWritesPictureAndText_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("shown");  // the pane shown first, or the map made for the export
@@ -413,11 +502,13 @@ class MapTest : public QObject {
     QFETCH(QString, why);
     Places places;
     const auto window = Listed(MappedFile(places), "failing.tif");
-    const MapPane::Mapper failing = [](const std::string&) -> ByteMap {
+    const ModelJob::Walker failing = [](const std::string&,
+                                        const check::CheckOptions&) -> check::CheckReport {
       throw std::runtime_error("the disk went away");
     };
-    const MapPane::Mapper throwingAnything = [](const std::string&) -> ByteMap { throw 42; };
-    MapPane::SetMapper(standard ? failing : throwingAnything);
+    const ModelJob::Walker throwingAnything =
+        [](const std::string&, const check::CheckOptions&) -> check::CheckReport { throw 42; };
+    ModelJob::SetWalker(standard ? failing : throwingAnything);
     QVERIFY(!ShowMap(*window));
     QCOMPARE(window->Map()->Failure(), why);
     // An export says why.
@@ -428,7 +519,7 @@ class MapTest : public QObject {
                              .arg(QDir::toNativeSeparators(dir_.filePath("failed.png")), why)});
     QVERIFY(!QFile::exists(dir_.filePath("failed.png")));
     // Mapping works again: the window goes on, and its next map is made.
-    MapPane::SetMapper(nullptr);
+    ModelJob::SetWalker(nullptr);
     FindMenuItem(*window->MenuBar1(), "ViewReload")->trigger();
     QTRY_VERIFY(window->Map()->Map() != nullptr);
     QVERIFY(window->Map()->Failure().isEmpty());

@@ -13,10 +13,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/map_pane.h"
+#include "app/model_job.h"
 #include "app/problems_pane.h"
 #include "app_test_support.h"
 #include "inspect/row_bytes.h"
 #include "listing/text_forms.h"
+#include "model/byte_map_text.h"
 
 using namespace quorrin;
 using namespace quorrin::testing;
@@ -57,7 +60,23 @@ struct HeldChecker {
     entered = false;
     toldToStop = false;
     returned = false;
-    ProblemsPane::SetChecker(Check);
+    ModelJob::SetWalker(Check);
+  }
+};
+
+// A stand-in for the walk that counts the walks and what they were asked for.
+struct CountingWalker {
+  static inline std::atomic<int> walks{0};
+  static inline std::atomic<bool> keptMap{false};
+  static check::CheckReport Walk(const std::string& path, const check::CheckOptions& options) {
+    ++walks;
+    keptMap = options.keepMap;
+    return check::CheckTIFF(path, options);
+  }
+  static void Count() {
+    walks = 0;
+    keptMap = false;
+    ModelJob::SetWalker(Walk);
   }
 };
 
@@ -84,7 +103,7 @@ class ProblemsTest : public QObject {
   void cleanup() {
     // A check held by a test that failed early lets its thread go.
     HeldChecker::release = true;
-    ProblemsPane::SetChecker(nullptr);
+    ModelJob::SetWalker(nullptr);
   }
 
   void findingsAreListedByAddressAndLeadToTheirBytes() {
@@ -193,13 +212,13 @@ class ProblemsTest : public QObject {
     QFETCH(bool, standard);
     QFETCH(QString, why);
     auto window = ListedWindow("failing.tif", Faulty());
-    const ProblemsPane::Checker failing = [](const std::string&,
-                                             const check::CheckOptions&) -> check::CheckReport {
+    const ModelJob::Walker failing = [](const std::string&,
+                                        const check::CheckOptions&) -> check::CheckReport {
       throw std::runtime_error("the disk went away");
     };
-    const ProblemsPane::Checker throwingAnything =
+    const ModelJob::Walker throwingAnything =
         [](const std::string&, const check::CheckOptions&) -> check::CheckReport { throw 42; };
-    ProblemsPane::SetChecker(standard ? failing : throwingAnything);
+    ModelJob::SetWalker(standard ? failing : throwingAnything);
     ProblemsPane* pane = window->Problems();
     window->ViewProblems_Action();
     QTRY_VERIFY(pane->Report() != nullptr);
@@ -208,13 +227,66 @@ class ProblemsTest : public QObject {
     QVERIFY2(window->SummaryLabel()->text().startsWith("not checked; "),
              qPrintable(window->SummaryLabel()->text()));
     QCOMPARE(pane->List()->topLevelItemCount(), 0);
+    // The map came from the same walk: shown now, it says why there is none, walking nothing again.
+    window->ViewMap_Action();
+    QCOMPARE(window->Map()->Failure(), QString(why).replace("could not be checked", "could not be mapped"));
+    QCOMPARE(window->Job()->WalksStarted(), std::size_t{1});
     // The window goes on: listed again, the file is checked again.
-    ProblemsPane::SetChecker(nullptr);
+    ModelJob::SetWalker(nullptr);
     window->Relist();
     QTRY_VERIFY(pane->Report() != nullptr);
     QVERIFY(pane->Report()->opened);
     QVERIFY(pane->Report()->Count(check::Severity::kError) >= 2);
     QVERIFY(FindingWithCode(pane->List(), "entry-order") != nullptr);
+  }
+
+  void bothPanesShowTheResultOfOneWalk_data() {
+    QTest::addColumn<bool>("mapFirst");
+    QTest::newRow("problems, then map") << false;
+    QTest::newRow("map, then problems") << true;
+  }
+  void bothPanesShowTheResultOfOneWalk() {
+    QFETCH(bool, mapFirst);
+    auto window = ListedWindow("both.tif", Faulty());
+    CountingWalker::Count();
+    ProblemsPane* problems = window->Problems();
+    MapPane* map = window->Map();
+    const auto bothShown = [&] { return problems->Report() != nullptr && map->Map() != nullptr; };
+    if (mapFirst) window->ViewMap_Action();
+    window->ViewProblems_Action();
+    if (!mapFirst) window->ViewMap_Action();
+    QVERIFY(problems->IsChecking() && map->IsMapping());
+    QTRY_VERIFY(bothShown());
+    QVERIFY(!problems->IsChecking() && !map->IsMapping());
+    QCOMPARE(CountingWalker::walks.load(), 1);
+    QCOMPARE(window->Job()->WalksStarted(), std::size_t{1});
+    QVERIFY(CountingWalker::keptMap);
+    // The map drawn is the one the findings were read from, the same as quorrin-list --map's.
+    QCOMPARE(map->Map(), problems->Report()->map.get());
+    QCOMPARE(ByteMapText(*map->Map(), TextFormat::kTsv),
+             ByteMapText(MapTIFF(window->wlistfile().toStdString()), TextFormat::kTsv));
+    QVERIFY(FindingWithCode(problems->List(), "data-past-end") != nullptr);
+    QVERIFY(map->Map()->missing > 0);  // the strip past the end, in the map too
+
+    // Hidden and shown again, the panes keep what they have.
+    window->ViewProblems_Action();
+    window->ViewMap_Action();
+    window->ViewMap_Action();
+    window->ViewProblems_Action();
+    QVERIFY(bothShown());
+    QCOMPARE(window->Job()->WalksStarted(), std::size_t{1});
+
+    // Listed again: one walk more for both, then none with both hidden.
+    window->Relist();
+    QTRY_VERIFY(bothShown());
+    QCOMPARE(CountingWalker::walks.load(), 2);
+    QCOMPARE(map->Map(), problems->Report()->map.get());
+    window->ViewProblems_Action();
+    window->ViewMap_Action();
+    window->Relist();
+    QTest::qWait(20);
+    QCOMPARE(window->Job()->WalksStarted(), std::size_t{2});
+    QVERIFY(problems->Report() == nullptr && map->Map() == nullptr);
   }
 
   void aWindowClosedWhileItsCheckRunsGoesWithoutIt() {
