@@ -1,11 +1,12 @@
 #include "app/model_job.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <exception>
 #include <utility>
+
+#include "app/qt_text.h"
 
 namespace quorrin {
 
@@ -65,7 +66,7 @@ check::CheckOptions ModelJob::Options(const QString& path, const ListingLimits& 
   // quorrin-list --map's (its MapLimits defaults, each run of strips one range).
   options.limits = limits;
   options.keepMap = true;
-  options.mapTitle = QFile::encodeName(QFileInfo(path).fileName()).toStdString();
+  options.mapTitle = ToEnginePath(QFileInfo(path).fileName());
   return options;
 }
 
@@ -108,7 +109,7 @@ bool ModelJob::Request() {
   // The thread holds its own references: the flag it reads and the model
   // it writes outlive the job.
   run.thread =
-      QThread::create([path = QFile::encodeName(path_).toStdString(), options = Options(path_, limits_),
+      QThread::create([path = ToEnginePath(path_), options = Options(path_, limits_),
                        walker = gWalker, cancel = run.cancel, model = run.model]() mutable {
         options.cancel = cancel.get();
         Walk(path, options, walker, *model);
