@@ -30,7 +30,7 @@
 #include "app/model_job.h"
 #include "app/win_list.h"
 #include "bench_files.h"
-#include "inspect/row_bytes.h"
+#include "examine/row_bytes.h"
 
 namespace {
 

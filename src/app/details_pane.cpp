@@ -16,8 +16,8 @@
 #include "app/listing_model.h"
 #include "app/qt_text.h"
 #include "check/check.h"
-#include "inspect/entry_values.h"
-#include "inspect/row_bytes.h"
+#include "examine/entry_values.h"
+#include "examine/row_bytes.h"
 #include "listing/text_forms.h"
 
 namespace quorrin {

@@ -16,7 +16,7 @@
 
 #include "app/listing_model.h"
 #include "app/match_delegate.h"
-#include "inspect/row_bytes.h"
+#include "examine/row_bytes.h"
 
 namespace quorrin {
 

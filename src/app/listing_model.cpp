@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "app/qt_text.h"
-#include "inspect/row_bytes.h"
+#include "examine/row_bytes.h"
 #include "listing/listing_text.h"
 
 namespace quorrin {

@@ -21,7 +21,7 @@
 #include "app/model_job.h"
 #include "app/qt_text.h"
 #include "app/saved_listing.h"
-#include "inspect/row_bytes.h"
+#include "examine/row_bytes.h"
 #include "listing/text_forms.h"
 #include "model/byte_map_text.h"
 

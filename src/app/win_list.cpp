@@ -35,7 +35,7 @@
 #include "app/qt_text.h"
 #include "app/saved_listing.h"
 #include "app/structure_pane.h"
-#include "inspect/row_bytes.h"
+#include "examine/row_bytes.h"
 
 namespace quorrin {
 

@@ -17,7 +17,7 @@
 #include "app/model_job.h"
 #include "app/problems_pane.h"
 #include "app_test_support.h"
-#include "inspect/row_bytes.h"
+#include "examine/row_bytes.h"
 #include "listing/text_forms.h"
 #include "model/byte_map_text.h"
 

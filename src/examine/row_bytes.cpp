@@ -1,4 +1,4 @@
-#include "inspect/row_bytes.h"
+#include "examine/row_bytes.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,11 +1,11 @@
-#include "inspect/entry_values.h"
+#include "examine/entry_values.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
 
-#include "inspect/row_bytes.h"
+#include "examine/row_bytes.h"
 #include "listing/ifd_entry.h"
 #include "listing/position_stack.h"
 #include "listing/read_tag.h"

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "inspect/entry_values.h"
-#include "inspect/row_bytes.h"
+#include "examine/entry_values.h"
+#include "examine/row_bytes.h"
 #include "listing/listing.h"
 #include "listing/row_store.h"
 #include "support/tiff_builder.h"
@@ -22,7 +22,7 @@ namespace {
 
 using testing::TiffBuilder;
 
-TEST(InspectTest, ParseHexTakesOneToSixteenDigitsOfEitherCase) {
+TEST(ExamineTest, ParseHexTakesOneToSixteenDigitsOfEitherCase) {
   const struct {
     std::string_view text;
     std::optional<std::uint64_t> value;
@@ -39,7 +39,7 @@ TEST(InspectTest, ParseHexTakesOneToSixteenDigitsOfEitherCase) {
   for (const auto& c : cases) EXPECT_EQ(ParseHex(c.text), c.value) << c.text;
 }
 
-TEST(InspectTest, FieldTypesByNameAndNumber) {
+TEST(ExamineTest, FieldTypesByNameAndNumber) {
   const struct {
     std::uint16_t type;
     std::string_view text;
@@ -48,7 +48,7 @@ TEST(InspectTest, FieldTypesByNameAndNumber) {
   for (const auto& c : cases) EXPECT_EQ(FieldTypeText(c.type), c.text);
 }
 
-TEST(InspectTest, ARowsBytesComeFromItsFacts) {
+TEST(ExamineTest, ARowsBytesComeFromItsFacts) {
   TiffBuilder tiff;
   const std::uint32_t ifd = tiff.AddIfd({tiff.Short(256, {10}), tiff.Ascii(270, "kept outside its entry")});
   tiff.SetFirstIfd(ifd);
