@@ -35,11 +35,6 @@ void Walk(const std::string& path, const check::CheckOptions& options, ModelJob:
   // A fault thrown here must not leave the thread: it would end the program.
   try {
     auto report = std::make_shared<check::CheckReport>(walker(path, options));
-    if (report->opened && report->map == nullptr && !(options.cancel != nullptr && options.cancel->load())) {
-      // The check keeps no map of a file whose header it cannot walk; the
-      // map of one, whose walk ends at the header, still shows its bytes.
-      report->map = std::make_shared<const ByteMap>(MapTIFF(path));
-    }
     model.map = report->map;
     if (model.map != nullptr) model.rangesByFrom = RangesByFrom(*model.map);
     model.report = std::move(report);

@@ -133,7 +133,16 @@ void Checker::Run() {
   report_.size = file_.Length();
   std::uint64_t firstOffset = 0;
   const bool walkable = CheckHeader(firstOffset);
-  if (!walkable) return;
+  if (!walkable) {
+    // No layout findings for a header the check cannot walk; its map, whose
+    // walk ends at the header, still shows the file's bytes.
+    if (options_.keepMap) {
+      MapOptions mapOptions;
+      mapOptions.limits = options_.mapLimits;
+      report_.map = std::make_shared<const ByteMap>(MapTIFF(file_, options_.mapTitle, mapOptions));
+    }
+    return;
+  }
 
   // One walk gives the directories' facts and the byte map alike.
   FactsCollector collector(options_.cancel);

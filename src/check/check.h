@@ -65,7 +65,8 @@ struct CheckReport {
   std::vector<Finding> findings;  // sorted by address, then code
   std::size_t omitted = 0;        // findings left out past CheckOptions::maxFindings
   // The byte map the layout findings were read from, where kept
-  // (CheckOptions::keepMap) and the file's header could be walked.
+  // (CheckOptions::keepMap); of a file whose header cannot be walked, the
+  // map of its header and the bytes after it.
   std::shared_ptr<const ByteMap> map;
 
   std::size_t Count(Severity severity) const;

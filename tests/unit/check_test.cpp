@@ -800,6 +800,13 @@ TEST(CheckTest, KeepsTheMapItReadsTheLayoutFrom) {
   ReadFile file(b.Bytes());
   EXPECT_EQ(ByteMapText(*report.map, TextFormat::kTsv), ByteMapText(MapTIFF(file, "kept.tif"), TextFormat::kTsv));
   EXPECT_EQ(Check(b.Bytes()).map, nullptr);
+
+  // A header the check cannot walk: no layout findings, but the map of it.
+  const std::vector<std::uint8_t> notTiff = {'n', 'o', 't', ' ', 'a', ' ', 'T', 'I', 'F', 'F'};
+  const CheckReport unwalked = Check(notTiff, options);
+  ASSERT_NE(unwalked.map, nullptr);
+  ReadFile raw(notTiff);
+  EXPECT_EQ(ByteMapText(*unwalked.map, TextFormat::kTsv), ByteMapText(MapTIFF(raw, "kept.tif"), TextFormat::kTsv));
 }
 
 TEST(CheckTest, OrphanDirectoriesOfAPatternAreBounded) {
