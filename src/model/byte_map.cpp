@@ -981,7 +981,9 @@ void MapBuilder::FindOrphans() {
 
 void MapBuilder::AddDerived(std::vector<Gap>& derived, std::uint64_t start, std::uint64_t end,
                             const MapRange* before) {
-  if (end - start == 1 && before != nullptr && before->length % 2 != 0) {
+  // A range of odd length, or one that ends at an odd offset (tiles that
+  // start where the one before ended), leaves a byte to the next word.
+  if (end - start == 1 && before != nullptr && (before->length % 2 != 0 || start % 2 != 0)) {
     derived.push_back({start, 1, MapKind::kPad});
     return;
   }

@@ -40,7 +40,7 @@ enum class MapKind : std::uint8_t {
   kFree,       // FreeOffsets and FreeByteCounts
   // Bytes nothing points to.
   kUnused,
-  kPad,              // one byte after a range of odd length, as word alignment asks
+  kPad,              // one byte after a range of odd length or to an even offset, as word alignment asks
   kTrailing,         // after the last byte anything points to
   kOrphanDirectory,  // a directory that parses where nothing points
   // Maker notes read in directory form, whose directories take the kinds

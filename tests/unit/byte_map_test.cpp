@@ -126,6 +126,24 @@ const std::vector<Case>& BuiltFiles() {
        },
        {kHeader, kStrips, kPad, kEntryCount, kEntries, kNextIfdOffset, kValues}},
 
+      {"PadAfterAnEvenRangeAtAnOddOffset",
+       [](std::vector<Expected>& expected) {
+         // libtiff writes tiles, and their ends, where they fall; one byte
+         // then brings the directory to a word boundary.
+         TiffBuilder b;
+         const std::uint32_t text = b.Append({'o', 'd', 'd', 0, 0, 0, 0});
+         const std::uint32_t strip = b.Append(Data(8));
+         const std::uint32_t ifd = b.AddIfd({b.Short(kImageWidth, {4}), b.RawWord(kImageDescription, kAscii, 7, text),
+                                             b.Long(kStripOffsets, {strip}), b.Long(kStripByteCounts, {8})});
+         expected = {{kHeader, 0, 8, "Header", ""},
+                     {kValues, 8, 7, "Image description", "IFD0"},
+                     {kStrips, 15, 8, "Strip 0", "IFD0"},
+                     {kPad, 23, 1, "", ""},
+                     {kEntryCount, ifd, 2, "Number of tags", "IFD0"}};
+         return b.Bytes();
+       },
+       {kHeader, kValues, kStrips, kPad, kEntryCount, kEntries, kNextIfdOffset}},
+
       {"OrphanDirectoryLeftByARewrite",
        [](std::vector<Expected>& expected) {
          TiffBuilder b;

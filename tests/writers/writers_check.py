@@ -65,29 +65,60 @@ AFTER_MERGE = {
 
 
 def source_images(folder):
-    """A few small images in the netpbm formats, which every writer reads."""
-    def rgb(x, y):
-        return ((x * 255) // (WIDTH - 1), (y * 255) // (HEIGHT - 1), ((x ^ y) * 7) & 255)
-    pixels = bytes(v for y in range(HEIGHT) for x in range(WIDTH) for v in rgb(x, y))
-    with open(os.path.join(folder, "rgb.ppm"), "wb") as f:
-        f.write(b"P6 %d %d 255\n" % (WIDTH, HEIGHT) + pixels)
-    gray = bytes((x * 3 + y * 2) & 255 for y in range(HEIGHT) for x in range(WIDTH))
-    with open(os.path.join(folder, "gray.pgm"), "wb") as f:
-        f.write(b"P5 %d %d 255\n" % (WIDTH, HEIGHT) + gray)
-    gray16 = b"".join(((x * 800 + y * 300) & 0xFFFF).to_bytes(2, "big") for y in range(HEIGHT) for x in range(WIDTH))
-    with open(os.path.join(folder, "gray16.pgm"), "wb") as f:
-        f.write(b"P5 %d %d 65535\n" % (WIDTH, HEIGHT) + gray16)
-    rows = []
-    for y in range(HEIGHT):
-        bits = [1 if ((x // 5 + y // 5) % 2 or x == y) else 0 for x in range(WIDTH)]
-        rows.append(bytes(sum(b << (7 - i) for i, b in enumerate(bits[k:k + 8])) for k in range(0, WIDTH, 8)))
-    with open(os.path.join(folder, "bilevel.pbm"), "wb") as f:
-        f.write(b"P4 %d %d\n" % (WIDTH, HEIGHT) + b"".join(rows))
-    alpha = bytes(v for y in range(HEIGHT) for x in range(WIDTH) for v in (*rgb(x, y), (x * 4) & 255))
-    with open(os.path.join(folder, "rgba.pam"), "wb") as f:
-        f.write(b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" % (WIDTH, HEIGHT) + alpha)
-    with open(os.path.join(folder, "rgb.raw"), "wb") as f:
-        f.write(pixels)
+    """A few small images in the netpbm formats, which every writer reads: of
+    WIDTH x HEIGHT, and named odd-* of odd size (rows of 1-bit and 4-bit
+    samples padded to whole bytes, partial tiles and strips)."""
+    for prefix, width, height in [("", WIDTH, HEIGHT), ("odd-", 75, 45)]:
+        def path(name):
+            return os.path.join(folder, prefix + name)
+
+        def rgb(x, y):
+            return ((x * 255) // (width - 1), (y * 255) // (height - 1), ((x ^ y) * 7) & 255)
+        size = b"%d %d" % (width, height)
+        pixels = bytes(v for y in range(height) for x in range(width) for v in rgb(x, y))
+        with open(path("rgb.ppm"), "wb") as f:
+            f.write(b"P6 " + size + b" 255\n" + pixels)
+        gray = bytes((x * 3 + y * 2) & 255 for y in range(height) for x in range(width))
+        with open(path("gray.pgm"), "wb") as f:
+            f.write(b"P5 " + size + b" 255\n" + gray)
+        gray16 = b"".join(((x * 800 + y * 300) & 0xFFFF).to_bytes(2, "big") for y in range(height) for x in range(width))
+        with open(path("gray16.pgm"), "wb") as f:
+            f.write(b"P5 " + size + b" 65535\n" + gray16)
+        rows = []
+        for y in range(height):
+            bits = [1 if ((x // 5 + y // 5) % 2 or x == y) else 0 for x in range(width)]
+            rows.append(bytes(sum(b << (7 - i) for i, b in enumerate(bits[k:k + 8])) for k in range(0, width, 8)))
+        with open(path("bilevel.pbm"), "wb") as f:
+            f.write(b"P4 " + size + b"\n" + b"".join(rows))
+        alpha = bytes(v for y in range(height) for x in range(width) for v in (*rgb(x, y), (x * 4) & 255))
+        with open(path("rgba.pam"), "wb") as f:
+            f.write(b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" % (width, height)
+                    + alpha)
+        with open(path("rgb.raw"), "wb") as f:
+            f.write(pixels)
+
+
+def odd_sizes(c):
+    """Images of odd size: partial tiles and strips, rows padded to whole bytes,
+    and uncompressed YCbCr with subsampled chroma."""
+    c.add("libtiff", "odd-bilevel.tif", ["ppm2tiff", "-c", "none", "{src}/odd-bilevel.pbm", "{out}"])
+    c.add("libtiff", "odd-rgb-packbits.tif", ["ppm2tiff", "{src}/odd-rgb.ppm", "{out}"])
+    c.add("libtiff", "odd-planar-tiles.tif",
+          ["tiffcp", "-p", "separate", "-t", "-w", "16", "-l", "16", "{dir}/libtiff-odd-rgb-packbits.tif", "{out}"])
+    c.add("libtiff", "odd-jpeg-ycbcr.tif", ["tiffcp", "-c", "jpeg", "{dir}/libtiff-odd-rgb-packbits.tif", "{out}"])
+    c.add("libtiff", "odd-ycbcr-uncompressed.tif",
+          ["tiffcp", "-c", "none", "{dir}/libtiff-odd-jpeg-ycbcr.tif", "{out}"])
+    c.add("libtiff", "odd-ycbcr-uncompressed-tiles.tif",
+          ["tiffcp", "-c", "none", "-t", "-w", "16", "-l", "16", "{dir}/libtiff-odd-jpeg-ycbcr.tif", "{out}"])
+    c.add("imagemagick", "odd-gray-depth4.tif", ["convert", "{src}/odd-gray.pgm", "-depth", "4", "{out}"])
+    c.add("graphicsmagick", "odd-gray-depth4.tif", ["gm", "convert", "{src}/odd-gray.pgm", "-depth", "4", "{out}"])
+    c.add("netpbm", "odd-bilevel.tif", ["sh", "-c", "pamtotiff -rowsperstrip=4 {src}/odd-bilevel.pbm > {out}"])
+    c.add("vips", "odd-bitdepth2.tif", ["vips", "copy", "{src}/odd-gray.pgm", "{out}[bitdepth=2]"])
+    c.add("gdal", "odd-nbits4-tiles.tif",
+          ["gdal_translate", "-q", "-ot", "Byte", "-scale", "0", "255", "0", "15", "-co", "NBITS=4", "-co", "TILED=YES",
+           "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16", "{src}/odd-gray.pgm", "{out}"])
+    c.add("gdal", "odd-nbits2-rgb.tif",
+          ["gdal_translate", "-q", "-scale", "0", "255", "0", "3", "-co", "NBITS=2", "{src}/odd-rgb.ppm", "{out}"])
 
 
 class Cases:
@@ -312,6 +343,8 @@ def pillow_writers(out, src):
         info[33432] = "A copyright"
         rgb.save(path, tiffinfo=info, dpi=(300, 300))
     files["tags-dpi.tif"] = tags
+    files["odd-bilevel.tif"] = lambda path: Image.open(f"{src}/odd-bilevel.pbm").save(path)
+    files["odd-bilevel-group4.tif"] = lambda path: Image.open(f"{src}/odd-bilevel.pbm").save(path, compression="group4")
     files["icc.tif"] = lambda path: rgb.save(path, icc_profile=_srgb_profile())
     return {name: (lambda save=save, name=name: save(os.path.join(out, "pillow-" + name))) for name, save in files.items()}
 
@@ -371,6 +404,9 @@ def tifffile_writers(out, src):
         "extratags.tif": lambda p: tifffile.imwrite(
             p, rgb, photometric="rgb", description="described", software="tifffile", datetime=True,
             resolution=(72, 72), extratags=[(315, "s", 0, "An artist", True), (65000, "I", 2, (1, 2), True)]),
+        "odd-bool-tiles.tif": lambda p: tifffile.imwrite(p, (x[:45, :75] + y[:45, :75]) % 3 == 0, tile=(16, 16)),
+        "odd-planar-tiles.tif": lambda p: tifffile.imwrite(p, numpy.moveaxis(rgb[:45, :75], -1, 0), photometric="rgb",
+                                                          planarconfig="separate", tile=(16, 16)),
         "shaped-contiguous.tif": lambda p: tifffile.imwrite(p, numpy.stack([stack, stack]), contiguous=True),
     }
     return {name: (lambda save=save, name=name: save(os.path.join(out, "tifffile-" + name))) for name, save in files.items()}
@@ -448,6 +484,7 @@ def build_cases():
     netpbm(c)
     vips(c)
     gdal(c)
+    odd_sizes(c)
     return c.cases
 
 
