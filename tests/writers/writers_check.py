@@ -54,13 +54,12 @@ EXPECTED = {
        for code, what in [("exif-version", "Exif"), ("gps-version", "GPS")]},
 }
 
-# Findings of these codes are tolerated for now: the check's rules for them are
-# being changed elsewhere (a directory reached twice is not a loop, orphans are
-# never looked for inside claimed bytes, tags and values of Exif 3.0 and DNG 1.7
-# are known). Delete this set, and its use in unexpected(), once those changes
-# are in.
+# Tolerated until the check tells a directory reached twice from a loop:
+# tifffile lists both sub-IFDs in the SubIFDs array and also chains the first
+# to the second (tifffile-subifds*.tif), which is no cycle. Delete this set and
+# its one use in unexpected() then.
 AFTER_MERGE = {
-    "ifd-loop",  # tifffile-subifds*.tif: the second sub-IFD is in the SubIFDs array and the first's next offset
+    "ifd-loop",
 }
 
 
