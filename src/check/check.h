@@ -50,6 +50,9 @@ struct CheckOptions {
   // A file yields at most this many findings; the rest are counted in
   // CheckReport::omitted.
   std::size_t maxFindings = 10'000;
+  // List every finding of a directory of nonsense (ifd-garbage) as well as
+  // the one finding that sums them up.
+  bool allFindings = false;
   // Another thread may set this to end the check early; the report is then
   // incomplete and says nothing reliable.
   const std::atomic<bool>* cancel = nullptr;
