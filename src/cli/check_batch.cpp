@@ -137,18 +137,22 @@ CheckBatch::FileResult CheckBatch::FormatFindings(const std::string& file, const
   const auto ignored = [&](std::string_view code) {
     return std::find(ignored_.begin(), ignored_.end(), code) != ignored_.end();
   };
-  std::vector<Finding> findings;
+  // The findings to print, by pointer: a file of many findings is not copied.
+  std::vector<const Finding*> findings;
   findings.reserve(report.findings.size() + 1);
-  std::copy_if(report.findings.begin(), report.findings.end(), std::back_inserter(findings),
-               [&](const Finding& finding) { return !ignored(finding.code); });
+  for (const Finding& finding : report.findings) {
+    if (!ignored(finding.code)) findings.push_back(&finding);
+  }
+  Finding unreadable;
   if (!report.opened && !ignored("file-unreadable")) {
-    findings.push_back({"file-unreadable", Severity::kError, 0, 0, "", report.openError + ".", ""});
+    unreadable = {"file-unreadable", Severity::kError, 0, 0, "", report.openError + ".", ""};
+    findings.push_back(&unreadable);
     result.unreadable = true;
   }
-  for (const Finding& finding : findings) {
-    if (finding.severity == Severity::kError) ++result.errors;
-    if (finding.severity == Severity::kWarning) ++result.warnings;
-    if (finding.severity == Severity::kInfo) ++result.notes;
+  for (const Finding* finding : findings) {
+    if (finding->severity == Severity::kError) ++result.errors;
+    if (finding->severity == Severity::kWarning) ++result.warnings;
+    if (finding->severity == Severity::kInfo) ++result.notes;
   }
   const std::string shown = ShownName(file);
   std::string& out = result.text;
@@ -165,9 +169,18 @@ CheckBatch::FileResult CheckBatch::FormatFindings(const std::string& file, const
   };
   switch (format_) {
     case CheckFormat::kText:
-      for (const Finding& finding : findings) {
-        out += shown + ":" + HexText(finding.address) + ": " + std::string(TextSeverity(finding.severity)) +
-               ": " + finding.message + " [" + std::string(finding.code) + "]\n";
+      for (const Finding* finding : findings) {
+        // Appended piece by piece: a batch may print millions of these lines.
+        out += shown;
+        out += ':';
+        out += HexText(finding->address);
+        out += ": ";
+        out += TextSeverity(finding->severity);
+        out += ": ";
+        out += finding->message;
+        out += " [";
+        out += finding->code;
+        out += "]\n";
       }
       out += shown + ": " + Counted(result.errors, "error", "errors") + ", " +
              Counted(result.warnings, "warning", "warnings") + ", " + Counted(result.notes, "note", "notes");
@@ -175,7 +188,8 @@ CheckBatch::FileResult CheckBatch::FormatFindings(const std::string& file, const
       out += "\n";
       break;
     case CheckFormat::kTsv:
-      for (const Finding& finding : findings) {
+      for (const Finding* pointer : findings) {
+        const Finding& finding = *pointer;
         out += shown + "\t" + Number(finding.address) + "\t" + Number(finding.length) + "\t" +
                std::string(check::SeverityName(finding.severity)) + "\t" + std::string(finding.code) + "\t" +
                finding.directory + "\t" + finding.message + "\t" + std::string(finding.reference) + "\n";
@@ -194,7 +208,7 @@ CheckBatch::FileResult CheckBatch::FormatFindings(const std::string& file, const
       for (std::size_t i = 0; i < findings.size(); ++i) {
         // Appended apart: a literal + a string here trips gcc 12's -Wrestrict at -O3.
         if (i > 0) out += ',';
-        out += jsonFinding(findings[i]);
+        out += jsonFinding(*findings[i]);
       }
       out += "],\"summary\":" + summary() + "}";
       if (format_ == CheckFormat::kJsonl) out += "\n";
@@ -205,8 +219,9 @@ CheckBatch::FileResult CheckBatch::FormatFindings(const std::string& file, const
       const std::string location =
           "{\"artifactLocation\":{\"uri\":" + Json(uri.uri) +
           (uri.relative ? ",\"uriBaseId\":" + Json(kSarifBase) : std::string()) + "}";
-      for (const Finding& finding : findings) {
-        if (&finding != &findings.front()) out += ",\n";
+      for (const Finding* pointer : findings) {
+        const Finding& finding = *pointer;
+        if (pointer != findings.front()) out += ",\n";
         out += "{\"ruleId\":" + Json(finding.code);
         if (const std::size_t index = check::CodeIndex(finding.code); index < check::Codes().size()) {
           out += ",\"ruleIndex\":" + Number(index);

@@ -71,6 +71,7 @@ TEST(CheckFilesTest, TiffHeaders) {
 }
 
 TEST(CheckFilesTest, Patterns) {
+  const std::string many(200, 'a');  // stars that could try each split of it
   struct Case {
     const char* pattern;
     const char* text;
@@ -85,7 +86,7 @@ TEST(CheckFilesTest, Patterns) {
       {"[!a-c]*", "b1", false},         {"[^a-c]*", "d1", true},         {"[]]", "]", true},
       {"[", "[", true},                 {"[a", "[a", true},              {"*", "", true},
       {"", "", true},                   {"", "a", false},                {"a*b*c*d", "aXbXcXdX", false},
-      {"*a*a*a*a*a*a*a*a*b", std::string(200, 'a').c_str(), false},
+      {"*a*a*a*a*a*a*a*a*b", many.c_str(), false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cli::GlobMatch(c.pattern, c.text, c.foldCase), c.match) << c.pattern << " on " << c.text;
