@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "listing/dictionary.h"
@@ -76,17 +77,22 @@ constexpr std::array<DirectoryKind, kDirectoryKindCount> kDirectoryKinds = {{
     NoteDirectory("/RawInfo", &tags::kOtherNoteDictionary, "End Raw Info IFD"),
 }};
 
-// The tags before it are those of the directory's earlier entries, in order.
-BadTagNote ExplainBadTag(const std::vector<std::uint16_t>& tagsBefore, std::uint16_t tag,
+// The index of each tag's first entry in its directory, kept from the first
+// entry out of order on: looking each repeat up in the tags before it would
+// take time squared in the entries of a directory of nonsense.
+using FirstEntries = std::unordered_map<std::uint16_t, std::uint64_t>;
+
+// previousTag is the tag of the entry before, firstEntries those of the
+// directory's earlier entries.
+BadTagNote ExplainBadTag(const FirstEntries& firstEntries, std::uint16_t previousTag, std::uint16_t tag,
                          std::uint64_t firstEntryAddress, std::uint64_t entrySize) {
   BadTagNote note;
   note.tag = tag;
-  note.previousTag = tagsBefore.empty() ? 0 : tagsBefore.back();
-  const auto repeated = std::find(tagsBefore.begin(), tagsBefore.end(), tag);
-  if (repeated != tagsBefore.end()) {
+  note.previousTag = previousTag;
+  const auto repeated = firstEntries.find(tag);
+  if (repeated != firstEntries.end()) {
     note.repeats = true;
-    note.repeatedEntryAddress =
-        firstEntryAddress + static_cast<std::uint64_t>(repeated - tagsBefore.begin()) * entrySize;
+    note.repeatedEntryAddress = firstEntryAddress + repeated->second * entrySize;
   }
   return note;
 }
@@ -370,6 +376,7 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
   std::int64_t previousTag = -1;
   std::vector<std::uint16_t>& tags = listing.DirectoryTags(depth);
   tags.clear();
+  FirstEntries firstEntries;  // filled once the order breaks
   const std::uint64_t firstEntryAddress = file.Position();
   const std::uint64_t notListed =
       kInNote ? entryCount - std::min(entryCount, (cursor.end - firstEntryAddress) / sizes.entry) : 0;
@@ -385,14 +392,18 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
       const bool outOfOrder = previousTag >= entry.TagId;
       listing.SetBadCell(outOfOrder);
       if (outOfOrder) {
-        listing.NoteBadTag(
-            ExplainBadTag(tags, static_cast<std::uint16_t>(entry.TagId), firstEntryAddress, sizes.entry));
+        if (firstEntries.empty()) {
+          for (std::uint64_t i = 0; i < tags.size(); ++i) firstEntries.emplace(tags[i], i);
+        }
+        listing.NoteBadTag(ExplainBadTag(firstEntries, tags.back(), static_cast<std::uint16_t>(entry.TagId),
+                                         firstEntryAddress, sizes.entry));
         if (listing.CountBadEntry()) {
           const Stop stop = ListingStopAt(listing, Stop::kTooManyBadTags, entryAddress);
           if (stop != Stop::kNone) return stop;
         }
       }
       tags.push_back(static_cast<std::uint16_t>(entry.TagId));
+      if (!firstEntries.empty()) firstEntries.emplace(tags.back(), tags.size() - 1);
       previousTag = entry.TagId;
     }
     if (kFacts) {
