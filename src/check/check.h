@@ -50,8 +50,8 @@ struct CheckOptions {
   // A file yields at most this many findings; the rest are counted in
   // CheckReport::omitted.
   std::size_t maxFindings = 10'000;
-  // List every finding of a directory of nonsense (ifd-garbage) as well as
-  // the one finding that sums them up.
+  // A directory of nonsense is one ifd-garbage finding in place of the
+  // findings of its entries; with this, those are listed too.
   bool allFindings = false;
   // Another thread may set this to end the check early; the report is then
   // incomplete and says nothing reliable.
