@@ -370,7 +370,7 @@ int main(int argc, char** argv) {
   }
   if (interrupted) {
     std::fprintf(stderr, "quorrin-check: interrupted after %llu of %zu files\n",
-                 static_cast<unsigned long long>(totals.files), files.size());
+                 static_cast<unsigned long long>(totals.files + totals.skipped), files.size());
     return kExitInterrupted;
   }
   return exitCode;
