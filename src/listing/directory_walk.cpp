@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "listing/dictionary.h"
@@ -77,10 +76,11 @@ constexpr std::array<DirectoryKind, kDirectoryKindCount> kDirectoryKinds = {{
     NoteDirectory("/RawInfo", &tags::kOtherNoteDictionary, "End Raw Info IFD"),
 }};
 
-// The index of each tag's first entry in its directory, kept from the first
-// entry out of order on: looking each repeat up in the tags before it would
-// take time squared in the entries of a directory of nonsense.
-using FirstEntries = std::unordered_map<std::uint16_t, std::uint64_t>;
+// One more than the index of each tag's first entry in its directory (0: no
+// entry yet), kept from the first entry out of order on: looking each repeat
+// up in the tags before it would take time squared in the entries of a
+// directory of nonsense.
+using FirstEntries = std::vector<std::uint32_t>;
 
 // previousTag is the tag of the entry before, firstEntries those of the
 // directory's earlier entries.
@@ -89,10 +89,9 @@ BadTagNote ExplainBadTag(const FirstEntries& firstEntries, std::uint16_t previou
   BadTagNote note;
   note.tag = tag;
   note.previousTag = previousTag;
-  const auto repeated = firstEntries.find(tag);
-  if (repeated != firstEntries.end()) {
+  if (const std::uint32_t first = firstEntries[tag]; first > 0) {
     note.repeats = true;
-    note.repeatedEntryAddress = firstEntryAddress + repeated->second * entrySize;
+    note.repeatedEntryAddress = firstEntryAddress + (first - 1) * entrySize;
   }
   return note;
 }
@@ -393,7 +392,8 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
       listing.SetBadCell(outOfOrder);
       if (outOfOrder) {
         if (firstEntries.empty()) {
-          for (std::uint64_t i = 0; i < tags.size(); ++i) firstEntries.emplace(tags[i], i);
+          firstEntries.resize(std::size_t{1} << 16);
+          for (std::size_t i = tags.size(); i-- > 0;) firstEntries[tags[i]] = static_cast<std::uint32_t>(i + 1);
         }
         listing.NoteBadTag(ExplainBadTag(firstEntries, tags.back(), static_cast<std::uint16_t>(entry.TagId),
                                          firstEntryAddress, sizes.entry));
@@ -403,7 +403,9 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
         }
       }
       tags.push_back(static_cast<std::uint16_t>(entry.TagId));
-      if (!firstEntries.empty()) firstEntries.emplace(tags.back(), tags.size() - 1);
+      if (!firstEntries.empty() && firstEntries[tags.back()] == 0 && tags.size() < UINT32_MAX) {
+        firstEntries[tags.back()] = static_cast<std::uint32_t>(tags.size());
+      }
       previousTag = entry.TagId;
     }
     if (kFacts) {
