@@ -50,6 +50,9 @@ struct CheckOptions {
   // A file yields at most this many findings; the rest are counted in
   // CheckReport::omitted.
   std::size_t maxFindings = 10'000;
+  // A directory of nonsense is one ifd-garbage finding in place of the
+  // findings of its entries; with this, those are listed too.
+  bool allFindings = false;
   // Another thread may set this to end the check early; the report is then
   // incomplete and says nothing reliable.
   const std::atomic<bool>* cancel = nullptr;

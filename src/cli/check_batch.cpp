@@ -1,10 +1,15 @@
 #include "cli/check_batch.h"
 
+#include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <thread>
 #include <utility>
 
+#include "check/codes.h"
+#include "cli/sarif.h"
 #include "listing/listing_text.h"
+#include "listing/read_file.h"
 #include "listing/text_forms.h"
 
 namespace quorrin::cli {
@@ -15,23 +20,40 @@ using check::CheckReport;
 using check::Finding;
 using check::Severity;
 
-std::string Json(std::string_view text) {
-  std::string out;
-  AppendJsonString(out, text);
-  return out;
-}
-
-std::string Number(std::uint64_t value) {
-  std::string out;
-  AppendUnsignedText(out, value);
-  return out;
-}
+std::string Json(std::string_view text) { return JsonText(text); }
+std::string Number(std::uint64_t value) { return DecimalText(value); }
 
 std::string_view TextSeverity(Severity severity) {
   return severity == Severity::kInfo ? "note" : check::SeverityName(severity);
 }
 
 std::string_view SarifLevel(Severity severity) { return TextSeverity(severity); }
+
+// Whether the file at path begins with a TIFF header; a file that cannot be
+// opened counts as one, so that its check says why.
+bool MayBeTiff(const std::string& path) {
+  std::string error;
+  const std::unique_ptr<ReadFile> file = ReadFile::Open(path, error);
+  if (!file) return true;
+  std::uint8_t bytes[4] = {};
+  file->ReadBytes(bytes, sizeof bytes);
+  return BeginsWithTiffHeader(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(file->Length(), 4)));
+}
+
+// The file's location in the SARIF log. On Windows, "\\a" and "C:a" name a
+// file relative to the current drive or its folder there: the absolute path
+// says which.
+FileUri SarifUri(const std::string& file) {
+  if constexpr (kWindowsPaths) {
+    const std::filesystem::path path = std::filesystem::u8path(file);
+    std::error_code error;
+    if (path.has_root_name() != path.has_root_directory()) {
+      const std::u8string absolute = std::filesystem::absolute(path, error).u8string();
+      if (!error) return UriOfPath(std::string(absolute.begin(), absolute.end()), true);
+    }
+  }
+  return UriOfPath(file, kWindowsPaths);
+}
 
 }  // namespace
 
@@ -41,11 +63,23 @@ std::string ShownName(const std::string& file) {
   return shown;
 }
 
+std::string JsonText(std::string_view text) {
+  std::string out;
+  AppendJsonString(out, text);
+  return out;
+}
+
+std::string DecimalText(std::uint64_t value) {
+  std::string out;
+  AppendUnsignedText(out, value);
+  return out;
+}
+
 std::string Counted(std::uint64_t count, std::string_view one, std::string_view many) {
   return Number(count) + " " + std::string(count == 1 ? one : many);
 }
 
-CheckBatch::CheckBatch(const std::vector<std::string>& files, const check::CheckOptions& options,
+CheckBatch::CheckBatch(const std::vector<BatchFile>& files, const check::CheckOptions& options,
                        CheckFormat format, unsigned threads, std::FILE* out,
                        const std::atomic<bool>& interrupted, FileChecker checker)
     : files_(files),
@@ -60,15 +94,26 @@ CheckBatch::CheckBatch(const std::vector<std::string>& files, const check::Check
                          })),
       window_(threads * 4) {}
 
-CheckBatch::FileResult CheckBatch::CheckFile(const std::string& file) const {
+CheckBatch::FileResult CheckBatch::CheckFile(const BatchFile& file) const {
   // Nothing thrown here may leave the worker: an uncaught fault would end
   // the whole run, and with it the findings of every other file.
   try {
-    return FormatFindings(file, checker_(file, options_));
+    if (!file.error.empty()) {
+      CheckReport report;
+      report.opened = false;
+      report.openError = file.error;
+      return FormatFindings(file.path, report);
+    }
+    if (file.found && !MayBeTiff(file.path)) {
+      FileResult result;
+      result.skipped = true;
+      return result;
+    }
+    return FormatFindings(file.path, checker_(file.path, options_));
   } catch (const std::exception& fault) {
-    return Failed(file, fault.what());
+    return Failed(file.path, fault.what());
   } catch (...) {
-    return Failed(file, "an unknown fault");
+    return Failed(file.path, "an unknown fault");
   }
 }
 
@@ -89,15 +134,25 @@ CheckBatch::FileResult CheckBatch::Failed(const std::string& file, std::string_v
 
 CheckBatch::FileResult CheckBatch::FormatFindings(const std::string& file, const CheckReport& report) const {
   FileResult result;
-  std::vector<Finding> findings = report.findings;
-  if (!report.opened) {
-    findings.push_back({"file-unreadable", Severity::kError, 0, 0, "", report.openError + ".", ""});
+  const auto ignored = [&](std::string_view code) {
+    return std::find(ignored_.begin(), ignored_.end(), code) != ignored_.end();
+  };
+  // The findings to print, by pointer: a file of many findings is not copied.
+  std::vector<const Finding*> findings;
+  findings.reserve(report.findings.size() + 1);
+  for (const Finding& finding : report.findings) {
+    if (!ignored(finding.code)) findings.push_back(&finding);
+  }
+  Finding unreadable;
+  if (!report.opened && !ignored("file-unreadable")) {
+    unreadable = {"file-unreadable", Severity::kError, 0, 0, "", report.openError + ".", ""};
+    findings.push_back(&unreadable);
     result.unreadable = true;
   }
-  for (const Finding& finding : findings) {
-    if (finding.severity == Severity::kError) ++result.errors;
-    if (finding.severity == Severity::kWarning) ++result.warnings;
-    if (finding.severity == Severity::kInfo) ++result.notes;
+  for (const Finding* finding : findings) {
+    if (finding->severity == Severity::kError) ++result.errors;
+    if (finding->severity == Severity::kWarning) ++result.warnings;
+    if (finding->severity == Severity::kInfo) ++result.notes;
   }
   const std::string shown = ShownName(file);
   std::string& out = result.text;
@@ -114,9 +169,18 @@ CheckBatch::FileResult CheckBatch::FormatFindings(const std::string& file, const
   };
   switch (format_) {
     case CheckFormat::kText:
-      for (const Finding& finding : findings) {
-        out += shown + ":" + HexText(finding.address) + ": " + std::string(TextSeverity(finding.severity)) +
-               ": " + finding.message + " [" + std::string(finding.code) + "]\n";
+      for (const Finding* finding : findings) {
+        // Appended piece by piece: a batch may print millions of these lines.
+        out += shown;
+        out += ':';
+        out += HexText(finding->address);
+        out += ": ";
+        out += TextSeverity(finding->severity);
+        out += ": ";
+        out += finding->message;
+        out += " [";
+        out += finding->code;
+        out += "]\n";
       }
       out += shown + ": " + Counted(result.errors, "error", "errors") + ", " +
              Counted(result.warnings, "warning", "warnings") + ", " + Counted(result.notes, "note", "notes");
@@ -124,7 +188,8 @@ CheckBatch::FileResult CheckBatch::FormatFindings(const std::string& file, const
       out += "\n";
       break;
     case CheckFormat::kTsv:
-      for (const Finding& finding : findings) {
+      for (const Finding* pointer : findings) {
+        const Finding& finding = *pointer;
         out += shown + "\t" + Number(finding.address) + "\t" + Number(finding.length) + "\t" +
                std::string(check::SeverityName(finding.severity)) + "\t" + std::string(finding.code) + "\t" +
                finding.directory + "\t" + finding.message + "\t" + std::string(finding.reference) + "\n";
@@ -143,19 +208,27 @@ CheckBatch::FileResult CheckBatch::FormatFindings(const std::string& file, const
       for (std::size_t i = 0; i < findings.size(); ++i) {
         // Appended apart: a literal + a string here trips gcc 12's -Wrestrict at -O3.
         if (i > 0) out += ',';
-        out += jsonFinding(findings[i]);
+        out += jsonFinding(*findings[i]);
       }
       out += "],\"summary\":" + summary() + "}";
       if (format_ == CheckFormat::kJsonl) out += "\n";
       break;
     }
-    case CheckFormat::kSarif:
-      for (const Finding& finding : findings) {
-        if (&finding != &findings.front()) out += ",\n";
-        out += "{\"ruleId\":" + Json(finding.code) + ",\"level\":" + Json(SarifLevel(finding.severity)) +
-               ",\"message\":{\"text\":" + Json(finding.message) +
-               "},\"locations\":[{\"physicalLocation\":" + "{\"artifactLocation\":{\"uri\":" + Json(file) +
-               "},\"region\":{\"byteOffset\":" + Number(finding.address) +
+    case CheckFormat::kSarif: {
+      const FileUri uri = SarifUri(file);
+      const std::string location =
+          "{\"artifactLocation\":{\"uri\":" + Json(uri.uri) +
+          (uri.relative ? ",\"uriBaseId\":" + Json(kSarifBase) : std::string()) + "}";
+      for (const Finding* pointer : findings) {
+        const Finding& finding = *pointer;
+        if (pointer != findings.front()) out += ",\n";
+        out += "{\"ruleId\":" + Json(finding.code);
+        if (const std::size_t index = check::CodeIndex(finding.code); index < check::Codes().size()) {
+          out += ",\"ruleIndex\":" + Number(index);
+        }
+        out += ",\"level\":" + Json(SarifLevel(finding.severity)) +
+               ",\"message\":{\"text\":" + Json(finding.message) + "},\"locations\":[{\"physicalLocation\":" +
+               location + ",\"region\":{\"byteOffset\":" + Number(finding.address) +
                ",\"byteLength\":" + Number(finding.length) + "}}";
         if (!finding.directory.empty()) {
           out += ",\"logicalLocations\":[{\"fullyQualifiedName\":" + Json(finding.directory) + "}]";
@@ -166,6 +239,7 @@ CheckBatch::FileResult CheckBatch::FormatFindings(const std::string& file, const
         out += "}";
       }
       break;
+    }
   }
   return result;
 }
@@ -204,7 +278,7 @@ CheckTotals CheckBatch::Run(Severity failOn, bool& failed, bool progress) {
     if (joined && !result.text.empty() && printedAny) std::fputs(",\n", out_);
     printedAny = printedAny || !result.text.empty();
     std::fwrite(result.text.data(), 1, result.text.size(), out_);
-    ++totals.files;
+    ++(result.skipped ? totals.skipped : totals.files);
     totals.errors += result.errors;
     totals.warnings += result.warnings;
     totals.notes += result.notes;

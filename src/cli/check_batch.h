@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "check/check.h"
+#include "cli/check_files.h"
 
 namespace quorrin::cli {
 
@@ -29,11 +30,16 @@ struct CheckTotals {
   std::uint64_t warnings = 0;
   std::uint64_t notes = 0;
   std::uint64_t unreadable = 0;
+  std::uint64_t skipped = 0;  // found in folders and not TIFF files
 };
 
 // The file's name as a line of text shows it: a name holding a line break or
 // a terminal's control bytes must not split the line or drive the terminal.
 std::string ShownName(const std::string& file);
+// text as a JSON string, quotes included.
+std::string JsonText(std::string_view text);
+// value in decimal.
+std::string DecimalText(std::uint64_t value);
 // "1 error", "2 errors".
 std::string Counted(std::uint64_t count, std::string_view one, std::string_view many);
 
@@ -43,8 +49,9 @@ using FileChecker = std::function<check::CheckReport(const std::string& path, co
 class CheckBatch {
  public:
   // Checks files on threads threads and prints to out; stops taking files
-  // once interrupted is set.
-  CheckBatch(const std::vector<std::string>& files, const check::CheckOptions& options, CheckFormat format,
+  // once interrupted is set. A file found in a folder that does not begin
+  // with a TIFF header is skipped: not checked, not printed, counted.
+  CheckBatch(const std::vector<BatchFile>& files, const check::CheckOptions& options, CheckFormat format,
              unsigned threads, std::FILE* out, const std::atomic<bool>& interrupted,
              FileChecker checker = nullptr);
 
@@ -52,6 +59,10 @@ class CheckBatch {
   // it; failed is set when a file's findings reach failOn or it cannot be
   // read. Progress goes to standard error when progress is set.
   CheckTotals Run(check::Severity failOn, bool& failed, bool progress);
+
+  // Leaves out the findings of these codes: not printed, not counted, and
+  // never a reason to fail.
+  void Ignore(std::vector<std::string> codes) { ignored_ = std::move(codes); }
 
  private:
   // One file's findings in the run's format and what they add up to.
@@ -61,22 +72,24 @@ class CheckBatch {
     std::uint64_t warnings = 0;
     std::uint64_t notes = 0;
     bool unreadable = false;
+    bool skipped = false;
   };
 
   void Work();
-  FileResult CheckFile(const std::string& file) const;
+  FileResult CheckFile(const BatchFile& file) const;
   FileResult FormatFindings(const std::string& file, const check::CheckReport& report) const;
   // The file-unreadable finding of a file whose check failed with fault.
   FileResult Failed(const std::string& file, std::string_view fault) const;
   void ShowProgress(std::size_t done, std::chrono::steady_clock::time_point started);
 
-  const std::vector<std::string>& files_;
+  const std::vector<BatchFile>& files_;
   const check::CheckOptions& options_;
   CheckFormat format_;
   unsigned threads_;
   std::FILE* out_;
   const std::atomic<bool>& interrupted_;
   FileChecker checker_;
+  std::vector<std::string> ignored_;
   std::size_t window_;
   std::mutex mutex_;
   std::condition_variable ready_;

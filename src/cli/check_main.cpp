@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -26,8 +27,11 @@
 #endif
 
 #include "check/check.h"
+#include "check/codes.h"
 #include "cli/arguments.h"
 #include "cli/check_batch.h"
+#include "cli/check_files.h"
+#include "cli/sarif.h"
 
 namespace {
 
@@ -45,7 +49,9 @@ constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
 void PrintUsage(std::FILE* stream) {
   std::fputs(
       "Usage: quorrin-check [--format text|tsv|json|jsonl|sarif] [--fail-on error|warning]\n"
-      "                     [--profile baseline] [-r] [-j N] FILE|DIR...\n"
+      "                     [--profile baseline] [--ignore CODE]... [--all-findings]\n"
+      "                     [-r] [--include GLOB]... [--exclude GLOB]... [-j N] FILE|DIR...\n"
+      "       quorrin-check --explain CODE\n"
       "Checks the structure of TIFF and DNG files and reports every problem found,\n"
       "each at the address of the bytes at fault, with a code, a severity, a\n"
       "message and the document it breaks.\n"
@@ -59,14 +65,23 @@ void PrintUsage(std::FILE* stream) {
       "  --fail-on LEVEL    exit 1 when a finding is at least this severe\n"
       "                     (error, the default, or warning)\n"
       "  --profile baseline also check the TIFF 6.0 Baseline rules\n"
+      "  --ignore CODE      leave out the findings of CODE (repeatable)\n"
+      "  --all-findings     also list each finding that ifd-garbage sums up\n"
+      "  --explain CODE     say what CODE means, what triggers it and what to do\n"
       "  -r                 check folders recursively\n"
+      "  --include GLOB     in folders, check only files that match GLOB (repeatable)\n"
+      "  --exclude GLOB     in folders, leave out files that match GLOB (repeatable)\n"
       "  -j N               check N files at a time (default: the number of cores)\n"
       "  --help             show this help\n"
       "  --version          show the version\n"
       "\n"
-      "A folder stands for the files in it, sorted by name. A file that cannot be\n"
-      "read is a finding (file-unreadable). Progress shows on standard error when\n"
-      "it is a terminal; Ctrl+C stops after printing the files already checked.\n"
+      "A folder stands for the files in it that begin with a TIFF or BigTIFF header,\n"
+      "sorted by name; the others are counted as skipped. A GLOB without '/' matches\n"
+      "a file's name, one with '/' its path below the folder given ('*' and '?' stop\n"
+      "at '/', '**' does not). A file named on the command line is always checked.\n"
+      "A file or folder that cannot be read is a finding (file-unreadable). Progress\n"
+      "shows on standard error when it is a terminal; Ctrl+C stops after printing\n"
+      "the files already checked.\n"
       "\n"
       "Exit status: 0 when no finding reaches --fail-on, 1 when one does or a file\n"
       "cannot be read, 2 for a usage error, 130 when interrupted.\n",
@@ -78,45 +93,81 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
+// A code that is none of the catalogue's, with those that share its first
+// word, where any do.
+int UnknownCode(const std::string& code) {
+  const std::string_view word = std::string_view(code).substr(0, code.find('-'));
+  std::string alike;
+  for (const quorrin::check::CodeInfo& known : quorrin::check::Codes()) {
+    if (!word.empty() && known.code.substr(0, known.code.find('-')) == word) {
+      alike += (alike.empty() ? "" : ", ") + std::string(known.code);
+    }
+  }
+  return UsageError("unknown code '" + code + "'" + (alike.empty() ? "" : " (codes like it: " + alike + ")"));
+}
+
 // ---------------------------------------------------------------------------
 // The files of a run.
 
 std::atomic<bool> gInterrupted{false};
+volatile std::sig_atomic_t gSignal = 0;
 
-extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
-
-// A path as UTF-8, the text the engine opens files by on every platform.
-std::string PathText(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
+extern "C" void OnInterrupt(int signal) {
+  gSignal = signal;
+  gInterrupted.store(true);
 }
 
-// Adds the files of folder, sorted by path, and with -r those of its
-// folders; a folder reached again (through a symbolic link, say) is not
-// walked twice.
-void AddFolder(const fs::path& folder, bool recursive, std::set<fs::path>& walked,
-               std::vector<std::string>& files) {
+std::string SignalName(int signal) {
+#ifndef _WIN32
+  if (signal == SIGTERM) return "SIGTERM";
+#endif
+  return signal == SIGINT || signal == 0 ? "SIGINT" : "signal " + std::to_string(signal);
+}
+
+// The folder the run started in as the base of relative paths' URIs, or
+// empty where it cannot be known.
+std::string BaseUri() {
   std::error_code error;
-  const fs::path canonical = fs::canonical(folder, error);
-  if (error || !walked.insert(canonical).second) return;
-  std::vector<fs::path> entries;
-  for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
-       !error && it != end; it.increment(error)) {
-    entries.push_back(it->path());
-  }
-  if (error) {
-    files.push_back(PathText(folder));  // reported as unreadable
-    return;
-  }
-  std::sort(entries.begin(), entries.end());
-  for (const fs::path& entry : entries) {
-    std::error_code statError;
-    if (fs::is_directory(entry, statError)) {
-      if (recursive) AddFolder(entry, recursive, walked, files);
-    } else {
-      files.push_back(PathText(entry));
+  const std::u8string folder = fs::current_path(error).u8string();
+  if (error) return {};
+  return quorrin::cli::FolderUri(std::string(folder.begin(), folder.end()), quorrin::cli::kWindowsPaths);
+}
+
+// ---------------------------------------------------------------------------
+// The codes at hand.
+
+// text wrapped at 78 columns, each line after indent.
+std::string Wrapped(std::string_view text, std::string_view indent) {
+  std::string out;
+  std::size_t column = 0;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    if (column > 0 && column + 1 + word.size() > 78) {
+      out += '\n';
+      column = 0;
     }
+    if (column == 0) {
+      out += indent;
+      column = indent.size();
+    } else {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
   }
+  return out + "\n";
+}
+
+void Explain(const quorrin::check::CodeInfo& code) {
+  std::string out = std::string(code.code) + " (" + std::string(quorrin::check::SeverityName(code.severity)) +
+                    "): " + std::string(code.summary) + "\n";
+  out += Wrapped(code.details, "  ");
+  if (!code.reference.empty()) out += "  Reference: " + std::string(code.reference) + "\n";
+  out += Wrapped("What to do: " + std::string(code.help), "  ");
+  std::fputs(out.c_str(), stdout);
 }
 
 // ---------------------------------------------------------------------------
@@ -126,24 +177,20 @@ void PrintOpening(Format format) {
   if (format == Format::kTsv)
     std::fputs("file\taddress\tlength\tseverity\tcode\tdirectory\tmessage\treference\n", stdout);
   if (format == Format::kJson) std::fputs("{\"files\":[\n", stdout);
-  if (format == Format::kSarif) {
-    std::printf(
-        "{\"$schema\":\"https://json.schemastore.org/"
-        "sarif-2.1.0.json\",\"version\":\"2.1.0\",\"runs\":[{\"tool\":"
-        "{\"driver\":{\"name\":\"quorrin-check\",\"version\":\"%s\",\"informationUri\":\"https://"
-        "quorrin.org\"}},"
-        "\"results\":[\n",
-        QUORRIN_VERSION);
-  }
+  if (format == Format::kSarif) std::fputs(quorrin::cli::SarifOpening(QUORRIN_VERSION, BaseUri()).c_str(), stdout);
 }
 
-void PrintClosing(Format format, const CheckTotals& totals, bool interrupted) {
+void PrintClosing(Format format, const CheckTotals& totals, bool interrupted, int exitCode, std::size_t given) {
   switch (format) {
     case Format::kText: {
-      const std::string line =
-          std::string(interrupted ? "Interrupted; " : "") + Counted(totals.files, "file", "files") + ": " +
-          Counted(totals.errors, "error", "errors") + ", " + Counted(totals.warnings, "warning", "warnings") +
-          ", " + Counted(totals.notes, "note", "notes") + "\n";
+      std::string line = std::string(interrupted ? "Interrupted; " : "") + Counted(totals.files, "file", "files") +
+                         ": " + Counted(totals.errors, "error", "errors") + ", " +
+                         Counted(totals.warnings, "warning", "warnings") + ", " +
+                         Counted(totals.notes, "note", "notes");
+      if (totals.skipped > 0) {
+        line += "; " + Counted(totals.skipped, "other file", "other files") + " skipped (not TIFF)";
+      }
+      line += "\n";
       std::fputs(line.c_str(), stdout);
       break;
     }
@@ -151,14 +198,26 @@ void PrintClosing(Format format, const CheckTotals& totals, bool interrupted) {
       std::printf(
           "\n],\"summary\":{\"files\":%llu,\"errors\":%llu,\"warnings\":%llu,\"infos\":%llu,\"unreadable\":%"
           "llu,"
-          "\"interrupted\":%s}}\n",
+          "\"skipped\":%llu,\"interrupted\":%s}}\n",
           static_cast<unsigned long long>(totals.files), static_cast<unsigned long long>(totals.errors),
           static_cast<unsigned long long>(totals.warnings), static_cast<unsigned long long>(totals.notes),
-          static_cast<unsigned long long>(totals.unreadable), interrupted ? "true" : "false");
+          static_cast<unsigned long long>(totals.unreadable), static_cast<unsigned long long>(totals.skipped),
+          interrupted ? "true" : "false");
       break;
-    case Format::kSarif:
-      std::printf("\n]}]}\n");
+    case Format::kSarif: {
+      quorrin::cli::SarifInvocation invocation;
+      invocation.exitCode = exitCode;
+      invocation.files = totals.files;
+      invocation.skipped = totals.skipped;
+      invocation.given = given;
+      if (interrupted) {
+        invocation.signalNumber = static_cast<int>(gSignal);
+        invocation.signal = SignalName(invocation.signalNumber);
+        if (invocation.signalNumber == 0) invocation.signalNumber = SIGINT;
+      }
+      std::fputs(quorrin::cli::SarifClosing(invocation).c_str(), stdout);
       break;
+    }
     default:
       break;
   }
@@ -174,6 +233,10 @@ int main(int argc, char** argv) {
   bool recursive = false;
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::string> arguments;
+  quorrin::cli::FolderFilter filter;
+  filter.foldCase = quorrin::cli::kWindowsPaths;
+  std::vector<std::string> ignored;
+  std::vector<const quorrin::check::CodeInfo*> explained;
   bool optionsEnded = false;
   const auto valueOf = [&](int& i, std::string_view argument, std::string_view name, std::string& value) {
     if (argument == name) {
@@ -227,6 +290,23 @@ int main(int argc, char** argv) {
       if (!valueOf(i, argument, "--profile", value)) return UsageError("--profile needs a value");
       if (value != "baseline") return UsageError("unknown profile '" + value + "': use baseline");
       options.baselineProfile = true;
+    } else if (argument == "--include" || argument.starts_with("--include=")) {
+      if (!valueOf(i, argument, "--include", value)) return UsageError("--include needs a pattern");
+      filter.include.push_back(value);
+    } else if (argument == "--exclude" || argument.starts_with("--exclude=")) {
+      if (!valueOf(i, argument, "--exclude", value)) return UsageError("--exclude needs a pattern");
+      filter.exclude.push_back(value);
+    } else if (argument == "--ignore" || argument.starts_with("--ignore=")) {
+      if (!valueOf(i, argument, "--ignore", value)) return UsageError("--ignore needs a code");
+      if (quorrin::check::FindCode(value) == nullptr) return UnknownCode(value);
+      ignored.push_back(value);
+    } else if (argument == "--explain" || argument.starts_with("--explain=")) {
+      if (!valueOf(i, argument, "--explain", value)) return UsageError("--explain needs a code");
+      const quorrin::check::CodeInfo* code = quorrin::check::FindCode(value);
+      if (code == nullptr) return UnknownCode(value);
+      explained.push_back(code);
+    } else if (argument == "--all-findings") {
+      options.allFindings = true;
     } else if (argument == "-j" || argument.starts_with("-j")) {
       if (argument == "-j") {
         if (i + 1 >= argc) return UsageError("-j needs a number");
@@ -245,16 +325,23 @@ int main(int argc, char** argv) {
       return UsageError("unknown option '" + std::string(argument) + "'");
     }
   }
+  if (!explained.empty()) {
+    for (const quorrin::check::CodeInfo* code : explained) {
+      if (code != explained.front()) std::fputs("\n", stdout);
+      Explain(*code);
+    }
+    return kExitSound;
+  }
   if (arguments.empty()) return UsageError("no FILE or DIR given");
 
-  std::vector<std::string> files;
+  std::vector<quorrin::cli::BatchFile> files;
   std::set<fs::path> walked;
   for (const std::string& argument : arguments) {
     std::error_code error;
     if (fs::is_directory(fs::u8path(argument), error)) {
-      AddFolder(fs::u8path(argument), recursive, walked, files);
+      quorrin::cli::AddFolder(fs::u8path(argument), recursive, filter, walked, files);
     } else {
-      files.push_back(argument);
+      files.push_back({argument, false, {}});
     }
   }
 
@@ -272,17 +359,19 @@ int main(int argc, char** argv) {
       files, options, format,
       std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(files.size(), 1))), stdout,
       gInterrupted);
+  batch.Ignore(ignored);
   const CheckTotals totals = batch.Run(failOn, failed, progress);
-  const bool interrupted = gInterrupted.load() && totals.files < files.size();
-  PrintClosing(format, totals, interrupted);
+  const bool interrupted = gInterrupted.load() && totals.files + totals.skipped < files.size();
+  const int exitCode = interrupted ? kExitInterrupted : failed ? kExitFindings : kExitSound;
+  PrintClosing(format, totals, interrupted, exitCode, files.size());
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "quorrin-check: error writing output: %s\n", std::strerror(errno));
     return kExitFindings;
   }
   if (interrupted) {
     std::fprintf(stderr, "quorrin-check: interrupted after %llu of %zu files\n",
-                 static_cast<unsigned long long>(totals.files), files.size());
+                 static_cast<unsigned long long>(totals.files + totals.skipped), files.size());
     return kExitInterrupted;
   }
-  return failed ? kExitFindings : kExitSound;
+  return exitCode;
 }

@@ -76,17 +76,22 @@ constexpr std::array<DirectoryKind, kDirectoryKindCount> kDirectoryKinds = {{
     NoteDirectory("/RawInfo", &tags::kOtherNoteDictionary, "End Raw Info IFD"),
 }};
 
-// The tags before it are those of the directory's earlier entries, in order.
-BadTagNote ExplainBadTag(const std::vector<std::uint16_t>& tagsBefore, std::uint16_t tag,
+// One more than the index of each tag's first entry in its directory (0: no
+// entry yet), kept from the first entry out of order on: looking each repeat
+// up in the tags before it would take time squared in the entries of a
+// directory of nonsense.
+using FirstEntries = std::vector<std::uint32_t>;
+
+// previousTag is the tag of the entry before, firstEntries those of the
+// directory's earlier entries.
+BadTagNote ExplainBadTag(const FirstEntries& firstEntries, std::uint16_t previousTag, std::uint16_t tag,
                          std::uint64_t firstEntryAddress, std::uint64_t entrySize) {
   BadTagNote note;
   note.tag = tag;
-  note.previousTag = tagsBefore.empty() ? 0 : tagsBefore.back();
-  const auto repeated = std::find(tagsBefore.begin(), tagsBefore.end(), tag);
-  if (repeated != tagsBefore.end()) {
+  note.previousTag = previousTag;
+  if (const std::uint32_t first = firstEntries[tag]; first > 0) {
     note.repeats = true;
-    note.repeatedEntryAddress =
-        firstEntryAddress + static_cast<std::uint64_t>(repeated - tagsBefore.begin()) * entrySize;
+    note.repeatedEntryAddress = firstEntryAddress + (first - 1) * entrySize;
   }
   return note;
 }
@@ -370,6 +375,7 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
   std::int64_t previousTag = -1;
   std::vector<std::uint16_t>& tags = listing.DirectoryTags(depth);
   tags.clear();
+  FirstEntries firstEntries;  // filled once the order breaks
   const std::uint64_t firstEntryAddress = file.Position();
   const std::uint64_t notListed =
       kInNote ? entryCount - std::min(entryCount, (cursor.end - firstEntryAddress) / sizes.entry) : 0;
@@ -385,14 +391,21 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
       const bool outOfOrder = previousTag >= entry.TagId;
       listing.SetBadCell(outOfOrder);
       if (outOfOrder) {
-        listing.NoteBadTag(
-            ExplainBadTag(tags, static_cast<std::uint16_t>(entry.TagId), firstEntryAddress, sizes.entry));
+        if (firstEntries.empty()) {
+          firstEntries.resize(std::size_t{1} << 16);
+          for (std::size_t i = tags.size(); i-- > 0;) firstEntries[tags[i]] = static_cast<std::uint32_t>(i + 1);
+        }
+        listing.NoteBadTag(ExplainBadTag(firstEntries, tags.back(), static_cast<std::uint16_t>(entry.TagId),
+                                         firstEntryAddress, sizes.entry));
         if (listing.CountBadEntry()) {
           const Stop stop = ListingStopAt(listing, Stop::kTooManyBadTags, entryAddress);
           if (stop != Stop::kNone) return stop;
         }
       }
       tags.push_back(static_cast<std::uint16_t>(entry.TagId));
+      if (!firstEntries.empty() && firstEntries[tags.back()] == 0 && tags.size() < UINT32_MAX) {
+        firstEntries[tags.back()] = static_cast<std::uint32_t>(tags.size());
+      }
       previousTag = entry.TagId;
     }
     if (kFacts) {

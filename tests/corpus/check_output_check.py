@@ -10,6 +10,7 @@ import json
 import os
 import subprocess
 import sys
+import urllib.parse
 
 SKIPPED = 77
 
@@ -28,7 +29,7 @@ def main():
         print("jsonschema is not installed")
         return SKIPPED
     binary, schema_path, *folders = sys.argv[1:]
-    folders = [f for f in folders if os.path.isdir(f)]
+    folders = [os.path.abspath(f) for f in folders if os.path.isdir(f)]
     if not folders:
         print("no folder to check")
         return SKIPPED
@@ -43,7 +44,10 @@ def main():
     if lines != document["files"]:
         sys.exit("jsonl lines differ from the json document's files")
 
+    # The folders are given as absolute paths: SARIF names their files by
+    # file:// URIs, percent-encoded.
     findings = [(r["file"], f["code"], f["address"], f["length"]) for r in lines for f in r["findings"]]
+    uri_findings = [("file://" + urllib.parse.quote(file), *rest) for file, *rest in findings]
     sarif = json.loads(run(binary, "sarif", folders))
     if sarif["version"] != "2.1.0":
         sys.exit("SARIF version")
@@ -51,7 +55,7 @@ def main():
     sarif_findings = [(r["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], r["ruleId"],
                        r["locations"][0]["physicalLocation"]["region"]["byteOffset"],
                        r["locations"][0]["physicalLocation"]["region"]["byteLength"]) for r in results]
-    if sarif_findings != findings:
+    if sarif_findings != uri_findings:
         sys.exit("SARIF results differ from the json findings")
     levels = {"error": "error", "warning": "warning", "info": "note"}
     for result, (_, finding) in zip(results, [(r, f) for r in lines for f in r["findings"]]):

@@ -37,7 +37,9 @@ struct Printed {
   bool failed = false;
 };
 
-Printed RunBatch(const std::vector<std::string>& files, CheckFormat format, unsigned threads) {
+Printed RunBatch(const std::vector<std::string>& names, CheckFormat format, unsigned threads) {
+  std::vector<cli::BatchFile> files;
+  for (const std::string& name : names) files.push_back({name, false, {}});
   std::FILE* out = std::tmpfile();
   EXPECT_NE(out, nullptr);
   if (out == nullptr) return {};

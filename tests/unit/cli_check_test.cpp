@@ -1,5 +1,7 @@
 // quorrin-check as a whole process: its lines, its exit status, folders and
-// their order, unreadable files, a folder loop, and Ctrl+C in a batch.
+// their order, which files of a folder are checked, unreadable files and
+// folders, a folder loop, the codes at hand (--explain, --ignore), and
+// Ctrl+C in a batch.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -176,6 +178,164 @@ TEST_F(CheckerProcessTest, FoldersInOrderRecursivelyAndThroughALoopOnce) {
   ASSERT_EQ(deepNames.size(), 3u) << deep.out;
   EXPECT_EQ(deepNames[2], (dir_ / "sub" / "c.tif").string());
   EXPECT_NE(deep.out.find("3 files: 1 error, 0 warnings, 0 notes"), std::string::npos);
+}
+
+// The names of the files checked, in the order of their summary lines (text).
+std::vector<std::string> CheckedNames(const std::string& out, const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::istringstream in(out);
+  const std::string prefix = folder.string() + "/";
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t colon = line.rfind(": ");
+    if (line.starts_with(prefix) && colon != std::string::npos && line.find(" notes", colon) != std::string::npos)
+      names.push_back(line.substr(prefix.size(), colon - prefix.size()));
+  }
+  return names;
+}
+
+TEST_F(CheckerProcessTest, AFolderChecksOnlyTiffFilesAndCountsTheOthers) {
+  Write("sound.tif", SoundFile());
+  Write("README.md", {'#', ' ', 'S', 'c', 'a', 'n', 's', '\n'});
+  Write("empty.tif", {});
+  Write("short", {'I', 'I', 42});                                 // a header cut before its identifier
+  Write("big.btf", {'I', 'I', 43, 0, 8, 0, 0, 0, 0, 0, 0, 0});    // BigTIFF, cut short: checked
+  Write("motorola", {'M', 'M', 0, 42, 0, 0, 0, 0});               // big-endian, first IFD 0: checked
+  Write("wrong-order", {'M', 'M', 42, 0, 0, 0, 0, 8});            // 42 in the other byte order
+  const ListerRun run = RunCheck({dir_.string()});
+  EXPECT_EQ(run.status, kExitFindings);
+  EXPECT_EQ(CheckedNames(run.out, dir_), (std::vector<std::string>{"big.btf", "motorola", "sound.tif"}));
+  EXPECT_EQ(Lines(run.out).back(), "3 files: 2 errors, 0 warnings, 0 notes; 4 other files skipped (not TIFF)")
+      << run.out;
+  // Named on the command line, a file is checked whatever it begins with.
+  const std::string readme = (dir_ / "README.md").string();
+  const ListerRun named = RunCheck({readme});
+  EXPECT_EQ(named.status, kExitFindings);
+  EXPECT_NE(named.out.find(readme + ":0: error: "), std::string::npos) << named.out;
+  EXPECT_EQ(Lines(named.out).back(), "1 file: 1 error, 0 warnings, 0 notes");
+  // JSON counts them too.
+  const ListerRun json = RunCheck({"--format", "json", dir_.string()});
+  EXPECT_NE(json.out.find("\"skipped\":4,"), std::string::npos) << json.out;
+}
+
+TEST_F(CheckerProcessTest, IncludeAndExcludeChooseTheFilesOfFolders) {
+  Write("a.tif", SoundFile());
+  Write("b.TIF", SoundFile());
+  Write("c.dng", SoundFile());
+  Write("raw/d.dng", SoundFile());
+  Write("raw/old/e.tif", SoundFile());
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> checked;
+  };
+  const Case cases[] = {
+      {{}, {"a.tif", "b.TIF", "c.dng", "raw/d.dng", "raw/old/e.tif"}},
+      // Without "/", a pattern matches the name, in any folder; case counts.
+      {{"--include", "*.tif"}, {"a.tif", "raw/old/e.tif"}},
+      {{"--include", "*.[tT][iI][fF]"}, {"a.tif", "b.TIF", "raw/old/e.tif"}},
+      {{"--include=*.dng", "--include", "?.tif"}, {"a.tif", "c.dng", "raw/d.dng", "raw/old/e.tif"}},
+      {{"--exclude", "*.dng"}, {"a.tif", "b.TIF", "raw/old/e.tif"}},
+      // With "/", the path below the folder given: "*" stops at "/", "**" does not.
+      {{"--include", "raw/*"}, {"raw/d.dng"}},
+      {{"--include", "raw/**"}, {"raw/d.dng", "raw/old/e.tif"}},
+      {{"--exclude", "**/old/*"}, {"a.tif", "b.TIF", "c.dng", "raw/d.dng"}},
+      {{"--exclude", "**/*.tif"}, {"b.TIF", "c.dng", "raw/d.dng"}},
+      {{"--include", "*.tif", "--exclude", "raw/**"}, {"a.tif"}},
+      {{"--include", "[!a]*"}, {"b.TIF", "c.dng", "raw/d.dng", "raw/old/e.tif"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"-r", dir_.string()});
+    const ListerRun run = RunCheck(arguments);
+    EXPECT_EQ(run.status, kExitSound) << run.err;
+    EXPECT_EQ(CheckedNames(run.out, dir_), c.checked) << ::testing::PrintToString(c.options);
+  }
+  // A file named on the command line is checked whatever the patterns say.
+  const ListerRun named = RunCheck({"--exclude", "*", (dir_ / "a.tif").string()});
+  EXPECT_EQ(Lines(named.out).back(), "1 file: 0 errors, 0 warnings, 0 notes");
+}
+
+TEST_F(CheckerProcessTest, AFolderThatCannotBeReadIsAFinding) {
+  Write("open/sound.tif", SoundFile());
+  Write("closed/sound.tif", SoundFile());
+  const std::filesystem::path closed = dir_ / "closed";
+  std::filesystem::permissions(closed, std::filesystem::perms::none);
+  std::string checker = QUORRIN_CHECK_BINARY;
+  const bool root = geteuid() == 0;
+  if (root) {
+    // Root reads any folder: run the checker as "nobody", from a copy it may
+    // run (it may not enter the checkout).
+    checker = (dir_ / "quorrin-check").string();
+    std::filesystem::copy_file(QUORRIN_CHECK_BINARY, checker);
+    const ListerRun probe = testing::RunLister({"--version"}, true, checker);
+    if (!probe.startError.empty() || probe.status != 0) GTEST_SKIP() << "cannot run as \"nobody\"";
+  } else if (std::filesystem::directory_iterator(closed, std::filesystem::directory_options::skip_permission_denied) !=
+             std::filesystem::directory_iterator()) {
+    GTEST_SKIP() << "this file system lets us read a folder without permissions";
+  }
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{closed.string()}, {"-r", dir_.string()}}) {
+    const ListerRun run = testing::RunLister(arguments, root, checker);
+    EXPECT_EQ(run.status, kExitFindings) << ::testing::PrintToString(arguments);
+    EXPECT_NE(run.out.find(closed.string() +
+                           ":0: error: The folder cannot be read: Permission denied. [file-unreadable]\n"),
+              std::string::npos)
+        << run.out;
+  }
+  std::filesystem::permissions(closed, std::filesystem::perms::owner_all);
+}
+
+TEST_F(CheckerProcessTest, ExplainSaysWhatACodeMeans) {
+  const ListerRun run = RunCheck({"--explain", "ifd-shared", "--explain=entry-order"});
+  EXPECT_EQ(run.status, kExitSound);
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "ifd-shared (info): A directory is reached along two paths.");
+  EXPECT_NE(run.out.find("\n  Reference: TIFF 6.0, Section 2\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n  What to do: "), std::string::npos);
+  EXPECT_NE(run.out.find("\n\nentry-order (error): "), std::string::npos);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 78u) << line;
+}
+
+TEST_F(CheckerProcessTest, UnknownCodesAreUsageErrors) {
+  const std::string file = Write("sound.tif", SoundFile());
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"--explain", "ifd-lop"}, {"--ignore", "ifd-lop", file}, {"--ignore"}, {"--explain"}}) {
+    const ListerRun run = RunCheck(arguments);
+    EXPECT_EQ(run.status, kExitUsage) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("Try 'quorrin-check --help'"), std::string::npos);
+  }
+  EXPECT_NE(RunCheck({"--explain", "ifd-lop"}).err.find("unknown code 'ifd-lop' (codes like it: ifd-empty,"),
+            std::string::npos);
+}
+
+TEST_F(CheckerProcessTest, IgnoredCodesAreNeitherPrintedNorCountedNorFailing) {
+  const std::string faulty = Write("faulty.tif", FaultyFile());
+  const std::string warning = Write("warning.tif", WarningFile());
+  const std::string missing = (dir_ / "missing.tif").string();
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    std::string total;
+  };
+  const Case cases[] = {
+      {{}, kExitFindings, "3 files: 2 errors, 1 warning, 0 notes"},
+      {{"--ignore", "entry-order"}, kExitFindings, "3 files: 1 error, 1 warning, 0 notes"},
+      {{"--ignore", "entry-order", "--ignore=file-unreadable"}, kExitSound, "3 files: 0 errors, 1 warning, 0 notes"},
+      {{"--ignore", "ascii-unterminated", "--fail-on", "warning", "--ignore", "entry-order", "--ignore",
+        "file-unreadable"},
+       kExitSound, "3 files: 0 errors, 0 warnings, 0 notes"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {faulty, warning, missing});
+    const ListerRun run = RunCheck(arguments);
+    EXPECT_EQ(run.status, c.status) << ::testing::PrintToString(c.options);
+    EXPECT_EQ(Lines(run.out).back(), c.total);
+  }
+  EXPECT_EQ(RunCheck({"--ignore", "entry-order", faulty}).out.find("[entry-order]"), std::string::npos);
+  // --all-findings adds findings only where a directory is nonsense.
+  EXPECT_EQ(RunCheck({"--all-findings", warning}).out, RunCheck({warning}).out);
 }
 
 TEST_F(CheckerProcessTest, ManyThreadsPrintWhatOneThreadPrints) {
