@@ -68,7 +68,8 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
   const DirectoryFacts& facts = directory.facts;
   const std::string& path = facts.path;
   const LayoutSizes sizes = SizesOf(directory.layout);
-  if (!walked.counted) return;                // its pointer says why
+  // Not read, or its count not in the file: its pointer says why.
+  if (!walked.counted || !file_.Contains(facts.offset, sizes.entryCount)) return;
   file_.SetLittleEndian(facts.littleEndian);  // the values its rules read
   directory.entryCount = walked.count;
   directory.read = true;
