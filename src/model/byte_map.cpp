@@ -830,6 +830,27 @@ std::uint64_t MapBuilder::TakenUntil(std::uint64_t position) const {
 
 }  // namespace
 
+namespace {
+
+// The entry at the stream's position, as its bytes say, in the layout given.
+OrphanEntry ReadRawEntry(ReadFile& file, Layout layout) {
+  const LayoutSizes sizes = SizesOf(layout);
+  std::array<std::uint8_t, 20> raw{};
+  const std::uint64_t entryAt = file.Position();
+  file.ReadBytes(raw.data(), static_cast<std::size_t>(sizes.entry));
+  OrphanEntry entry;
+  entry.tag = file.Decode16(raw.data());
+  entry.fieldType = file.Decode16(raw.data() + 2);
+  const std::uint64_t fieldStart = sizes.entry - sizes.offset;
+  entry.count = layout == Layout::kClassic ? file.Decode32(raw.data() + 4) : file.Decode64(raw.data() + 4);
+  entry.word =
+      layout == Layout::kClassic ? file.Decode32(raw.data() + fieldStart) : file.Decode64(raw.data() + fieldStart);
+  entry.fieldAddress = entryAt + fieldStart;
+  return entry;
+}
+
+}  // namespace
+
 bool ParseOrphanDirectory(ReadFile& file, const FileFacts& facts, std::uint64_t offset, std::uint64_t limit,
                           OrphanDirectory& orphan) {
   const Layout layout = facts.bigTiff ? Layout::kBigTiff : Layout::kClassic;
@@ -846,17 +867,7 @@ bool ParseOrphanDirectory(ReadFile& file, const FileFacts& facts, std::uint64_t 
   orphan.entries.clear();
   std::int64_t previousTag = -1;
   for (std::uint64_t i = 0; i < count; ++i) {
-    std::array<std::uint8_t, 20> raw{};
-    const std::uint64_t entryAt = file.Position();
-    file.ReadBytes(raw.data(), static_cast<std::size_t>(sizes.entry));
-    OrphanEntry entry;
-    entry.tag = file.Decode16(raw.data());
-    entry.fieldType = file.Decode16(raw.data() + 2);
-    const std::uint64_t fieldStart = sizes.entry - sizes.offset;
-    entry.count = layout == Layout::kClassic ? file.Decode32(raw.data() + 4) : file.Decode64(raw.data() + 4);
-    entry.word = layout == Layout::kClassic ? file.Decode32(raw.data() + fieldStart)
-                                            : file.Decode64(raw.data() + fieldStart);
-    entry.fieldAddress = entryAt + fieldStart;
+    OrphanEntry entry = ReadRawEntry(file, layout);
     const std::uint64_t typeSize = FieldTypeSize(entry.fieldType);
     if (entry.tag <= previousTag || typeSize == 0 || entry.count == 0) return false;
     if (layout == Layout::kClassic && entry.fieldType > kIfd) return false;
@@ -1021,18 +1032,8 @@ std::vector<OrphanEntry> ReadEntries(ReadFile& file, const FileFacts& facts, std
   file.SetPosition(offset);
   const std::uint64_t count = layout == Layout::kClassic ? file.ReadU16() : ReadU64(file);
   if (count > kMaxOrphanEntries || !file.Contains(offset + sizes.entryCount, count * sizes.entry)) return entries;
-  const std::uint64_t fieldStart = sizes.entry - sizes.offset;
   for (std::uint64_t i = 0; i < count; ++i) {
-    std::array<std::uint8_t, 20> raw{};
-    const std::uint64_t entryAt = file.Position();
-    file.ReadBytes(raw.data(), static_cast<std::size_t>(sizes.entry));
-    OrphanEntry entry;
-    entry.tag = file.Decode16(raw.data());
-    entry.fieldType = file.Decode16(raw.data() + 2);
-    entry.count = layout == Layout::kClassic ? file.Decode32(raw.data() + 4) : file.Decode64(raw.data() + 4);
-    entry.word = layout == Layout::kClassic ? file.Decode32(raw.data() + fieldStart)
-                                            : file.Decode64(raw.data() + fieldStart);
-    entry.fieldAddress = entryAt + fieldStart;
+    OrphanEntry entry = ReadRawEntry(file, layout);
     const std::uint64_t typeSize = FieldTypeSize(entry.fieldType);
     entry.holdsOffset = typeSize != 0 && entry.count > sizes.offset / typeSize;
     entries.push_back(entry);
