@@ -114,6 +114,8 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
   std::uint64_t unknownTypes = 0;
   std::uint64_t outOfOrder = 0;
   for (std::uint64_t i = 0; i < listed; ++i) {
+    // Once neither count can pass half, the rest need not be counted.
+    if (2 * (std::max(unknownTypes, outOfOrder) + listed - i) <= listed) break;
     const WalkedEntry& entry = walked.entries[i];
     if (!KnownType(entry.type, directory.layout)) ++unknownTypes;
     if (i > 0 && entry.tag <= walked.entries[i - 1].tag) ++outOfOrder;

@@ -208,7 +208,16 @@ const TagRule* Find(std::span<const TagRule> rules, std::int64_t tagId) {
   return found != rules.end() && found->tag == tagId ? &*found : nullptr;
 }
 
-const TagRule* ExifRule(std::int64_t tagId) { return Find(kExifRules, tagId); }
+// The tags of kExifRules, one bit each, so that every unknown tag of an
+// image directory is looked up at the cost of one read.
+constexpr std::array<std::uint64_t, 1024> ExifTagBits() {
+  std::array<std::uint64_t, 1024> bits{};
+  for (const TagRule& rule : kExifRules) bits[static_cast<std::size_t>(rule.tag >> 6)] |= std::uint64_t{1} << (rule.tag & 63);
+  return bits;
+}
+constexpr std::array<std::uint64_t, 1024> kExifTagBits = ExifTagBits();
+
+bool IsExifTag(std::uint16_t tagId) { return (kExifTagBits[tagId >> 6] >> (tagId & 63) & 1) != 0; }
 
 }  // namespace
 
@@ -268,7 +277,7 @@ void Checker::CheckKnownTag(const Directory& directory, const Entry& entry) {
   // A tag of another kind of directory.
   if (info == nullptr) {
     if ((directory.kind == Kind::kMain || directory.kind == Kind::kSubIfd) &&
-        (tags::FindTag(tags::kExifDictionary, entry.tag) != nullptr || ExifRule(entry.tag) != nullptr) &&
+        (IsExifTag(entry.tag) || tags::FindTag(tags::kExifDictionary, entry.tag) != nullptr) &&
         std::find(kTiffEpTags.begin(), kTiffEpTags.end(), entry.tag) == kTiffEpTags.end()) {
       Add("entry-wrong-directory", Severity::kWarning, entry.address, sizes.entry, path,
           TagName(tags::kExifDictionary, entry.tag) + " belongs in the Exif directory, not in " + path + ".",
