@@ -166,7 +166,7 @@ constexpr std::array kExifRules = {
     TagRule{42016, kText, 33},                   // Image unique ID
     TagRule{42032, kText, 0},                    // Camera owner name
     TagRule{42033, kText, 0},                    // Body serial number
-    TagRule{42034, Bit(kRational), 4},           // Lens specification
+    TagRule{42034, Bit(kRational), 4},           // Lens: focal lengths and f-numbers
     TagRule{42035, kText, 0},                    // Lens make
     TagRule{42036, kText, 0},                    // Lens model
     TagRule{42037, kText, 0},                    // Lens serial number
