@@ -219,11 +219,22 @@ inline std::string CheckLayoutAgrees(const ByteMap& map, const check::CheckRepor
       if (firstUnused == nullptr) firstUnused = &range;
     }
   }
+  // A directory of nonsense sums up the bytes its values and image data
+  // share in its ifd-garbage finding.
+  std::vector<std::string_view> garbage;
+  for (const check::Finding& finding : report.findings) {
+    if (finding.code == "ifd-garbage") garbage.push_back(finding.directory);
+  }
+  const auto summedUp = [&](const MapRange& range) {
+    return check::PointedToByEntries(range) &&
+           std::find(garbage.begin(), garbage.end(), map.DirectoryPath(range)) != garbage.end();
+  };
   for (const MapOverlap& overlap : map.overlaps) {
     const MapKind a = map.ranges[overlap.first].kind;
     const MapKind b = map.ranges[overlap.second].kind;
     const bool valueInHeader = (a == MapKind::kHeader && b == MapKind::kValues) ||
                                (a == MapKind::kValues && b == MapKind::kHeader);
+    if (summedUp(map.ranges[overlap.first]) || summedUp(map.ranges[overlap.second])) continue;
     if (!valueInHeader) mapOverlaps.emplace_back(overlap.start, overlap.length);
   }
   const check::Finding* unused = nullptr;

@@ -121,6 +121,10 @@ FactsCollector::Walked* FactsCollector::WalkedOf(std::uint32_t directory) {
 
 void Checker::Add(std::string_view code, Severity severity, std::uint64_t address, std::uint64_t length,
                   std::string_view directory, std::string message, std::string_view reference) {
+  if (muted_) {
+    ++mutedCount_;
+    return;
+  }
   if (report_.findings.size() >= options_.maxFindings) {
     ++report_.omitted;
     return;
@@ -212,10 +216,30 @@ void Checker::Run() {
   }
   if (Cancelled()) return;
   ByteMap map = mapMaker.Finish(options_.mapTitle, outcome);
-  LayoutFindings(map, mapOptions.limits, [this](Finding&& finding) {
-    Add(finding.code, finding.severity, finding.address, finding.length, finding.directory,
-        std::move(finding.message), finding.reference);
-  });
+  SummedUp summedUp;
+  if (!garbage_.empty()) {
+    summedUp = [this](const MapRange& earlier, const MapRange& later) {
+      for (const MapRange* range : {&earlier, &later}) {
+        if (range->directory >= isGarbage_.size() || !isGarbage_[range->directory] ||
+            !PointedToByEntries(*range)) {
+          continue;
+        }
+        for (Garbage& garbage : garbage_) {
+          if (garbage.directory == range->directory) ++garbage.summedUp;
+        }
+        return !options_.allFindings;
+      }
+      return false;
+    };
+  }
+  LayoutFindings(
+      map, mapOptions.limits,
+      [this](Finding&& finding) {
+        Add(finding.code, finding.severity, finding.address, finding.length, finding.directory,
+            std::move(finding.message), finding.reference);
+      },
+      summedUp);
+  AddGarbageFindings();
   if (options_.keepMap) report_.map = std::make_shared<const ByteMap>(std::move(map));
 }
 

@@ -84,9 +84,19 @@ CheckReport CheckTIFF(const std::string& path, const CheckOptions& options = {})
 // Takes one finding; the check counts what passes its limit.
 using AddFinding = std::function<void(Finding&&)>;
 
+// Whether a finding of bytes two ranges share (earlier, later) is left out,
+// summed up elsewhere.
+using SummedUp = std::function<bool(const MapRange& earlier, const MapRange& later)>;
+
 // The file-layout findings (overlaps of directories, values and image data,
 // bytes nothing points to, directories found there, trailing data), all
 // read off the file's byte map, whose orphan search ran within limits.
-void LayoutFindings(const ByteMap& map, const MapLimits& limits, const AddFinding& add);
+void LayoutFindings(const ByteMap& map, const MapLimits& limits, const AddFinding& add,
+                    const SummedUp& summedUp = {});
+
+// Whether the range is one of what a directory of nonsense points to (its
+// values, its image data), whose shared bytes its ifd-garbage finding sums
+// up with the findings of its entries.
+bool PointedToByEntries(const MapRange& range);
 
 }  // namespace quorrin::check

@@ -59,7 +59,26 @@ inline constexpr std::int64_t kPlanar = 2;
 inline constexpr std::int64_t kInkSetNotCmyk = 2;
 
 // The field types a rule allows, one bit per type code.
-constexpr std::uint32_t Bit(std::int64_t type) { return std::uint32_t{1} << type; }
+// Exif 3.0's UTF-8 (type 129), one byte a value, has the bit of type 31,
+// which no document defines.
+inline constexpr std::int64_t kUtf8 = 129;
+inline constexpr std::int64_t kUtf8Bit = 31;
+constexpr std::uint32_t Bit(std::int64_t type) {
+  return type == kUtf8 ? std::uint32_t{1} << kUtf8Bit : type >= 0 && type < 31 ? std::uint32_t{1} << type : 0;
+}
+
+// The size of one value of a field type, Exif 3.0's UTF-8 included; 0 for a
+// code that names no type.
+constexpr std::uint64_t TypeSize(std::int64_t fieldType) {
+  return fieldType == kUtf8 ? 1 : FieldTypeSize(fieldType);
+}
+
+// A field type of the layout: 1-13 in a classic file, and BigTIFF's 16-18
+// in a BigTIFF; Exif 3.0's UTF-8 in either.
+constexpr bool KnownType(std::int64_t fieldType, Layout layout) {
+  return TypeSize(fieldType) != 0 &&
+         (layout == Layout::kBigTiff || fieldType <= kLastClassicType || fieldType == kUtf8);
+}
 inline constexpr std::uint32_t kPointerTypes = Bit(kLong) | Bit(kIfd) | Bit(kLong8) | Bit(kIfd8);
 
 constexpr bool IsPointer(std::int64_t tagId) {
@@ -137,8 +156,9 @@ struct DirectoryPointer {
   std::uint64_t fieldLength;
   std::uint64_t target;
   Layout layout;  // of the directory it points to
-  std::uint32_t directory;
+  std::uint32_t directory;  // the directory that holds the field
   bool nextOffset;
+  std::uint16_t tag = 0;  // the entry that holds it, where it is no next offset
 };
 
 class Checker {
@@ -167,6 +187,8 @@ class Checker {
   void CheckAsciiAndDate(const Directory& directory, const Entry& entry);
   void CollectPointer(const Directory& directory, const Entry& entry);
   void CheckPointers();
+  void AddGarbageFindings();
+  std::string PointerName(const DirectoryPointer& pointer) const;
   void CheckImage(const Directory& directory);
   void CheckImageData(const Directory& directory, bool tiled, std::uint64_t width, std::uint64_t length,
                       std::uint64_t samples, std::uint64_t bitsPerPixel, bool planar);
@@ -198,6 +220,19 @@ class Checker {
   std::vector<Directory> directories_;
   std::vector<DirectoryPointer> pointers_;
   std::vector<std::pair<std::uint16_t, std::uint64_t>> tagsSeen_;
+  // A directory of nonsense: its entries' findings are counted here rather
+  // than added, unless all findings are asked for.
+  struct Garbage {
+    std::uint32_t directory;
+    std::uint64_t entries;
+    std::uint64_t unknownTypes;
+    std::uint64_t outOfOrder;
+    std::uint64_t summedUp = 0;  // findings it stands for
+  };
+  std::vector<Garbage> garbage_;
+  std::vector<bool> isGarbage_;  // by directory id
+  bool muted_ = false;
+  std::uint64_t mutedCount_ = 0;
   // Buffers reused from one directory to the next.
   std::vector<std::uint64_t> offsets_;
   std::vector<std::uint64_t> counts_;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "check/checker.h"
 
@@ -56,6 +58,9 @@ constexpr bool IsKept(std::int64_t tagId) {
   }
 }
 
+// A directory of fewer entries is judged entry by entry.
+constexpr std::uint64_t kFewestGarbageEntries = 4;
+
 }  // namespace
 
 void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
@@ -63,7 +68,8 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
   const DirectoryFacts& facts = directory.facts;
   const std::string& path = facts.path;
   const LayoutSizes sizes = SizesOf(directory.layout);
-  if (!walked.counted) return;                // its pointer says why
+  // Not read, or its count not in the file: its pointer says why.
+  if (!walked.counted || !file_.Contains(facts.offset, sizes.entryCount)) return;
   file_.SetLittleEndian(facts.littleEndian);  // the values its rules read
   directory.entryCount = walked.count;
   directory.read = true;
@@ -102,6 +108,22 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
         "Only the first " + GroupedText(listed) + " of the " + GroupedText(whole) + " entries of " + path +
             " were checked: the walk ended early.",
         kTiffIfd);
+  }
+  // Mostly nonsense (bytes that are no directory, as a pointer into image
+  // data finds them): one finding in place of those of its entries.
+  std::uint64_t unknownTypes = 0;
+  std::uint64_t outOfOrder = 0;
+  for (std::uint64_t i = 0; i < listed; ++i) {
+    // Once neither count can pass half, the rest need not be counted.
+    if (2 * (std::max(unknownTypes, outOfOrder) + listed - i) <= listed) break;
+    const WalkedEntry& entry = walked.entries[i];
+    if (!KnownType(entry.type, directory.layout)) ++unknownTypes;
+    if (i > 0 && entry.tag <= walked.entries[i - 1].tag) ++outOfOrder;
+  }
+  const bool garbage = listed >= kFewestGarbageEntries && (2 * unknownTypes > listed || 2 * outOfOrder > listed);
+  if (garbage) {
+    muted_ = !options_.allFindings;
+    mutedCount_ = 0;
   }
   tagsSeen_.clear();
   std::uint16_t previousTag = 0;
@@ -144,6 +166,12 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
       ++i;
     }
   }
+  if (garbage) {
+    if (isGarbage_.size() <= id) isGarbage_.resize(directories_.size());
+    isGarbage_[id] = true;
+    garbage_.push_back({id, listed, unknownTypes, outOfOrder, mutedCount_});
+    muted_ = false;
+  }
 
   if (!directory.hasNext) return;
   const bool subordinate = directory.kind == Kind::kExif || directory.kind == Kind::kGps ||
@@ -183,33 +211,139 @@ void Checker::CollectPointer(const Directory& directory, const Entry& entry) {
     if (target != 0) {
       pointers_.push_back({inField ? entry.fieldAddress : entry.valueStart + index * size,
                            inField ? SizesOf(directory.layout).offset : size, directory.facts.base + target,
-                           layout, directory.facts.id, false});
+                           layout, directory.facts.id, false, entry.tag});
     }
     ++index;
   }
 }
 
+void Checker::AddGarbageFindings() {
+  for (const Garbage& garbage : garbage_) {
+    const Directory& directory = directories_[garbage.directory];
+    const std::string& path = directory.facts.path;
+    const LayoutSizes sizes = SizesOf(directory.layout);
+    // "of its 42 entries, 35 have no field type that exists and 23 are out of order or repeated"
+    std::string message = path + " is mostly nonsense: of its " + Plural(garbage.entries, "entry", "entries");
+    std::string_view joint = ", ";
+    if (garbage.unknownTypes > 0) {
+      message += ", " + GroupedText(garbage.unknownTypes) + " have no field type that exists";
+      joint = " and ";
+    }
+    if (garbage.outOfOrder > 0) {
+      message += std::string(joint) + GroupedText(garbage.outOfOrder) + " are out of order or repeated";
+    }
+    if (garbage.summedUp > 0) {
+      message += "; " + Plural(garbage.summedUp, "finding", "findings") + " of its entries and values " +
+                 (options_.allFindings ? "are listed as well." : "are summed up here.");
+    } else {
+      message += '.';
+    }
+    const std::uint64_t length =
+        std::min(sizes.entryCount + garbage.entries * sizes.entry, file_.BytesFrom(directory.facts.offset));
+    Add("ifd-garbage", Severity::kError, directory.facts.offset, length, path, std::move(message), kTiffIfd);
+  }
+}
+
+// The pointer as messages name it: "the next IFD offset of IFD0/SubIFD0 at
+// 1A2", "Tag 330 (Sub IFDs) of IFD0 at 19E".
+std::string Checker::PointerName(const DirectoryPointer& pointer) const {
+  const Directory& holder = directories_[pointer.directory];
+  std::string text = pointer.nextOffset ? "the next IFD offset of " + holder.facts.path
+                                        : TagName(*holder.dictionary, pointer.tag) + " of " + holder.facts.path;
+  return text + " at " + HexText(pointer.fieldAddress);
+}
+
+// The pointers between directories as a graph, walked depth first from the
+// first IFD: a pointer to a directory on the path that led to it closes a
+// cycle, which a reader that follows pointers never leaves (once for each
+// such pointer, the one that closes it); a pointer to a directory already
+// walked by another path only shares it.
 void Checker::CheckPointers() {
-  // In the order the walk meets them, a pointer to a directory some pointer
-  // before it already led to closes a loop (or shares the directory).
-  std::unordered_set<std::uint64_t> visited;
-  if (!directories_.empty()) visited.insert(directories_.front().facts.offset);
-  for (const DirectoryPointer& pointer : pointers_) {
+  // The directories by where they lie; one listed twice is the same.
+  std::unordered_map<std::uint64_t, std::uint32_t> byOffset;
+  byOffset.reserve(directories_.size());
+  for (std::uint32_t id = 0; id < directories_.size(); ++id) {
+    const Directory& directory = directories_[id];
+    if (directory.kind != Kind::kMakerNote && directory.read) byOffset.try_emplace(directory.facts.offset, id);
+  }
+  // Each directory's pointers, in the order the walk meets them.
+  std::vector<std::uint32_t> firstOut(directories_.size() + 1, 0);
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> targets(pointers_.size(), UINT32_MAX);
+  for (std::size_t i = 0; i < pointers_.size(); ++i) {
+    const DirectoryPointer& pointer = pointers_[i];
     const std::string& path = directories_[pointer.directory].facts.path;
-    const std::string_view what = pointer.nextOffset ? "The next IFD offset" : "The directory offset";
     if (!file_.Contains(pointer.target, SizesOf(pointer.layout).entryCount)) {
       Add("ifd-past-end", Severity::kError, pointer.fieldAddress, pointer.fieldLength, path,
-          std::string(what) + " of " + path + ", " + HexText(pointer.target) +
-              ", points past the end of the file (" + Plural(file_.Length(), "byte", "bytes") + ").",
+          std::string(pointer.nextOffset ? "The next IFD offset" : "The directory offset") + " of " + path +
+              ", " + HexText(pointer.target) + ", points past the end of the file (" +
+              Plural(file_.Length(), "byte", "bytes") + ").",
           kTiffIfd);
       continue;
     }
-    if (!visited.insert(pointer.target).second) {
-      Add("ifd-loop", Severity::kError, pointer.fieldAddress, pointer.fieldLength, path,
-          std::string(what) + " of " + path + ", " + HexText(pointer.target) +
-              ", leads to a directory already visited.",
-          kTiffIfd);
+    if (const auto found = byOffset.find(pointer.target); found != byOffset.end()) {
+      targets[i] = found->second;
+      ++firstOut[pointer.directory + 1];
     }
+  }
+  for (std::size_t id = 1; id < firstOut.size(); ++id) firstOut[id] += firstOut[id - 1];
+  order.resize(firstOut.back());
+  {
+    std::vector<std::uint32_t> fill(firstOut.begin(), firstOut.end() - 1);
+    for (std::uint32_t i = 0; i < pointers_.size(); ++i) {
+      if (targets[i] != UINT32_MAX) order[fill[pointers_[i].directory]++] = i;
+    }
+  }
+  enum : std::uint8_t { kNew, kOnPath, kDone };
+  std::vector<std::uint8_t> state(directories_.size(), kNew);
+  std::vector<std::uint32_t> reachedBy(directories_.size(), UINT32_MAX);  // the pointer that first led there
+  struct Step {
+    std::uint32_t directory;
+    std::uint32_t next;  // the next of its pointers to follow
+  };
+  std::vector<Step> path;
+  const auto walkFrom = [&](std::uint32_t root) {
+    state[root] = kOnPath;
+    path.push_back({root, firstOut[root]});
+    while (!path.empty()) {
+      Step& step = path.back();
+      if (step.next == firstOut[step.directory + 1]) {
+        state[step.directory] = kDone;
+        path.pop_back();
+        continue;
+      }
+      const std::uint32_t index = order[step.next++];
+      const DirectoryPointer& pointer = pointers_[index];
+      const std::uint32_t target = targets[index];
+      const Directory& reached = directories_[target];
+      const std::string& holder = directories_[pointer.directory].facts.path;
+      if (state[target] == kNew) {
+        state[target] = kOnPath;
+        reachedBy[target] = index;
+        path.push_back({target, firstOut[target]});
+      } else if (state[target] == kOnPath) {
+        std::string message = "A cycle: " + PointerName(pointer) + " leads back to " + reached.facts.path +
+                              " at " + HexText(pointer.target) +
+                              ", which leads here; a reader that follows it never ends.";
+        Add("ifd-loop", Severity::kError, pointer.fieldAddress, pointer.fieldLength, holder,
+            std::move(message), kTiffIfd);
+      } else {
+        std::string message = reached.facts.path + " at " + HexText(pointer.target) + " is reached again by " +
+                              PointerName(pointer) + "; ";
+        if (reachedBy[target] != UINT32_MAX) {
+          message += PointerName(pointers_[reachedBy[target]]);
+        } else {
+          message += target == 0 ? "the header's first IFD offset" : "the walk";
+        }
+        message += " points to it too. Nothing loops.";
+        Add("ifd-shared", Severity::kInfo, pointer.fieldAddress, pointer.fieldLength, holder, std::move(message),
+            kTiffIfd);
+      }
+    }
+  };
+  if (!directories_.empty() && directories_.front().read) walkFrom(0);
+  for (std::uint32_t id = 0; id < directories_.size(); ++id) {
+    if (state[id] == kNew && directories_[id].kind != Kind::kMakerNote && directories_[id].read) walkFrom(id);
   }
 }
 

@@ -21,9 +21,9 @@ void Checker::CheckEntry(Directory& directory, Entry& entry) {
   const DirectoryFacts& facts = directory.facts;
   const std::string& path = facts.path;
   const LayoutSizes sizes = SizesOf(directory.layout);
-  const std::uint64_t typeSize = FieldTypeSize(entry.type);
+  const std::uint64_t typeSize = TypeSize(entry.type);
   const bool bigTiff = directory.layout == Layout::kBigTiff;
-  if (typeSize == 0 || (!bigTiff && entry.type > kLastClassicType)) {
+  if (!KnownType(entry.type, directory.layout)) {
     Add("entry-type-unknown", Severity::kError, entry.address + 2, 2, path,
         "Tag " + Decimal(entry.tag) + " has field type " + Decimal(entry.type) + ", which is not a " +
             (bigTiff ? "BigTIFF" : "TIFF") + " field type.",
@@ -135,7 +135,7 @@ void Checker::CheckNotInline(const Directory& directory, const Entry& entry) {
 }
 
 void Checker::CheckAsciiAndDate(const Directory& directory, const Entry& entry) {
-  if (entry.type != kAscii || entry.count == 0) return;
+  if ((entry.type != kAscii && entry.type != kUtf8) || entry.count == 0) return;
   const std::string& path = directory.facts.path;
   constexpr std::size_t kDateLength = 19;
   std::array<std::uint8_t, kDateLength + 1> text{};

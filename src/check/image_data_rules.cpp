@@ -71,10 +71,10 @@ void Checker::CheckImageData(const Directory& directory, bool tiled, std::uint64
     const std::uint64_t size = counts[i];
     if (offsets[i] == 0 || size == 0) {
       if (zero++ == 0) firstZero = i;
-      continue;
-    }
-    const std::uint64_t inFile = file_.BytesFrom(start);
-    if (inFile < size) {
+      // A strip that lies somewhere but holds no bytes is also too short
+      // when uncompressed; 0 and 0 is a strip not written (a sparse file).
+      if (offsets[i] == 0) continue;
+    } else if (const std::uint64_t inFile = file_.BytesFrom(start); inFile < size) {
       if (pastEnd++ == 0) firstPastEnd = i;
       missingBytes += size - inFile;
     }

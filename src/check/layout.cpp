@@ -4,9 +4,11 @@
 // every byte once, so a byte is unused, trailing, orphaned or shared here
 // exactly when the map says so.
 
+#include <algorithm>
 #include <cctype>
 
 #include "check/check.h"
+#include "listing/dictionary.h"
 #include "listing/text_forms.h"
 #include "model/byte_map.h"
 
@@ -54,7 +56,8 @@ std::string Indexed(std::string_view one, std::string_view many, const MapRange&
 
 class Layouts {
  public:
-  Layouts(const ByteMap& map, const AddFinding& add) : map_(map), add_(add) {}
+  Layouts(const ByteMap& map, const AddFinding& add, const SummedUp& summedUp)
+      : map_(map), add_(add), summedUp_(summedUp) {}
 
   void Overlaps() {
     for (const MapOverlap& overlap : map_.overlaps) {
@@ -83,7 +86,7 @@ class Layouts {
           ++orphans;
           add_({"orphan-directory", Severity::kWarning, range.start, range.length, "",
                 "Bytes at " + HexText(range.start) + " that nothing points to parse as a directory of " +
-                    Counted(range.first, "entry.", "entries."),
+                    Counted(range.first, "entry", "entries") + CopyOf(range) + ".",
                 kTiffIfd});
           break;
         case MapKind::kTrailing:
@@ -121,6 +124,27 @@ class Layouts {
 
  private:
   std::string PathOf(const MapRange& range) const { return std::string(map_.DirectoryPath(range)); }
+
+  // ": an earlier copy of IFD0; Image description and Date Time differ",
+  // where the orphan is one: its old values stay readable in the file.
+  std::string CopyOf(const MapRange& orphan) const {
+    const auto copy = std::find_if(map_.copies.begin(), map_.copies.end(),
+                                   [&](const OrphanCopy& c) { return c.orphan == orphan.directory; });
+    if (copy == map_.copies.end() || copy->live >= map_.directories.size()) return {};
+    std::string text = ": an earlier copy of " + map_.directories[copy->live];
+    if (copy->differ.empty()) return text + ", with the same values";
+    text += "; ";
+    for (std::size_t i = 0; i < copy->differ.size(); ++i) {
+      if (i > 0) text += i + 1 == copy->differ.size() ? " and " : ", ";
+      const tags::TagInfo* info = tags::FindTag(tags::kMainDictionary, copy->differ[i]);
+      if (info != nullptr) {
+        text += info->name;
+      } else {
+        text += "Tag " + std::to_string(copy->differ[i]);
+      }
+    }
+    return text + (copy->differ.size() == 1 ? " differs" : " differ");
+  }
 
   // The range as a message names it.
   std::string Label(const MapRange& range) const {
@@ -160,6 +184,7 @@ class Layouts {
   }
 
   void Overlap(const MapRange& earlier, const MapRange& later, const MapOverlap& overlap) {
+    if (summedUp_ && summedUp_(earlier, later)) return;
     const Part a = PartOf(earlier.kind);
     const Part b = PartOf(later.kind);
     const auto either = [&](Part part) { return a == part || b == part; };
@@ -196,12 +221,27 @@ class Layouts {
 
   const ByteMap& map_;
   const AddFinding& add_;
+  const SummedUp& summedUp_;
 };
 
 }  // namespace
 
-void LayoutFindings(const ByteMap& map, const MapLimits& limits, const AddFinding& add) {
-  Layouts layouts(map, add);
+bool PointedToByEntries(const MapRange& range) {
+  switch (range.kind) {
+    case MapKind::kValues:
+    case MapKind::kStrips:
+    case MapKind::kTiles:
+    case MapKind::kImageData:
+    case MapKind::kFree:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void LayoutFindings(const ByteMap& map, const MapLimits& limits, const AddFinding& add,
+                    const SummedUp& summedUp) {
+  Layouts layouts(map, add, summedUp);
   layouts.Overlaps();
   layouts.Unclaimed(limits);
 }

@@ -46,6 +46,10 @@ constexpr std::size_t kMostInMergeBuffer = 4;
 // the runs are found, within this many moves a range in all.
 constexpr std::size_t kNearby = 16;
 constexpr std::size_t kNearbyMovesPerRange = 4;
+// Orphan directories compared with live ones, and live directories they are
+// compared with; bytes of one value compared.
+constexpr std::size_t kMostCompared = 256;
+constexpr std::uint64_t kMostValueBytesCompared = 1 << 16;
 
 std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
   return b > UINT64_MAX - a ? UINT64_MAX : a + b;
@@ -239,6 +243,7 @@ class MapBuilder final : public ListingSink {
   std::uint64_t Budget(std::uint64_t wanted);
 
   void FindOrphans();
+  void FindCopies();
   bool AddOrphanChain(std::uint64_t offset, std::uint64_t limit);
   void AddOrphan(const OrphanDirectory& orphan, std::uint64_t from);
   std::uint64_t FreeUntil(std::uint64_t position) const;
@@ -271,6 +276,9 @@ class MapBuilder final : public ListingSink {
   std::uint64_t dataValues_ = 0;
   std::unordered_set<std::uint64_t> knownDirectories_;
   std::uint64_t orphans_ = 0;  // orphan directories mapped
+  // The entries of the first orphan directories, kept to be compared with
+  // the live ones.
+  std::vector<std::pair<std::uint32_t, std::vector<OrphanEntry>>> orphanEntries_;
   // While orphan directories are looked for: the unused bytes as the walk
   // left them (start, end, in order), and of those the ones taken since.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps_;
@@ -822,6 +830,27 @@ std::uint64_t MapBuilder::TakenUntil(std::uint64_t position) const {
 
 }  // namespace
 
+namespace {
+
+// The entry at the stream's position, as its bytes say, in the layout given.
+OrphanEntry ReadRawEntry(ReadFile& file, Layout layout) {
+  const LayoutSizes sizes = SizesOf(layout);
+  std::array<std::uint8_t, 20> raw{};
+  const std::uint64_t entryAt = file.Position();
+  file.ReadBytes(raw.data(), static_cast<std::size_t>(sizes.entry));
+  OrphanEntry entry;
+  entry.tag = file.Decode16(raw.data());
+  entry.fieldType = file.Decode16(raw.data() + 2);
+  const std::uint64_t fieldStart = sizes.entry - sizes.offset;
+  entry.count = layout == Layout::kClassic ? file.Decode32(raw.data() + 4) : file.Decode64(raw.data() + 4);
+  entry.word =
+      layout == Layout::kClassic ? file.Decode32(raw.data() + fieldStart) : file.Decode64(raw.data() + fieldStart);
+  entry.fieldAddress = entryAt + fieldStart;
+  return entry;
+}
+
+}  // namespace
+
 bool ParseOrphanDirectory(ReadFile& file, const FileFacts& facts, std::uint64_t offset, std::uint64_t limit,
                           OrphanDirectory& orphan) {
   const Layout layout = facts.bigTiff ? Layout::kBigTiff : Layout::kClassic;
@@ -838,17 +867,7 @@ bool ParseOrphanDirectory(ReadFile& file, const FileFacts& facts, std::uint64_t 
   orphan.entries.clear();
   std::int64_t previousTag = -1;
   for (std::uint64_t i = 0; i < count; ++i) {
-    std::array<std::uint8_t, 20> raw{};
-    const std::uint64_t entryAt = file.Position();
-    file.ReadBytes(raw.data(), static_cast<std::size_t>(sizes.entry));
-    OrphanEntry entry;
-    entry.tag = file.Decode16(raw.data());
-    entry.fieldType = file.Decode16(raw.data() + 2);
-    const std::uint64_t fieldStart = sizes.entry - sizes.offset;
-    entry.count = layout == Layout::kClassic ? file.Decode32(raw.data() + 4) : file.Decode64(raw.data() + 4);
-    entry.word = layout == Layout::kClassic ? file.Decode32(raw.data() + fieldStart)
-                                            : file.Decode64(raw.data() + fieldStart);
-    entry.fieldAddress = entryAt + fieldStart;
+    OrphanEntry entry = ReadRawEntry(file, layout);
     const std::uint64_t typeSize = FieldTypeSize(entry.fieldType);
     if (entry.tag <= previousTag || typeSize == 0 || entry.count == 0) return false;
     if (layout == Layout::kClassic && entry.fieldType > kIfd) return false;
@@ -876,6 +895,9 @@ void MapBuilder::AddOrphan(const OrphanDirectory& orphan, std::uint64_t from) {
   directory.bigTiff = fileFacts_.bigTiff;
   directories_.push_back(directory);
   knownDirectories_.insert(orphan.offset);
+  if (orphanEntries_.size() < kMostCompared && orphan.entries.size() > 1) {
+    orphanEntries_.emplace_back(id, orphan.entries);
+  }
 
   Push({.start = orphan.offset,
         .length = orphan.length,
@@ -943,8 +965,18 @@ void MapBuilder::FindOrphans() {
   for (const MapRange& table : tables_) Push(table);
   tables_ = {};
 
+  // First every place that parses as a directory, then the directories
+  // mapped, the largest first: what a directory points to is claimed
+  // before the search could take bytes of its values (an earlier save's
+  // text or offsets) for a small directory of their own.
   const LayoutSizes sizes = SizesOf(fileFacts_.bigTiff ? Layout::kBigTiff : Layout::kClassic);
   const std::uint64_t smallest = sizes.entryCount + sizes.entry + sizes.offset;
+  struct Candidate {
+    std::uint64_t offset;
+    std::uint64_t entries;
+  };
+  std::vector<Candidate> candidates;
+  OrphanDirectory orphan;
   std::uint64_t probes = 0;
   for (std::size_t g = 0; g < gaps_.size(); ++g) {
     const std::uint64_t gapEnd = gaps_[g].second;
@@ -955,10 +987,9 @@ void MapBuilder::FindOrphans() {
         continue;
       }
       const std::uint64_t limit = FreeUntil(offset);
-      bool found = false;
       // The run's first byte, then its even offsets.
-      for (; offset < limit && limit - offset >= smallest; offset += offset % 2 != 0 ? 1 : 2) {
-        if (probes++ == options_.limits.maxProbes || orphans_ >= options_.limits.maxOrphans) {
+      while (offset < limit && limit - offset >= smallest) {
+        if (probes++ == options_.limits.maxProbes || candidates.size() >= options_.limits.maxOrphans) {
           map_.unsearched = gapEnd - offset;
           for (std::size_t rest = g + 1; rest < gaps_.size(); ++rest) {
             map_.unsearched += gaps_[rest].second - gaps_[rest].first;
@@ -966,17 +997,135 @@ void MapBuilder::FindOrphans() {
           g = gaps_.size();
           break;
         }
-        found = AddOrphanChain(offset, limit);
-        if (found) break;
+        if (ParseOrphanDirectory(file_, fileFacts_, offset, limit, orphan)) {
+          candidates.push_back({offset, orphan.entries.size()});
+          offset += orphan.length;
+        } else {
+          offset += offset % 2 != 0 ? 1 : 2;
+        }
       }
       if (g == gaps_.size()) break;
-      if (!found) offset = limit;
+      offset = std::max(limit, offset + 1);
     }
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.entries > b.entries; });
+  for (const Candidate& candidate : candidates) {
+    if (orphans_ >= options_.limits.maxOrphans) break;
+    const std::uint64_t limit = FreeUntil(candidate.offset);
+    if (limit > candidate.offset) AddOrphanChain(candidate.offset, limit);
   }
   gaps_ = {};
   taken_.clear();
   fillOnly_ = false;
   SortRanges(map_.ranges, buffer);
+}
+
+// The entries of the directory at offset, as far as the file holds them
+// (none for a count beyond what an orphan may have).
+std::vector<OrphanEntry> ReadEntries(ReadFile& file, const FileFacts& facts, std::uint64_t offset) {
+  const Layout layout = facts.bigTiff ? Layout::kBigTiff : Layout::kClassic;
+  const LayoutSizes sizes = SizesOf(layout);
+  std::vector<OrphanEntry> entries;
+  file.SetLittleEndian(facts.littleEndian);
+  if (!file.Contains(offset, sizes.entryCount)) return entries;
+  file.SetPosition(offset);
+  const std::uint64_t count = layout == Layout::kClassic ? file.ReadU16() : ReadU64(file);
+  if (count > kMaxOrphanEntries || !file.Contains(offset + sizes.entryCount, count * sizes.entry)) return entries;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    OrphanEntry entry = ReadRawEntry(file, layout);
+    const std::uint64_t typeSize = FieldTypeSize(entry.fieldType);
+    entry.holdsOffset = typeSize != 0 && entry.count > sizes.offset / typeSize;
+    entries.push_back(entry);
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const OrphanEntry& a, const OrphanEntry& b) { return a.tag < b.tag; });
+  return entries;
+}
+
+// Whether two entries hold the same values: in their fields, or the same
+// bytes where their offsets point (as far as kMostValueBytesCompared).
+bool SameValues(ReadFile& file, const OrphanEntry& a, const OrphanEntry& b) {
+  if (a.fieldType != b.fieldType || a.count != b.count || a.holdsOffset != b.holdsOffset) return false;
+  if (!a.holdsOffset || a.word == b.word) return a.word == b.word;
+  const std::uint64_t length =
+      std::min(SaturatingMultiply(a.count, FieldTypeSize(a.fieldType)), kMostValueBytesCompared);
+  if (!file.Contains(a.word, length) || !file.Contains(b.word, length)) return false;
+  std::vector<std::uint8_t> first(static_cast<std::size_t>(length));
+  std::vector<std::uint8_t> second(first.size());
+  file.SetPosition(a.word);
+  file.ReadBytes(first.data(), first.size());
+  file.SetPosition(b.word);
+  file.ReadBytes(second.data(), second.size());
+  return first == second;
+}
+
+// Each of the first orphan directories against the first live directories
+// of images: a copy where most tags of both are the same.
+void MapBuilder::FindCopies() {
+  if (orphanEntries_.empty()) return;
+  std::vector<std::pair<std::uint32_t, std::vector<OrphanEntry>>> live;
+  for (const DirectoryFacts& directory : directories_) {
+    if (live.size() >= kMostCompared) break;
+    if (directory.path.starts_with("Orphan@") || RoleOf(directory) != DirectoryRole::kMain ||
+        directory.base != 0 || directory.bigTiff != fileFacts_.bigTiff) {
+      continue;
+    }
+    std::vector<OrphanEntry> entries = ReadEntries(file_, fileFacts_, directory.offset);
+    if (!entries.empty()) live.emplace_back(directory.id, std::move(entries));
+  }
+  for (const auto& [orphanId, orphan] : orphanEntries_) {
+    const std::vector<OrphanEntry>* best = nullptr;
+    std::uint32_t bestId = 0;
+    std::size_t bestCommon = 0;
+    for (const auto& [liveId, entries] : live) {
+      std::size_t common = 0;
+      for (std::size_t i = 0, j = 0; i < orphan.size() && j < entries.size();) {
+        if (orphan[i].tag == entries[j].tag) {
+          ++common;
+          ++i;
+          ++j;
+        } else if (orphan[i].tag < entries[j].tag) {
+          ++i;
+        } else {
+          ++j;
+        }
+      }
+      if (2 * common > std::max(orphan.size(), entries.size()) && common > bestCommon) {
+        best = &entries;
+        bestId = liveId;
+        bestCommon = common;
+      }
+    }
+    if (best == nullptr) continue;
+    // A copy locates the same image data; another page of the file does not.
+    const auto data = [](const std::vector<OrphanEntry>& entries, std::int64_t tagId) -> const OrphanEntry* {
+      const auto found = std::find_if(entries.begin(), entries.end(),
+                                      [tagId](const OrphanEntry& entry) { return entry.tag == tagId; });
+      return found != entries.end() ? &*found : nullptr;
+    };
+    bool otherImage = false;
+    for (const std::int64_t tagId : {tag::kStripOffsets, tag::kTileOffsets}) {
+      const OrphanEntry* old = data(orphan, tagId);
+      const OrphanEntry* now = data(*best, tagId);
+      if (old != nullptr && now != nullptr && !SameValues(file_, *old, *now)) otherImage = true;
+    }
+    if (otherImage) continue;
+    OrphanCopy copy{orphanId, bestId, {}};
+    for (std::size_t i = 0, j = 0; i < orphan.size() || j < best->size();) {
+      if (j == best->size() || (i < orphan.size() && orphan[i].tag < (*best)[j].tag)) {
+        copy.differ.push_back(orphan[i++].tag);
+      } else if (i == orphan.size() || (*best)[j].tag < orphan[i].tag) {
+        copy.differ.push_back((*best)[j++].tag);
+      } else {
+        if (!SameValues(file_, orphan[i], (*best)[j])) copy.differ.push_back(orphan[i].tag);
+        ++i;
+        ++j;
+      }
+    }
+    map_.copies.push_back(std::move(copy));
+  }
+  orphanEntries_ = {};
 }
 
 void MapBuilder::AddDerived(std::vector<Gap>& derived, std::uint64_t start, std::uint64_t end,
@@ -1119,6 +1268,7 @@ void MapBuilder::Build() {
   ReadData(dataFields_, false);
   dataFields_ = {};
   FindOrphans();
+  FindCopies();
   Classify();
   map_.directories.reserve(directories_.size());
   for (DirectoryFacts& directory : directories_) map_.directories.push_back(std::move(directory.path));

@@ -94,6 +94,15 @@ struct MapOverlap {
   std::uint64_t length = 0;
 };
 
+// An orphan directory that is an earlier copy of a live one (most of their
+// tags the same): which one, and the tags whose values differ, present in
+// one of the two only or in both with other values.
+struct OrphanCopy {
+  std::uint32_t orphan = 0;  // ByteMap::directories
+  std::uint32_t live = 0;
+  std::vector<std::uint16_t> differ;
+};
+
 struct ByteMap {
   std::string title;
   std::uint64_t size = 0;
@@ -120,6 +129,9 @@ struct ByteMap {
   // Where the search for orphan directories stopped short: unused bytes
   // left unsearched.
   std::uint64_t unsearched = 0;
+  // The orphan directories that are earlier copies of live ones, by the
+  // orphan's directory, of the first few orphans.
+  std::vector<OrphanCopy> copies;
 
   // The range's bytes inside the file, and those past its end.
   std::uint64_t InFile(const MapRange& range) const {

@@ -17,6 +17,7 @@
 #include "listing/row_store.h"
 #include "listing/tag_numbers.h"
 #include "listing/text_forms.h"
+#include "listing_checks.h"
 #include "model/byte_map_text.h"
 #include "support/tiff_builder.h"
 
@@ -263,6 +264,30 @@ const std::vector<Case>& Cases() {
          TiffBuilder b;
          const std::uint32_t first = b.AddIfd(GrayImage(b, Data(b)));
          if (faulty) b.SetNextIfd(first, first);
+         return b.Bytes();
+       }},
+      {"ifd-shared",
+       [](bool faulty) {
+         TiffBuilder b;
+         const std::uint32_t data = Data(b);
+         std::vector<Entry> reduced = GrayImage(b, data);
+         Set(reduced, b.Long(T(tag::kNewSubfileType), {1}));
+         const std::uint32_t sub = b.AddIfd(reduced);
+         const std::uint32_t other = b.AddIfd(reduced);
+         std::vector<Entry> entries = GrayImage(b, data);
+         Set(entries, b.Long(T(tag::kSubIfds), {sub, faulty ? sub : other}));
+         b.SetFirstIfd(b.AddIfd(entries));
+         return b.Bytes();
+       }},
+      {"ifd-garbage",
+       [](bool faulty) {
+         TiffBuilder b;
+         const std::uint32_t first = b.AddIfd(GrayImage(b, Data(b)));
+         std::vector<Entry> odd;
+         for (std::uint16_t i = 0; i < 6; ++i) {
+           odd.push_back(b.RawWord(static_cast<std::uint16_t>(40000 + i), static_cast<std::uint16_t>(faulty ? 99 : 3), 1, 0));
+         }
+         b.SetNextIfd(first, b.AddIfd(odd));
          return b.Bytes();
        }},
       {"ifd-overlap",
@@ -931,10 +956,13 @@ TEST(CheckTest, FindingsPastTheLimitAreCountedNotLost) {
   for (std::uint16_t i = 0; i < 50; ++i)
     entries.push_back(b.Short(static_cast<std::uint16_t>(1000 - i), {1}));
   b.AddIfd(entries);
-  check::CheckOptions options;
+  // Every finding of its entries, which its ifd-garbage finding would sum up.
+  check::CheckOptions all;
+  all.allFindings = true;
+  check::CheckOptions options = all;
   options.maxFindings = 10;
   const CheckReport limited = Check(b.Bytes(), options);
-  const CheckReport whole = Check(b.Bytes());
+  const CheckReport whole = Check(b.Bytes(), all);
   EXPECT_EQ(limited.findings.size(), 10u);
   EXPECT_EQ(limited.findings.size() + limited.omitted, whole.findings.size());
 }
@@ -1013,6 +1041,21 @@ TEST_F(CheckCorpusTest, ExpectedFindings) {
       {"oiio_bad-exif-type.dng", "entry-type-unknown", 1},
       {"exiftool_Nikon.nef", "entry-wrong-directory", 0},
       {"libtiff_custom_dir_EXIF_GPS.tiff", "maker-note-unknown", 1},  // a note of 6 bytes
+      // Gain control written as a RATIONAL; Exif has it a SHORT.
+      {"libtiff_custom_dir_EXIF_GPS.tiff", "entry-type-mismatch", 1},
+      // A directory of nonsense each: one finding in place of one per entry.
+      {"exiv2_issue_1830_poc.tiff", "ifd-garbage", 1},
+      {"exiv2_issue_1830_poc.tiff", "entry-type-unknown", 0},
+      {"exiv2_cve_2017_18005_reproducer.tiff", "ifd-garbage", 1},
+      {"imagetiff_graydepth-invert-overflow-5a0aad50.tiff", "ifd-garbage", 1},
+      // DNG 1.6's semantic mask is a photometric interpretation the check knows.
+      {"exiv2_IMG_1361.dng", "entry-value-unknown", 0},
+      // The Nikon note's dummy preview of 26 bytes is the note's, not trailing.
+      {"exiftool_Nikon.nef", "trailing-data", 0},
+      {"exiftool_Nikon.nef", "unused-bytes", 0},
+      // The loops are single cycles, and nothing is shared.
+      {"libtiff_tiff_with_subifd_chain.tif", "ifd-shared", 0},
+      {"imagetiff_subsubifds.tif", "ifd-shared", 0},
   };
   for (const Expectation& e : expectations) {
     SCOPED_TRACE(std::string(e.file) + " " + std::string(e.code));
@@ -1041,6 +1084,387 @@ TEST_F(CheckCorpusTest, SoundFilesHaveNoError) {
     const CheckReport report = CheckFile(std::string(file));
     EXPECT_EQ(report.Count(Severity::kError), 0u) << ::testing::PrintToString(Codes(report));
   }
+}
+
+}  // namespace
+}  // namespace quorrin
+
+namespace quorrin {
+namespace {
+
+// Pointers between directories: a real cycle is one ifd-loop at the field
+// that closes it; a directory reached again along another path is shared.
+TEST(CheckDirectoriesTest, ADirectoryInASubIfdsArrayAndAChainIsSharedNotALoop) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little);
+    TiffBuilder b(little);
+    std::vector<Entry> reduced = GrayImage(b, Data(b));
+    Set(reduced, b.Long(T(tag::kNewSubfileType), {1}));
+    const std::uint32_t second = b.AddIfd(reduced);
+    Set(reduced, b.Long(T(tag::kStripOffsets), {Data(b)}));
+    const std::uint32_t first = b.AddIfd(reduced, second);  // chained to the second, as tifffile writes
+    std::vector<Entry> main = GrayImage(b, Data(b));
+    Set(main, b.Long(T(tag::kSubIfds), {first, second}));
+    const std::uint32_t ifd0 = b.AddIfd(main);
+    b.SetFirstIfd(ifd0);
+    const CheckReport report = Check(b.Bytes());
+    EXPECT_EQ(report.Count(Severity::kError), 0u) << ::testing::PrintToString(Codes(report));
+    ASSERT_EQ(CountOf(report, "ifd-shared"), 1u) << ::testing::PrintToString(Codes(report));
+    const Finding* shared = FindingOf(report, "ifd-shared");
+    EXPECT_EQ(shared->severity, Severity::kInfo);
+    // At the pointer met second, naming the one that led there first: the
+    // first sub-IFD's next offset, walked before the array's second value.
+    EXPECT_EQ(shared->address, ifd0 + 2 + 10 * 12 + 4 + 4);  // the array's second value
+    EXPECT_NE(shared->message.find("Tag 330 (Sub IFDs) of IFD0"), std::string::npos) << shared->message;
+    EXPECT_NE(shared->message.find("the next IFD offset of IFD0/SubIFD0 at"), std::string::npos)
+        << shared->message;
+  }
+}
+
+TEST(CheckDirectoriesTest, ASubIfdChainWithOneCycleIsOneLoopAtTheFieldThatClosesIt) {
+  // IFD0 -> A -> B -> C -> B through SubIFDs, then next offsets.
+  TiffBuilder b;
+  const std::uint32_t data = Data(b);
+  std::vector<Entry> reduced = GrayImage(b, data);
+  Set(reduced, b.Long(T(tag::kNewSubfileType), {1}));
+  const std::uint32_t c = b.AddIfd(reduced);
+  const std::uint32_t bIfd = b.AddIfd(reduced, c);
+  const std::uint32_t a = b.AddIfd(reduced, bIfd);
+  b.SetNextIfd(c, bIfd);
+  std::vector<Entry> main = GrayImage(b, data);
+  Set(main, b.Long(T(tag::kSubIfds), {a}));
+  b.SetFirstIfd(b.AddIfd(main));
+  const CheckReport report = Check(b.Bytes());
+  ASSERT_EQ(CountOf(report, "ifd-loop"), 1u) << ::testing::PrintToString(Codes(report));
+  const Finding* loop = FindingOf(report, "ifd-loop");
+  EXPECT_EQ(loop->address, b.FirstEntry(c) + b.EntrySize() * reduced.size());  // C's next offset
+  EXPECT_EQ(loop->length, 4u);
+  EXPECT_FALSE(Has(report, "ifd-shared"));
+}
+
+// Bytes that are no directory (a sub-IFD offset into image data): one
+// finding for the directory, its entries' findings only where asked for.
+TEST(CheckDirectoriesTest, ADirectoryOfRandomBytesIsOneGarbageFinding) {
+  TiffBuilder b;
+  std::vector<std::uint8_t> noise(2 + 200 * 12 + 4);
+  std::uint32_t state = 12345;
+  for (std::uint8_t& byte : noise) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(state >> 16);
+  }
+  noise[0] = 200;  // its count
+  noise[1] = 0;
+  const std::uint32_t data = Data(b);
+  b.Align();
+  const std::uint32_t garbage = b.Append(noise);
+  std::vector<Entry> main = GrayImage(b, data);
+  Set(main, b.Long(T(tag::kSubIfds), {garbage}));
+  b.SetFirstIfd(b.AddIfd(main));
+  const CheckReport report = Check(b.Bytes());
+  ASSERT_EQ(CountOf(report, "ifd-garbage"), 1u) << ::testing::PrintToString(Codes(report));
+  const Finding* summary = FindingOf(report, "ifd-garbage");
+  EXPECT_EQ(summary->address, garbage);
+  EXPECT_EQ(summary->directory, "IFD0/SubIFD0");
+  EXPECT_NE(summary->message.find("of its 200 entries"), std::string::npos) << summary->message;
+  for (const std::string_view code : {"entry-type-unknown", "entry-order", "entry-duplicate", "value-past-end"}) {
+    EXPECT_FALSE(Has(report, code)) << code;
+  }
+  EXPECT_LT(report.findings.size(), 10u) << ::testing::PrintToString(Codes(report));
+
+  check::CheckOptions all;
+  all.allFindings = true;
+  const CheckReport listed = Check(b.Bytes(), all);
+  EXPECT_EQ(CountOf(listed, "ifd-garbage"), 1u);
+  EXPECT_GT(CountOf(listed, "entry-type-unknown"), 100u);
+  // The map tells the same story of the bytes the directory's values share.
+  ReadFile file(b.Bytes());
+  EXPECT_EQ(checks::CheckLayoutAgrees(MapTIFF(file, ""), report), "");
+
+  // A few bad entries in a sound directory are each their own finding.
+  const CheckReport few = Check(Gray([](TiffBuilder& b2, std::vector<Entry>& entries) {
+    Set(entries, b2.RawWord(T(tag::kOrientation), 99, 1, 1));
+  }));
+  EXPECT_FALSE(Has(few, "ifd-garbage"));
+  EXPECT_TRUE(Has(few, "entry-type-unknown"));
+}
+
+// An earlier save left behind (as tiffset leaves it): an orphan, named as
+// a copy with the values that differ, and no directory inside its values.
+TEST(CheckDirectoriesTest, AnEarlierSaveIsOneOrphanNamedAsACopy) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little);
+    TiffBuilder b(little);
+    const std::uint32_t data = Data(b);
+    std::vector<Entry> entries = GrayImage(b, data);
+    // Values that parse as small directories where nothing else claims them.
+    const TiffBuilder words(little);
+    std::vector<std::uint8_t> tricky = words.Encode16({1, 0x0100, kShort});
+    const std::vector<std::uint8_t> rest = words.Encode32({1, 0, 0});
+    tricky.insert(tricky.end(), rest.begin(), rest.end());
+    tricky.insert(tricky.end(), tricky.begin(), tricky.end());
+    // Before the directory, as the search meets them first.
+    b.Align();
+    const std::uint32_t text = b.Append(tricky);
+    Set(entries, b.RawWord(T(tag::kImageDescription), kUndefined, tricky.size(), text));
+    Set(entries, b.Ascii(T(tag::kDateTime), "2020:01:02 03:04:05"));
+    const std::uint32_t old = b.AddIfd(entries);
+    Set(entries, b.Ascii(T(tag::kImageDescription), "rewritten"));
+    Set(entries, b.Ascii(T(tag::kDateTime), "2024:01:02 03:04:05"));
+    b.SetFirstIfd(b.AddIfd(entries));
+    const CheckReport report = Check(b.Bytes());
+    ASSERT_EQ(CountOf(report, "orphan-directory"), 1u) << ::testing::PrintToString(Codes(report));
+    const Finding* orphan = FindingOf(report, "orphan-directory");
+    EXPECT_EQ(orphan->address, old);
+    EXPECT_NE(orphan->message.find(": an earlier copy of IFD0; Image description and Date Time differ."),
+              std::string::npos)
+        << orphan->message;
+    ReadFile file(b.Bytes());
+    EXPECT_EQ(checks::CheckLayoutAgrees(MapTIFF(file, ""), report), "");
+  }
+}
+
+// The listing's stop at 100 entries out of order stops no check: the
+// directory after it is checked.
+TEST(CheckDirectoriesTest, TheListingsStopsDoNotStopTheCheck) {
+  TiffBuilder b;
+  std::vector<Entry> entries;
+  for (std::uint16_t i = 0; i < 150; ++i) entries.push_back(b.Short(static_cast<std::uint16_t>(60000 - i), {1}));
+  const std::uint32_t first = b.AddIfd(entries);
+  const std::uint32_t empty = b.AddIfd({});
+  b.SetNextIfd(first, empty);
+  const CheckReport report = Check(b.Bytes());
+  const Finding* later = FindingOf(report, "ifd-empty");
+  ASSERT_NE(later, nullptr) << ::testing::PrintToString(Codes(report));
+  EXPECT_EQ(later->address, empty);
+  EXPECT_EQ(later->directory, "IFD1");
+}
+
+// What the check knows of later documents than the listing's names.
+TEST(CheckKnowledgeTest, TagsTypesAndValuesOfTheCurrentDocuments) {
+  struct Known {
+    std::string_view what;
+    std::function<void(TiffBuilder&, std::vector<Entry>&)> change;
+    std::string_view code;  // expected; empty: no finding at all
+  };
+  const Known cases[] = {
+      {"DNG 1.6 semantic mask",
+       [](TiffBuilder& b, std::vector<Entry>& e) { Set(e, b.Short(T(tag::kPhotometricInterpretation), {52527})); },
+       ""},
+      {"an unknown photometric interpretation",
+       [](TiffBuilder& b, std::vector<Entry>& e) { Set(e, b.Short(T(tag::kPhotometricInterpretation), {52528})); },
+       "entry-value-unknown"},
+      {"Exif 3.0 UTF-8 text", [](TiffBuilder& b, std::vector<Entry>& e) { Set(e, b.Bytes(T(tag::kSoftware), 129, {'Q', 0})); },
+       ""},
+      {"an Exif 2.32 lens model in IFD0",
+       [](TiffBuilder& b, std::vector<Entry>& e) { Set(e, b.Ascii(42036, "Lens")); }, "entry-wrong-directory"},
+      {"an Exif 2.32 temperature in IFD0",
+       [](TiffBuilder& b, std::vector<Entry>& e) { Set(e, b.SRational(37888, {{20, 1}})); }, "entry-wrong-directory"},
+      {"an uncompressed strip of 0 bytes",
+       [](TiffBuilder& b, std::vector<Entry>& e) { Set(e, b.Long(T(tag::kStripByteCounts), {0})); }, "data-size-short"},
+      {"JPEG XL compression of DNG 1.7",
+       [](TiffBuilder& b, std::vector<Entry>& e) { Set(e, b.Short(T(tag::kCompression), {52546})); }, ""},
+  };
+  for (const Known& known : cases) {
+    SCOPED_TRACE(std::string(known.what));
+    const CheckReport report = Check(Gray(known.change));
+    if (known.code.empty()) {
+      EXPECT_TRUE(report.findings.empty()) << ::testing::PrintToString(Codes(report));
+    } else {
+      EXPECT_TRUE(Has(report, known.code)) << ::testing::PrintToString(Codes(report));
+    }
+  }
+  const CheckReport zero = Check(Gray([](TiffBuilder& b, std::vector<Entry>& e) {
+    Set(e, b.Long(T(tag::kStripByteCounts), {0}));
+  }));
+  EXPECT_EQ(FindingOf(zero, "data-size-short")->severity, Severity::kError);
+  // Exif: Gain control is a SHORT; stored as RATIONAL it is a wrong type.
+  TiffBuilder b;
+  const std::vector<std::uint8_t> gain = WithSubDirectory(
+      tag::kExifIfd, {b.Bytes(T(tag::kExifVersion), kUndefined, {'0', '3', '0', '0'}), b.Rational(41991, {{1, 1}})});
+  const CheckReport exif = Check(gain);
+  ASSERT_TRUE(Has(exif, "entry-type-mismatch")) << ::testing::PrintToString(Codes(exif));
+  EXPECT_EQ(FindingOf(exif, "entry-type-mismatch")->directory, "IFD0/Exif");
+  const std::vector<std::uint8_t> owner = WithSubDirectory(
+      tag::kExifIfd, {b.Bytes(T(tag::kExifVersion), kUndefined, {'0', '2', '3', '2'}), b.Ascii(42032, "Owner"),
+                      b.Rational(42034, {{24, 1}, {70, 1}, {28, 10}, {28, 10}})});
+  EXPECT_TRUE(Check(owner).findings.empty()) << ::testing::PrintToString(Codes(Check(owner)));
+}
+
+}  // namespace
+}  // namespace quorrin
+
+namespace quorrin {
+namespace {
+
+// A sound file (a gray image, its Software text out of line and an Exif
+// directory) damaged in one known way: the damage is reported with its
+// code at the bytes at fault, and no error it does not explain.
+struct Planted {
+  TiffBuilder b;
+  std::uint32_t data = 0;  // the strip
+  std::uint32_t ifd0 = 0;
+  std::uint32_t exif = 0;
+  std::vector<Entry> entries;  // IFD0's, as written
+
+  Planted(bool little, bool big) : b(little, big) {}
+  std::uint64_t EntryAt(std::int64_t tagId) const {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].tag == tagId) return b.FirstEntry(ifd0) + b.EntrySize() * i;
+    }
+    return 0;
+  }
+  std::uint64_t FieldOf(std::int64_t tagId) const { return EntryAt(tagId) + b.EntrySize() - b.FieldSize(); }
+  std::uint64_t NextOffset() const { return b.FirstEntry(ifd0) + b.EntrySize() * entries.size(); }
+};
+
+// Lays out strip, IFD0 and its values, then the Exif directory (or the
+// strip last); change edits IFD0's entries before they are written.
+Planted MakePlanted(bool little, bool big, bool dataLast,
+                    const std::function<void(Planted&, std::vector<Entry>&)>& change) {
+  Planted p(little, big);
+  TiffBuilder& b = p.b;
+  const auto offset = [&](std::int64_t tagId, std::uint64_t value) {
+    return big ? b.Long8(T(tagId), {value}) : b.Long(T(tagId), {static_cast<std::uint32_t>(value)});
+  };
+  if (!dataLast) p.data = Data(b);
+  std::vector<Entry> entries = GrayImage(b, 0);
+  Set(entries, offset(tag::kStripOffsets, p.data));
+  Set(entries, b.Ascii(T(tag::kSoftware), "Quorrin planted"));
+  Set(entries, offset(tag::kExifIfd, 0));
+  change(p, entries);
+  p.entries = entries;
+  p.ifd0 = b.AddIfd(entries);
+  const auto indexOf = [&](std::int64_t tagId) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].tag == tagId) return i;
+    }
+    return entries.size();
+  };
+  p.exif = b.AddIfd({b.Bytes(T(tag::kExifVersion), kUndefined, {'0', '2', '3', '2'}),
+                     b.Short(T(tag::kColorSpace), {1})});
+  if (const std::size_t at = indexOf(tag::kExifIfd); at < entries.size() && entries[at].value == offset(tag::kExifIfd, 0).value) {
+    b.SetEntry(p.ifd0, at, 1, p.exif);
+  }
+  if (dataLast) {
+    p.data = Data(b);
+    b.SetEntry(p.ifd0, indexOf(tag::kStripOffsets), 1, p.data);
+  }
+  return p;
+}
+
+TEST(CheckPlantedFaultsTest, EachDamageIsReportedAtItsBytesAndExplainsEveryError) {
+  struct Fault {
+    std::string_view what;
+    std::string_view code;
+    bool dataLast = false;
+    std::function<void(Planted&, std::vector<Entry>&)> change;  // before IFD0 is written
+    // After the file is written: damages it; returns the address at fault.
+    std::function<std::uint64_t(Planted&)> damage;
+    std::vector<std::string_view> explained = {};  // other errors the damage explains
+  };
+  const auto none = [](Planted&, std::vector<Entry>&) {};
+  const Fault faults[] = {
+      {"truncated in a strip", "data-past-end", true, none,
+       [](Planted& p) {
+         p.b.Bytes().resize(p.data + 3);
+         return p.data;
+       }},
+      {"two entries swapped", "entry-order", false,
+       [](Planted&, std::vector<Entry>& e) { std::swap(e[1], e[2]); },
+       [](Planted& p) { return p.b.FirstEntry(p.ifd0) + p.b.EntrySize() * 2; }},
+      {"a strip past the end", "data-past-end", false, none,
+       [](Planted& p) {
+         const std::uint64_t past = p.b.Size() + 100;
+         p.b.SetOffsetAt(p.FieldOf(tag::kStripOffsets), past);
+         return past;
+       }},
+      {"a duplicated tag", "entry-duplicate", false,
+       [](Planted& p, std::vector<Entry>& e) { e.insert(e.begin() + 1, p.b.Short(T(tag::kImageWidth), {4})); },
+       [](Planted& p) { return p.b.FirstEntry(p.ifd0) + p.b.EntrySize(); }, {"entry-order"}},
+      {"a chain that loops", "ifd-loop", false, none,
+       [](Planted& p) {
+         p.b.SetNextIfd(p.ifd0, p.ifd0);
+         return p.NextOffset();
+       }},
+      {"overlapping strips", "data-overlap", false,
+       [](Planted& p, std::vector<Entry>& e) {
+         Set(e, p.b.Short(T(tag::kRowsPerStrip), {1}));
+         Set(e, p.b.BigTiff() ? p.b.Long8(T(tag::kStripOffsets), {p.data, p.data + 2})
+                              : p.b.Long(T(tag::kStripOffsets), {p.data, p.data + 2}));
+         Set(e, p.b.Long(T(tag::kStripByteCounts), {4, 4}));
+       },
+       [](Planted& p) { return std::uint64_t{p.data} + 2; }},
+      {"a zero byte count, uncompressed", "data-size-short", false,
+       [](Planted& p, std::vector<Entry>& e) { Set(e, p.b.Long(T(tag::kStripByteCounts), {0})); },
+       [](Planted& p) { return p.FieldOf(tag::kStripByteCounts); }},
+      {"a zero byte count, compressed", "data-zero", false,
+       [](Planted& p, std::vector<Entry>& e) {
+         Set(e, p.b.Long(T(tag::kStripByteCounts), {0}));
+         Set(e, p.b.Short(T(tag::kCompression), {32773}));
+       },
+       [](Planted& p) { return p.FieldOf(tag::kStripByteCounts); }},
+      {"an odd value offset", "value-odd-offset", false,
+       [](Planted& p, std::vector<Entry>& e) {
+         const std::uint32_t text = p.b.Append({0, 'Q', 'u', 'o', 'r', 'r', 'i', 'n', ' ', 'p', 'l', 'a', 'n', 't', 0});
+         Set(e, p.b.RawField(T(tag::kSoftware), kAscii, 14, text + 1));
+       },
+       [](Planted& p) { return p.FieldOf(tag::kSoftware); }},
+      {"a wrong type for ImageWidth", "entry-type-mismatch", false,
+       [](Planted& p, std::vector<Entry>& e) { Set(e, p.b.Bytes(T(tag::kImageWidth), kSShort, p.b.Encode16({4}))); },
+       [](Planted& p) { return p.EntryAt(tag::kImageWidth) + 2; }},
+      {"a required tag removed", "required-missing", false,
+       [](Planted&, std::vector<Entry>& e) { Drop(e, tag::kPhotometricInterpretation); },
+       [](Planted& p) { return std::uint64_t{p.ifd0}; }},
+      {"an Exif pointer past the end", "ifd-past-end", false, none,
+       [](Planted& p) {
+         p.b.SetOffsetAt(p.FieldOf(tag::kExifIfd), p.b.Size() + 64);
+         return p.FieldOf(tag::kExifIfd);
+       }},
+      {"a directory cut short", "ifd-truncated", false, none,
+       [](Planted& p) {
+         p.b.Bytes().resize(p.exif + p.b.CountSize() + p.b.EntrySize() + 3);
+         return std::uint64_t{p.exif};
+       }},
+      {"a directory at an odd offset", "ifd-odd-offset", false,
+       [](Planted& p, std::vector<Entry>&) {
+         p.b.Append({0});
+         p.b.SetAligned(false);
+       },
+       [](Planted& p) { return std::uint64_t{p.ifd0}; }},
+  };
+  for (const bool little : {true, false}) {
+    for (const bool big : {false, true}) {
+      const Planted sound = MakePlanted(little, big, false, none);
+      // Sound: no more than a BigTIFF's notes of values not on 8-byte boundaries.
+      const CheckReport clean = Check(sound.b.Bytes());
+      EXPECT_EQ(clean.Count(Severity::kError) + clean.Count(Severity::kWarning), 0u)
+          << little << big << ::testing::PrintToString(Codes(clean));
+      for (const Fault& fault : faults) {
+        SCOPED_TRACE(std::string(fault.what) + (little ? " II" : " MM") + (big ? " BigTIFF" : ""));
+        Planted planted = MakePlanted(little, big, fault.dataLast, fault.change);
+        const std::uint64_t at = fault.damage(planted);
+        const CheckReport report = Check(planted.b.Bytes());
+        const bool found = std::any_of(report.findings.begin(), report.findings.end(), [&](const Finding& f) {
+          return f.code == fault.code && f.address == at;
+        });
+        EXPECT_TRUE(found) << "at " << at << ": " << ::testing::PrintToString(Codes(report));
+        for (const Finding& finding : report.findings) {
+          if (finding.severity != Severity::kError || finding.code == fault.code) continue;
+          EXPECT_NE(std::find(fault.explained.begin(), fault.explained.end(), finding.code), fault.explained.end())
+              << finding.code << ": " << finding.message;
+        }
+      }
+    }
+  }
+  // BigTIFF: a next offset beyond 2^40.
+  Planted far = MakePlanted(true, true, false, none);
+  far.b.SetNextIfd(far.ifd0, (std::uint64_t{1} << 40) + 8);
+  const CheckReport report = Check(far.b.Bytes());
+  const Finding* past = FindingOf(report, "ifd-past-end");
+  ASSERT_NE(past, nullptr) << ::testing::PrintToString(Codes(report));
+  EXPECT_EQ(past->address, far.NextOffset());
+  EXPECT_EQ(past->length, 8u);
+  EXPECT_EQ(report.Count(Severity::kError), 1u) << ::testing::PrintToString(Codes(report));
 }
 
 }  // namespace
