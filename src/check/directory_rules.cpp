@@ -72,7 +72,7 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
   if (directory.layout == Layout::kBigTiff ? facts.offset % 8 != 0 : facts.offset % 2 != 0) {
     const bool odd = facts.offset % 2 != 0;
     Add("ifd-odd-offset", odd ? Severity::kWarning : Severity::kInfo, facts.offset, sizes.entryCount, path,
-        path + " starts at " + HexText(facts.offset) +
+        path + " starts at " + AddressText(facts.offset) +
             (odd ? ", an odd offset." : ", not on an 8-byte boundary."),
         odd ? kTiffIfd : kBigTiff);
   }
@@ -139,7 +139,7 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
     while (i < tagsSeen_.size() && tagsSeen_[i].first == tagsSeen_[first].first) {
       Add("entry-duplicate", Severity::kError, tagsSeen_[i].second, sizes.entry, path,
           "Tag " + Decimal(tagsSeen_[i].first) + " appears again; its first entry is at " +
-              HexText(tagsSeen_[first].second) + ".",
+              AddressText(tagsSeen_[first].second) + ".",
           kTiffIfd);
       ++i;
     }
@@ -157,7 +157,7 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
     directory.nextOffset = DecodeUnsigned(bytes.data(), sizes.offset, facts.littleEndian);
     if (directory.nextOffset != 0) {
       Add("ifd-next-nonzero", Severity::kWarning, nextAddress, sizes.offset, path,
-          path + " has a next offset of " + HexText(directory.nextOffset) + "; it should be 0.",
+          path + " has a next offset of " + AddressText(directory.nextOffset) + "; it should be 0.",
           directory.kind == Kind::kGps ? kGpsReference : kExifIfd);
     }
     return;
@@ -199,14 +199,14 @@ void Checker::CheckPointers() {
     const std::string_view what = pointer.nextOffset ? "The next IFD offset" : "The directory offset";
     if (!file_.Contains(pointer.target, SizesOf(pointer.layout).entryCount)) {
       Add("ifd-past-end", Severity::kError, pointer.fieldAddress, pointer.fieldLength, path,
-          std::string(what) + " of " + path + ", " + HexText(pointer.target) +
+          std::string(what) + " of " + path + ", " + AddressText(pointer.target) +
               ", points past the end of the file (" + Plural(file_.Length(), "byte", "bytes") + ").",
           kTiffIfd);
       continue;
     }
     if (!visited.insert(pointer.target).second) {
       Add("ifd-loop", Severity::kError, pointer.fieldAddress, pointer.fieldLength, path,
-          std::string(what) + " of " + path + ", " + HexText(pointer.target) +
+          std::string(what) + " of " + path + ", " + AddressText(pointer.target) +
               ", leads to a directory already visited.",
           kTiffIfd);
     }

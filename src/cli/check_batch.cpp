@@ -115,7 +115,7 @@ CheckBatch::FileResult CheckBatch::FormatFindings(const std::string& file, const
   switch (format_) {
     case CheckFormat::kText:
       for (const Finding& finding : findings) {
-        out += shown + ":" + HexText(finding.address) + ": " + std::string(TextSeverity(finding.severity)) +
+        out += shown + ":" + AddressText(finding.address) + ": " + std::string(TextSeverity(finding.severity)) +
                ": " + finding.message + " [" + std::string(finding.code) + "]\n";
       }
       out += shown + ": " + Counted(result.errors, "error", "errors") + ", " +
@@ -125,14 +125,16 @@ CheckBatch::FileResult CheckBatch::FormatFindings(const std::string& file, const
       break;
     case CheckFormat::kTsv:
       for (const Finding& finding : findings) {
-        out += shown + "\t" + Number(finding.address) + "\t" + Number(finding.length) + "\t" +
+        out += shown + "\t" + AddressText(finding.address) + "\t" + Number(finding.length) + "\t" +
                std::string(check::SeverityName(finding.severity)) + "\t" + std::string(finding.code) + "\t" +
                finding.directory + "\t" + finding.message + "\t" + std::string(finding.reference) + "\n";
       }
       break;
     case CheckFormat::kJson:
     case CheckFormat::kJsonl: {
-      out += "{\"file\":" + Json(file) + ",\"size\":" + Number(report.size);
+      out += "{\"file\":" + Json(file);
+      AppendJsonPath(out, file);
+      out += ",\"size\":" + Number(report.size);
       if (report.opened && report.headerRead) {
         out += std::string(",\"layout\":") + (report.bigTiff ? "\"bigtiff\"" : "\"classic\"") +
                ",\"byteOrder\":" + (report.littleEndian ? "\"II\"" : "\"MM\"");
