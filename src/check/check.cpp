@@ -168,7 +168,7 @@ void Checker::Run() {
     if (known && IsNoteDirectory(collector.directories[row.directory])) continue;
     const std::string path = known ? collector.directories[row.directory].path : std::string();
     Add("ifd-limit", Severity::kInfo, row.start, 0, path,
-        "A directory at " + HexText(row.start) + " lies deeper than " + GroupedText(Listing::kMaxDepth) +
+        "A directory at " + AddressText(row.start) + " lies deeper than " + GroupedText(Listing::kMaxDepth) +
             " levels and is not checked.",
         kTiffIfd);
   }

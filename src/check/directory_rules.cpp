@@ -78,7 +78,7 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
   if (directory.layout == Layout::kBigTiff ? facts.offset % 8 != 0 : facts.offset % 2 != 0) {
     const bool odd = facts.offset % 2 != 0;
     Add("ifd-odd-offset", odd ? Severity::kWarning : Severity::kInfo, facts.offset, sizes.entryCount, path,
-        path + " starts at " + HexText(facts.offset) +
+        path + " starts at " + AddressText(facts.offset) +
             (odd ? ", an odd offset." : ", not on an 8-byte boundary."),
         odd ? kTiffIfd : kBigTiff);
   }
@@ -161,7 +161,7 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
     while (i < tagsSeen_.size() && tagsSeen_[i].first == tagsSeen_[first].first) {
       Add("entry-duplicate", Severity::kError, tagsSeen_[i].second, sizes.entry, path,
           "Tag " + Decimal(tagsSeen_[i].first) + " appears again; its first entry is at " +
-              HexText(tagsSeen_[first].second) + ".",
+              AddressText(tagsSeen_[first].second) + ".",
           kTiffIfd);
       ++i;
     }
@@ -185,7 +185,7 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
     directory.nextOffset = DecodeUnsigned(bytes.data(), sizes.offset, facts.littleEndian);
     if (directory.nextOffset != 0) {
       Add("ifd-next-nonzero", Severity::kWarning, nextAddress, sizes.offset, path,
-          path + " has a next offset of " + HexText(directory.nextOffset) + "; it should be 0.",
+          path + " has a next offset of " + AddressText(directory.nextOffset) + "; it should be 0.",
           directory.kind == Kind::kGps ? kGpsReference : kExifIfd);
     }
     return;
@@ -250,7 +250,7 @@ std::string Checker::PointerName(const DirectoryPointer& pointer) const {
   const Directory& holder = directories_[pointer.directory];
   std::string text = pointer.nextOffset ? "the next IFD offset of " + holder.facts.path
                                         : TagName(*holder.dictionary, pointer.tag) + " of " + holder.facts.path;
-  return text + " at " + HexText(pointer.fieldAddress);
+  return text + " at " + AddressText(pointer.fieldAddress);
 }
 
 // The pointers between directories as a graph, walked depth first from the
@@ -276,7 +276,7 @@ void Checker::CheckPointers() {
     if (!file_.Contains(pointer.target, SizesOf(pointer.layout).entryCount)) {
       Add("ifd-past-end", Severity::kError, pointer.fieldAddress, pointer.fieldLength, path,
           std::string(pointer.nextOffset ? "The next IFD offset" : "The directory offset") + " of " + path +
-              ", " + HexText(pointer.target) + ", points past the end of the file (" +
+              ", " + AddressText(pointer.target) + ", points past the end of the file (" +
               Plural(file_.Length(), "byte", "bytes") + ").",
           kTiffIfd);
       continue;
@@ -323,12 +323,12 @@ void Checker::CheckPointers() {
         path.push_back({target, firstOut[target]});
       } else if (state[target] == kOnPath) {
         std::string message = "A cycle: " + PointerName(pointer) + " leads back to " + reached.facts.path +
-                              " at " + HexText(pointer.target) +
+                              " at " + AddressText(pointer.target) +
                               ", which leads here; a reader that follows it never ends.";
         Add("ifd-loop", Severity::kError, pointer.fieldAddress, pointer.fieldLength, holder,
             std::move(message), kTiffIfd);
       } else {
-        std::string message = reached.facts.path + " at " + HexText(pointer.target) + " is reached again by " +
+        std::string message = reached.facts.path + " at " + AddressText(pointer.target) + " is reached again by " +
                               PointerName(pointer) + "; ";
         if (reachedBy[target] != UINT32_MAX) {
           message += PointerName(pointers_[reachedBy[target]]);

@@ -61,7 +61,7 @@ void Checker::CheckEntry(Directory& directory, Entry& entry) {
     const std::uint64_t inFile = file_.BytesFrom(entry.valueStart);
     if (entry.valueStart < HeaderSize()) {
       Add("value-in-header", Severity::kError, entry.fieldAddress, sizes.offset, path,
-          "The values of tag " + Decimal(entry.tag) + " start at " + HexText(entry.valueStart) +
+          "The values of tag " + Decimal(entry.tag) + " start at " + AddressText(entry.valueStart) +
               ", inside the header.",
           kTiffIfd);
     }
@@ -69,7 +69,7 @@ void Checker::CheckEntry(Directory& directory, Entry& entry) {
       const std::uint64_t missing = entry.valueSize - inFile;
       Add("value-past-end", Severity::kError, entry.fieldAddress, sizes.offset, path,
           "The " + Plural(entry.valueSize, "byte", "bytes") + " of values of tag " + Decimal(entry.tag) +
-              " at " + HexText(entry.valueStart) +
+              " at " + AddressText(entry.valueStart) +
               (inFile == 0 ? " start past the end of the file."
                            : " run " + Plural(missing, "byte", "bytes") + " past the end of the file."),
           kTiffIfd);
@@ -79,11 +79,11 @@ void Checker::CheckEntry(Directory& directory, Entry& entry) {
     if (entry.valueStart % 2 != 0) {
       Add("value-odd-offset", Severity::kWarning, entry.fieldAddress, sizes.offset, path,
           "The values of tag " + Decimal(entry.tag) + " start at an odd offset, " +
-              HexText(entry.valueStart) + ".",
+              AddressText(entry.valueStart) + ".",
           kTiffIfd);
     } else if (bigTiff && entry.valueStart % 8 != 0) {
       Add("value-odd-offset", Severity::kInfo, entry.fieldAddress, sizes.offset, path,
-          "The values of tag " + Decimal(entry.tag) + " start at " + HexText(entry.valueStart) +
+          "The values of tag " + Decimal(entry.tag) + " start at " + AddressText(entry.valueStart) +
               ", not on an 8-byte boundary.",
           kBigTiff);
     }
@@ -130,7 +130,7 @@ void Checker::CheckNotInline(const Directory& directory, const Entry& entry) {
   Add("value-not-inline", Severity::kWarning, entry.fieldAddress, 8, directory.facts.path,
       TagName(*directory.dictionary, entry.tag) + " has " + Plural(entry.valueSize, "byte", "bytes") +
           " of values, which a BigTIFF keeps in the entry, but its value field holds their offset, " +
-          HexText(start) + ": the values make sense there and not in the field.",
+          AddressText(start) + ": the values make sense there and not in the field.",
       kBigTiff);
 }
 

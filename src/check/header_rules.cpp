@@ -81,11 +81,11 @@ bool Checker::CheckHeader(std::uint64_t& firstOffset) {
   }
   if (firstOffset < HeaderSize()) {
     Add("first-ifd-in-header", Severity::kError, fieldAddress, fieldLength, "",
-        "The first IFD offset, " + HexText(firstOffset) + ", points inside the header.", kTiffHeader);
+        "The first IFD offset, " + AddressText(firstOffset) + ", points inside the header.", kTiffHeader);
   }
   if (!file_.Contains(firstOffset, sizes.entryCount)) {
     Add("first-ifd-past-end", Severity::kError, fieldAddress, fieldLength, "",
-        "The first IFD offset, " + HexText(firstOffset) + ", points past the end of the file (" +
+        "The first IFD offset, " + AddressText(firstOffset) + ", points past the end of the file (" +
             Plural(size, "byte", "bytes") + ").",
         kTiffHeader);
     return false;

@@ -85,14 +85,14 @@ class Layouts {
         case MapKind::kOrphanDirectory:
           ++orphans;
           add_({"orphan-directory", Severity::kWarning, range.start, range.length, "",
-                "Bytes at " + HexText(range.start) + " that nothing points to parse as a directory of " +
+                "Bytes at " + AddressText(range.start) + " that nothing points to parse as a directory of " +
                     Counted(range.first, "entry", "entries") + CopyOf(range) + ".",
                 kTiffIfd});
           break;
         case MapKind::kTrailing:
           add_({"trailing-data", Severity::kInfo, range.start, range.length, "",
                 GroupedText(range.length) + " bytes follow the last byte anything points to, at " +
-                    HexText(range.start) + ".",
+                    AddressText(range.start) + ".",
                 kTiffIfd});
           break;
         default:
@@ -103,7 +103,7 @@ class Layouts {
       add_({"unused-bytes", Severity::kInfo, first->start, first->length, "",
             GroupedText(unused) + " bytes in " + Counted(places, "place", "places") +
                 " are not pointed to by anything; the first " + GroupedText(first->length) + " at " +
-                HexText(first->start) + ".",
+                AddressText(first->start) + ".",
             kTiffIfd});
     }
     if (map_.unsearched > 0) {
@@ -165,7 +165,7 @@ class Layouts {
         return "the JPEG data of " + PathOf(range);
       default:
         // A directory past the end of the file, which no walk entered, has no path.
-        return range.directory == kNoDirectory ? "the directory at " + HexText(range.start) : PathOf(range);
+        return range.directory == kNoDirectory ? "the directory at " + AddressText(range.start) : PathOf(range);
     }
   }
 

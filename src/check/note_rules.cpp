@@ -20,7 +20,7 @@ void Checker::CheckMakerNotes(const FactsCollector& collector) {
                                       ? directories_[row.directory].facts.note.form
                                       : std::string_view();
     std::string message =
-        "The maker note of " + Plural(row.length, "byte", "bytes") + " at " + HexText(row.start);
+        "The maker note of " + Plural(row.length, "byte", "bytes") + " at " + AddressText(row.start);
     if (form.empty()) {
       message += " is in no form this program knows; it is listed as one block of bytes.";
     } else {
@@ -41,8 +41,8 @@ void Checker::CheckMakerNotes(const FactsCollector& collector) {
     const std::uint64_t liesAt = note.start - facts.base;
     if (note.hasWrittenAt && liesAt != note.writtenAt) {
       const auto moved = static_cast<std::int64_t>(liesAt - note.writtenAt);
-      std::string message = "The maker note's footer says it was written at " + HexText(note.writtenAt) +
-                            "; it now lies at " + HexText(liesAt) + ", so its offsets are ";
+      std::string message = "The maker note's footer says it was written at " + AddressText(note.writtenAt) +
+                            "; it now lies at " + AddressText(liesAt) + ", so its offsets are ";
       AppendDecimalText(message, moved);
       message += " bytes off.";
       Add("maker-note-moved", Severity::kWarning, facts.offset, 2, path, std::move(message),
@@ -59,7 +59,7 @@ void Checker::CheckMakerNotes(const FactsCollector& collector) {
     const std::string path = pathOf(outside.directory);
     std::string message = "Tag " + Decimal(outside.tag) + " in " + path +
                           (outside.directoryOffset ? " points to a directory at " : " has its values at ") +
-                          HexText(outside.target) + ", outside the maker note";
+                          AddressText(outside.target) + ", outside the maker note";
     if (outside.count > 1) message += "; " + GroupedText(outside.count) + " entries of " + path + " in all";
     message += '.';
     Add("maker-note-outside", Severity::kWarning, outside.entry, 12, path, std::move(message),

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,9 +32,40 @@ inline std::string Utf8Of(const wchar_t* wide) {
   return text;
 }
 
+// True when name matches pattern, where "*" stands for any run of
+// characters and "?" for one, letters compared without regard to case, as
+// Windows names them.
+inline bool MatchesWildcard(std::wstring_view pattern, std::wstring_view name) {
+  const auto same = [](wchar_t a, wchar_t b) {
+    return a == b || ::CompareStringOrdinal(&a, 1, &b, 1, TRUE) == CSTR_EQUAL;
+  };
+  // The greedy walk with one step back to the last "*": linear for one star,
+  // never exponential.
+  std::size_t p = 0, n = 0, star = std::wstring_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == L'*') {
+      star = p++;
+      resume = n;
+    } else if (p < pattern.size() && (pattern[p] == L'?' || same(pattern[p], name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::wstring_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == L'*') ++p;
+  return p == pattern.size();
+}
+
 // The files a file argument names: itself, or, where its last element holds
 // "*" or "?", the files that match it in name order (the argument itself
-// where none does, so that its error says what was asked for).
+// where none does, so that its error says what was asked for). The pattern
+// is matched against each file's long name only, as a Linux shell matches:
+// Windows' own search also matches the short 8.3 names, so that "*.tif"
+// would find "photo.tiff" through "PHOTO~1.TIF".
 inline std::vector<std::string> ExpandWildcard(const wchar_t* argument) {
   const std::wstring text = argument;
   const std::size_t slash = text.find_last_of(L"\\/:");
@@ -42,13 +74,15 @@ inline std::vector<std::string> ExpandWildcard(const wchar_t* argument) {
   const std::wstring folder = slash == std::wstring::npos ? std::wstring() : text.substr(0, slash + 1);
   std::vector<std::string> matches;
   WIN32_FIND_DATAW found;
-  const HANDLE search = ::FindFirstFileW(argument, &found);
+  const HANDLE search = ::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       const std::wstring match = found.cFileName;
       if (match == L"." || match == L"..") continue;
       // A pattern that names files does not name the folders it matches.
       if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+      if (!MatchesWildcard(name, match)) continue;
       matches.push_back(Utf8Of((folder + match).c_str()));
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);

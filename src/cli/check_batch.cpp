@@ -173,7 +173,7 @@ CheckBatch::FileResult CheckBatch::FormatFindings(const std::string& file, const
         // Appended piece by piece: a batch may print millions of these lines.
         out += shown;
         out += ':';
-        out += HexText(finding->address);
+        out += AddressText(finding->address);
         out += ": ";
         out += TextSeverity(finding->severity);
         out += ": ";
@@ -190,14 +190,16 @@ CheckBatch::FileResult CheckBatch::FormatFindings(const std::string& file, const
     case CheckFormat::kTsv:
       for (const Finding* pointer : findings) {
         const Finding& finding = *pointer;
-        out += shown + "\t" + Number(finding.address) + "\t" + Number(finding.length) + "\t" +
+        out += shown + "\t" + AddressText(finding.address) + "\t" + Number(finding.length) + "\t" +
                std::string(check::SeverityName(finding.severity)) + "\t" + std::string(finding.code) + "\t" +
                finding.directory + "\t" + finding.message + "\t" + std::string(finding.reference) + "\n";
       }
       break;
     case CheckFormat::kJson:
     case CheckFormat::kJsonl: {
-      out += "{\"file\":" + Json(file) + ",\"size\":" + Number(report.size);
+      out += "{\"file\":" + Json(file);
+      AppendJsonPath(out, file);
+      out += ",\"size\":" + Number(report.size);
       if (report.opened && report.headerRead) {
         out += std::string(",\"layout\":") + (report.bigTiff ? "\"bigtiff\"" : "\"classic\"") +
                ",\"byteOrder\":" + (report.littleEndian ? "\"II\"" : "\"MM\"");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "model/byte_map_text.h"
 #include "listing/listing.h"
 #include "listing/listing_text.h"
+#include "listing/read_file.h"
 #include "listing/text_forms.h"
 
 namespace {
@@ -46,8 +48,12 @@ void PrintUsage(std::FILE* stream) {
       "  --help         show this help\n"
       "  --version      show the version\n"
       "\n"
+      "A FILE of - is standard input; it and other files that are not regular\n"
+      "(pipes, devices) are read whole into memory, up to 512 MiB.\n"
+      "\n"
       "Exit status: 0 when every listing ended at the end of its directory chain,\n"
-      "1 when a listing stopped or a file could not be read, 2 for a usage error.\n"
+      "1 when a listing stopped, a file could not be read, was empty or was no\n"
+      "TIFF file, 2 for a usage error.\n"
       "\n"
       "Output is UTF-8. On Windows, file names may hold any Unicode character, and\n"
       "lines end in CR LF, as the desktop program saves them there; the line ending\n"
@@ -61,6 +67,46 @@ std::string ShownName(const std::string& file) {
   std::string shown;
   quorrin::AppendFileText(shown, reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), SIZE_MAX);
   return shown;
+}
+
+struct HeaderNote {
+  std::string text;     // empty: nothing to say
+  bool notTiff = false;  // the file is empty or has no byte-order mark
+};
+
+// What the command says of a file's first bytes beside its listing, which
+// lists any bytes as a header: an empty file, one that does not begin with
+// a byte-order mark, and a TIFF identifier other than 42 and 43, as raw
+// formats built on TIFF have (0x55 in Panasonic's, "RO" and "RS" in
+// Olympus'), which is listed as a classic TIFF.
+HeaderNote NoteOnHeader(quorrin::ReadFile& stream) {
+  std::uint8_t bytes[4] = {};
+  const std::size_t size = stream.Length() < sizeof bytes ? static_cast<std::size_t>(stream.Length()) : sizeof bytes;
+  stream.SetPosition(0);
+  stream.ReadBytes(bytes, size);
+  if (size == 0) return {"the file is empty", true};
+  const bool little = size >= 2 && bytes[0] == 'I' && bytes[1] == 'I';
+  const bool big = size >= 2 && bytes[0] == 'M' && bytes[1] == 'M';
+  if (!little && !big) {
+    std::string text = "not a TIFF file (it begins";
+    for (std::size_t i = 0; i < size; ++i) {
+      char byte[4];
+      std::snprintf(byte, sizeof byte, " %02X", bytes[i]);
+      text += byte;
+    }
+    return {text + ")", true};
+  }
+  if (size < 4) return {};
+  const auto identifier = static_cast<std::uint16_t>(quorrin::DecodeUnsigned<2>(bytes + 2, little));
+  if (identifier == 42 || identifier == 43) return {};
+  std::string text = "note: TIFF identifier " + quorrin::AddressText(identifier);
+  const auto printable = [](std::uint8_t byte) { return byte > 0x20 && byte < 0x7F; };
+  if (printable(bytes[2]) && printable(bytes[3])) {
+    text += " (\"";
+    text.append(reinterpret_cast<const char*>(bytes + 2), 2);
+    text += "\")";
+  }
+  return {text + ", not 42 or 43; listed as a classic TIFF", false};
 }
 
 int UsageError(const std::string& message) {
@@ -125,24 +171,34 @@ int main(int argc, char** argv) {
 
   int status = kExitComplete;
   for (const std::string& file : files) {
-    quorrin::ListingOutcome outcome;
-    if (map) {
-      const quorrin::ByteMap byteMap = quorrin::MapTIFF(file, mapOptions);
-      outcome = byteMap.outcome;
-      if (outcome.opened) quorrin::WriteByteMap(stdout, byteMap, format);
-    } else {
-      quorrin::TextListingWriter writer(stdout, format);
-      outcome = quorrin::ListTIFF(file, writer, limits);
-      if (outcome.opened) writer.EndDocument(outcome.Message());
-    }
-    if (!outcome.opened) {
+    std::string openError;
+    const std::unique_ptr<quorrin::ReadFile> stream = quorrin::ReadFile::Open(file, openError);
+    if (!stream) {
       std::fflush(stdout);
-      std::fprintf(stderr, "quorrin-list: %s: %s\n", ShownName(file).c_str(), outcome.openError.c_str());
+      std::fprintf(stderr, "quorrin-list: %s: %s\n", ShownName(file).c_str(), openError.c_str());
       status = kExitStopped;
       continue;
     }
+    const std::string_view title = quorrin::FileNameOf(file);
+    quorrin::ListingOutcome outcome;
+    if (map) {
+      quorrin::ByteMap byteMap = quorrin::MapTIFF(*stream, title, mapOptions);
+      byteMap.path = file;
+      outcome = byteMap.outcome;
+      quorrin::WriteByteMap(stdout, byteMap, format);
+    } else {
+      quorrin::TextListingWriter writer(stdout, format);
+      writer.SetPath(file);
+      outcome = quorrin::ListTIFF(*stream, title, writer, limits);
+      writer.EndDocument(outcome.Message());
+    }
+    std::fflush(stdout);
+    const HeaderNote note = NoteOnHeader(*stream);
+    if (!note.text.empty()) {
+      std::fprintf(stderr, "quorrin-list: %s: %s\n", ShownName(file).c_str(), note.text.c_str());
+      if (note.notTiff) status = kExitStopped;
+    }
     if (!outcome.Complete()) {
-      std::fflush(stdout);
       std::fprintf(stderr, "quorrin-list: %s: %s\n", ShownName(file).c_str(), outcome.Message().c_str());
       status = kExitStopped;
     }

@@ -112,11 +112,6 @@ Stop WalkFile(Listing& listing) {
   return Stop::kNone;
 }
 
-std::string_view FileNameOf(std::string_view path) {
-  const std::size_t slash = path.find_last_of(kPathSeparators);
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 std::string_view RowKindName(RowKind kind) {

@@ -124,6 +124,26 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
+void AppendJsonPath(std::string& out, std::string_view path) {
+  out += ",\"path\":";
+  AppendJsonString(out, path);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(path.data());
+  bool valid = true;
+  for (std::size_t i = 0; i < path.size() && valid;) {
+    const std::size_t length = Utf8SequenceLength(bytes + i, path.size() - i);
+    valid = length > 0;
+    i += length;
+  }
+  if (valid) return;
+  out += ",\"pathBytes\":\"";
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 0xF];
+  }
+  out += '"';
+}
+
 TextListingWriter::~TextListingWriter() {
   // A row still open was never finished: only whole rows go out.
   if (hasOpenRow_ && format_ == TextFormat::kTsv) used_ = rowStart_;
@@ -155,6 +175,7 @@ void TextListingWriter::SetTitle(std::string_view title) {
   } else {
     scratch_ += "{\"file\":";
     AppendJsonString(scratch_, shownTitle);
+    AppendJsonPath(scratch_, path_.empty() ? title : std::string_view(path_));
     scratch_ += ",\"rows\":[";
   }
   Put(scratch_);

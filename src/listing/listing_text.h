@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "listing/listing_row.h"
@@ -21,6 +22,11 @@ void AppendSavedRow(std::string& out, const RowCells& cells, std::string_view li
 
 // A JSON string literal; invalid UTF-8 becomes U+FFFD so the result is always valid.
 void AppendJsonString(std::string& out, std::string_view text);
+// Appends the member "path", a file's path as given, to a JSON object: as
+// text where it is valid UTF-8; where it is not, with each byte that is not
+// as U+FFFD, and then the member "pathBytes", every byte of the path as two
+// upper-case hexadecimal digits, from which the path reads back exactly.
+void AppendJsonPath(std::string& out, std::string_view path);
 
 enum class TextFormat { kTsv, kJson };
 
@@ -34,6 +40,9 @@ class TextListingWriter : public ListingSink {
   ~TextListingWriter() override;
 
   void SetTitle(std::string_view title) override;
+  // The path as given, which the JSON form gives beside the title (the
+  // title when none is set).
+  void SetPath(std::string path) { path_ = std::move(path); }
   void Clear() override {}
   void AddRow(std::string_view address) override;
   std::size_t LastIndex() const override { return rowCount_ - 1; }
@@ -76,6 +85,7 @@ class TextListingWriter : public ListingSink {
   std::size_t used_ = 0;
   std::size_t capacity_ = 0;
   std::string scratch_;  // composes the title and JSON rows
+  std::string path_;
   ListingRow open_;
   bool hasOpenRow_ = false;
   // JSON: the file, its directories, and the open row's facts.

@@ -52,10 +52,18 @@ inline std::uint64_t DecodeUnsigned(const std::uint8_t* bytes, std::size_t size,
 
 class ReadFile {
  public:
-  // Opens a regular file read-only; path is UTF-8 on Windows. On failure
+  // Opens a file read-only; path is UTF-8 on Windows, and "-" is standard
+  // input. A regular file is read where the listing needs it; standard input
+  // and every other file that is not regular (a pipe, a FIFO, a device) are
+  // read whole into memory first, up to maxInMemory bytes. On failure
   // returns nullptr and sets error to the reason ("No such file or
-  // directory", "not a regular file"), the same texts on every platform.
-  static std::unique_ptr<ReadFile> Open(const std::string& path, std::string& error);
+  // directory", "Is a directory"), the same texts on every platform.
+  static std::unique_ptr<ReadFile> Open(const std::string& path, std::string& error,
+                                        std::uint64_t maxInMemory = kMaxInMemory);
+  // The most bytes read into memory from a file that is not regular.
+  static constexpr std::uint64_t kMaxInMemory = std::uint64_t{512} << 20;
+  // The reason Open gives past it.
+  static std::string TooLongError(std::uint64_t maxInMemory);
 
   // A stream over bytes in memory, which must outlive the stream.
   explicit ReadFile(std::span<const std::uint8_t> bytes);
@@ -140,6 +148,14 @@ class ReadFile {
   static constexpr NativeFile kNoFile = -1;
 
   ReadFile(NativeFile file, std::uint64_t length);
+  ReadFile() = default;
+
+  // Reads file from where it stands to its end into memory, in blocks, and
+  // closes it; nullptr with error set past maxInMemory bytes or on a read
+  // error. ReadSome is the platform's part: up to size bytes, 0 at the end,
+  // -1 on an error, whose reason it sets.
+  static std::unique_ptr<ReadFile> ReadWhole(NativeFile file, std::uint64_t maxInMemory, std::string& error);
+  static std::int64_t ReadSome(NativeFile file, std::uint8_t* out, std::size_t size, std::string& error);
 
   // The platform's part. ReadAt reads up to size bytes at offset and returns
   // how many it got: fewer only at the end of the file (or on a read error).
@@ -177,6 +193,8 @@ class ReadFile {
 
   std::array<Block, kCachedBlocks> blocks_;
   std::size_t nextVictim_ = 0;
+  // A file read whole into memory: its bytes in blocks of kBlockSize.
+  std::vector<std::vector<std::uint8_t>> memory_;
 };
 
 // What separates a file's name from its folder in a path.
@@ -185,5 +203,11 @@ inline constexpr std::string_view kPathSeparators = "\\/";
 #else
 inline constexpr std::string_view kPathSeparators = "/";
 #endif
+
+// The file's name in a path: what follows its last separator.
+inline std::string_view FileNameOf(std::string_view path) {
+  const std::size_t separator = path.find_last_of(kPathSeparators);
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
 
 }  // namespace quorrin

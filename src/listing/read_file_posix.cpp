@@ -2,6 +2,7 @@
 #ifndef _WIN32
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,10 +13,11 @@
 
 namespace quorrin {
 
-std::unique_ptr<ReadFile> ReadFile::Open(const std::string& path, std::string& error) {
-  // O_NONBLOCK so that a FIFO given by mistake cannot block the open; it is
-  // refused below as not a regular file.
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+std::unique_ptr<ReadFile> ReadFile::Open(const std::string& path, std::string& error, std::uint64_t maxInMemory) {
+  // O_NONBLOCK so that a FIFO that nobody writes to cannot block the open;
+  // the reads below wait for its writer, and end at once without one.
+  const int descriptor = path == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                     : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
     error = std::strerror(errno);
     return nullptr;
@@ -32,11 +34,26 @@ std::unique_ptr<ReadFile> ReadFile::Open(const std::string& path, std::string& e
     return nullptr;
   }
   if (!S_ISREG(status.st_mode)) {
-    error = "not a regular file";
-    ::close(descriptor);
-    return nullptr;
+    if (path != "-") ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return ReadWhole(descriptor, maxInMemory, error);
   }
   return std::unique_ptr<ReadFile>(new ReadFile(descriptor, static_cast<std::uint64_t>(status.st_size)));
+}
+
+std::int64_t ReadFile::ReadSome(NativeFile file, std::uint8_t* out, std::size_t size, std::string& error) {
+  for (;;) {
+    const ssize_t got = ::read(static_cast<int>(file), out, size);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    // Standard input left non-blocking by whoever started us: wait for it.
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      struct pollfd ready {static_cast<int>(file), POLLIN, 0};
+      ::poll(&ready, 1, -1);
+      continue;
+    }
+    error = std::strerror(errno);
+    return -1;
+  }
 }
 
 std::size_t ReadFile::ReadAt(NativeFile file, std::uint64_t offset, std::uint8_t* out, std::size_t size) {

@@ -77,33 +77,53 @@ std::string OpenError(DWORD code, const std::wstring& name) {
 
 }  // namespace
 
-std::unique_ptr<ReadFile> ReadFile::Open(const std::string& path, std::string& error) {
-  const std::wstring name = WideName(path);
-  if (name.empty()) {
-    error = "No such file or directory";
-    return nullptr;
-  }
-  // Shared for reading, writing and deletion: a listing must never lock a
-  // file that another program is writing, moving or deleting.
-  const HANDLE file =
-      ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = OpenError(::GetLastError(), name);
-    return nullptr;
-  }
-  // Consoles, pipes and devices ("CON", "NUL", "\\.\pipe\...") are no files.
-  LARGE_INTEGER size{};
-  if (::GetFileType(file) != FILE_TYPE_DISK) {
-    error = "not a regular file";
-  } else if (!::GetFileSizeEx(file, &size) || size.QuadPart < 0) {
-    error = OpenError(::GetLastError(), name);
+std::unique_ptr<ReadFile> ReadFile::Open(const std::string& path, std::string& error, std::uint64_t maxInMemory) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  std::wstring name;
+  if (path == "-") {
+    // A handle of our own, which closing the stream may close.
+    const HANDLE process = ::GetCurrentProcess();
+    if (!::DuplicateHandle(process, ::GetStdHandle(STD_INPUT_HANDLE), process, &file, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS)) {
+      error = OpenError(::GetLastError(), name);
+      return nullptr;
+    }
   } else {
-    return std::unique_ptr<ReadFile>(
-        new ReadFile(reinterpret_cast<NativeFile>(file), static_cast<std::uint64_t>(size.QuadPart)));
+    name = WideName(path);
+    if (name.empty()) {
+      error = "No such file or directory";
+      return nullptr;
+    }
+    // Shared for reading, writing and deletion: a listing must never lock a
+    // file that another program is writing, moving or deleting.
+    file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      error = OpenError(::GetLastError(), name);
+      return nullptr;
+    }
   }
-  ::CloseHandle(file);
-  return nullptr;
+  // Consoles, pipes and devices ("CON", "NUL", "\\.\pipe\...") are read whole.
+  if (::GetFileType(file) != FILE_TYPE_DISK) return ReadWhole(reinterpret_cast<NativeFile>(file), maxInMemory, error);
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file, &size) || size.QuadPart < 0) {
+    error = OpenError(::GetLastError(), name);
+    ::CloseHandle(file);
+    return nullptr;
+  }
+  return std::unique_ptr<ReadFile>(
+      new ReadFile(reinterpret_cast<NativeFile>(file), static_cast<std::uint64_t>(size.QuadPart)));
+}
+
+std::int64_t ReadFile::ReadSome(NativeFile file, std::uint8_t* out, std::size_t size, std::string& error) {
+  const DWORD want = static_cast<DWORD>(size > MAXDWORD ? MAXDWORD : size);
+  DWORD got = 0;
+  if (::ReadFile(reinterpret_cast<HANDLE>(file), out, want, &got, nullptr)) return got;
+  const DWORD code = ::GetLastError();
+  // The writer of a pipe has closed it: its end.
+  if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
+  error = OpenError(code, std::wstring());
+  return -1;
 }
 
 std::size_t ReadFile::ReadAt(NativeFile file, std::uint64_t offset, std::uint8_t* out, std::size_t size) {

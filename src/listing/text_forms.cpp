@@ -119,6 +119,17 @@ std::string HexText(std::uint64_t value) {
   return text;
 }
 
+void AppendAddressText(std::string& out, std::uint64_t value) {
+  out += "0x";
+  AppendHexText(out, value);
+}
+
+std::string AddressText(std::uint64_t value) {
+  std::string text;
+  AppendAddressText(text, value);
+  return text;
+}
+
 std::string Hex8Text(std::uint64_t value) {
   std::string text;
   AppendHex8Text(text, value);

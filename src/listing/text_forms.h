@@ -20,6 +20,10 @@ std::string HexText(std::uint64_t value);
 // HexText left-filled with "0" to eight characters.
 std::string Hex8Text(std::uint64_t value);
 std::string DecimalText(std::int64_t value);
+// An address in the file as the check and the byte map write it, where it
+// stands beside sizes in decimal: HexText after "0x", "0x1A0".
+std::string AddressText(std::uint64_t value);
+void AppendAddressText(std::string& out, std::uint64_t value);
 // The shortest text that reads back to the same double, "." as decimal
 // separator; a whole value as its integer digits, without exponent or
 // separator (15000000); "inf", "-inf", "nan".

@@ -1402,8 +1402,8 @@ ByteMap MapTIFF(const std::string& path, const MapOptions& options) {
     map.outcome.openError = error;
     return map;
   }
-  const std::size_t slash = path.find_last_of(kPathSeparators);
-  ByteMap map = MapTIFF(*file, slash == std::string::npos ? path : path.substr(slash + 1), options);
+  ByteMap map = MapTIFF(*file, FileNameOf(path), options);
+  map.path = path;
   file->Close();
   return map;
 }

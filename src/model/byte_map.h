@@ -105,6 +105,9 @@ struct OrphanCopy {
 
 struct ByteMap {
   std::string title;
+  // The path as given, which the JSON form gives beside the title; the
+  // title where it is empty.
+  std::string path;
   std::uint64_t size = 0;
   ListingOutcome outcome;  // how the walk ended
   // Sorted by start, then longest first.

@@ -49,9 +49,9 @@ void AppendShownLabel(std::string& out, const ByteMap& map, const MapRange& rang
 
 // "1A0-1AF values IFD0 Strip offsets": a range of an overlap, in one cell.
 void AppendRangeSummary(std::string& out, const ByteMap& map, const MapRange& range) {
-  AppendHexText(out, range.start);
+  AppendAddressText(out, range.start);
   out += '-';
-  AppendHexText(out, range.End() - 1);
+  AppendAddressText(out, range.End() - 1);
   out += ' ';
   out += MapKindName(range.kind);
   if (const std::string_view path = map.DirectoryPath(range); !path.empty()) {
@@ -87,9 +87,9 @@ void WriteTsv(MapOutput& output, const ByteMap& map) {
   }
   out += '\n';
   for (const MapRange& range : map.ranges) {
-    AppendHexText(out, range.start);
+    AppendAddressText(out, range.start);
     out += '\t';
-    AppendHexText(out, range.End() - 1);
+    AppendAddressText(out, range.End() - 1);
     out += '\t';
     AppendUnsignedText(out, range.length);
     out += '\t';
@@ -99,7 +99,7 @@ void WriteTsv(MapOutput& output, const ByteMap& map) {
     out += '\t';
     AppendShownLabel(out, map, range);
     out += '\t';
-    if (range.from != kNoAddress) AppendHexText(out, range.from);
+    if (range.from != kNoAddress) AppendAddressText(out, range.from);
     out += '\t';
     if (const std::uint64_t pastEnd = map.PastEnd(range); pastEnd > 0) AppendUnsignedText(out, pastEnd);
     out += '\n';
@@ -108,9 +108,9 @@ void WriteTsv(MapOutput& output, const ByteMap& map) {
 
   out += " \nStart\tEnd\tLength\tFirst\tSecond\n";
   for (const MapOverlap& overlap : map.overlaps) {
-    AppendHexText(out, overlap.start);
+    AppendAddressText(out, overlap.start);
     out += '\t';
-    AppendHexText(out, overlap.start + overlap.length - 1);
+    AppendAddressText(out, overlap.start + overlap.length - 1);
     out += '\t';
     AppendUnsignedText(out, overlap.length);
     out += '\t';
@@ -147,7 +147,7 @@ void WriteTsv(MapOutput& output, const ByteMap& map) {
   if (map.unsearched > 0) appendCount("Unused bytes not searched", map.unsearched);
   if (map.outcome.listingStop != Stop::kNone) {
     out += "Listing stops at\t";
-    AppendHexText(out, map.outcome.listingStopAddress);
+    AppendAddressText(out, map.outcome.listingStopAddress);
     out += '\t';
     out += StopMessage(map.outcome.listingStop);
     out += '\n';
@@ -165,6 +165,7 @@ void WriteJson(MapOutput& output, const ByteMap& map) {
   std::string& out = output.Text();
   out += "{\"file\":";
   AppendJsonString(out, ShownTitle(map));
+  AppendJsonPath(out, map.path.empty() ? map.title : map.path);
   AppendJsonNumber(out, "size", map.size);
   out += ",\"stop\":";
   if (map.outcome.Complete()) {

@@ -62,10 +62,21 @@ def main():
         if result["level"] != levels[finding["severity"]]:
             sys.exit("SARIF level differs")
 
+    if any(r["path"] != r["file"] or "pathBytes" in r for r in lines):
+        sys.exit("a path differs from the file as found")
+
+    # The text forms give addresses in hexadecimal after 0x and lengths in decimal.
     tsv = run(binary, "tsv", folders).splitlines()[1:]
     if len(tsv) != len(findings):
         sys.exit(f"tsv has {len(tsv)} lines for {len(findings)} findings")
-    print(f"{len(lines)} files, {len(findings)} findings: json, jsonl, sarif and tsv agree")
+    for line, (file, code, address, length) in zip(tsv, findings):
+        if line.split("\t")[:5:4] != [file, code] or line.split("\t")[1:3] != [f"0x{address:X}", str(length)]:
+            sys.exit(f"tsv line {line!r} differs from the json finding {file} {code} {address} {length}")
+    text = [line for line in run(binary, "text", folders).splitlines() if line.endswith("]")]
+    expected = [f"{file}:0x{address:X}: " for file, _, address, _ in findings]
+    if [line[:len(start)] for line, start in zip(text, expected)] != expected or len(text) != len(expected):
+        sys.exit("the text lines' addresses differ from the json findings")
+    print(f"{len(lines)} files, {len(findings)} findings: json, jsonl, sarif, tsv and text agree")
     return 0
 
 

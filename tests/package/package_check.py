@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
-"""Makes the Debian package of a build with CPack and checks it without
-installing it: the files it holds, its quorrin-list unpacked into a temporary
-root and run there on a sample file (the same listing as the build's own),
-lintian (no error), desktop-file-validate, appstreamcli validate where present,
-and man rendering both manual pages without a warning.
+"""Makes the two Debian packages of a build with CPack, quorrin-cli (the
+command-line programs) and quorrin (the desktop program), and checks them
+without installing them: the files each holds, that quorrin-cli needs no Qt
+library (its Depends and the libraries its programs load), that quorrin
+depends on quorrin-cli, that apt would install both from the files
+(apt-get --simulate), its quorrin-list unpacked into a temporary root and run
+there on a sample file (the same listing as the build's own), lintian (no
+error, no warning), desktop-file-validate, appstreamcli validate where
+present, and man rendering the manual pages without a warning.
 
 Usage: package_check.py CPACK_CONFIG BUILD_QUORRIN_LIST SAMPLE_FILE
 
@@ -19,21 +23,39 @@ import sys
 import tempfile
 
 SKIPPED = 77
-EXPECTED_FILES = [
-    "usr/bin/quorrin",
-    "usr/bin/quorrin-list",
-    "usr/bin/quorrin-check",
-    "usr/share/applications/quorrin.desktop",
-    "usr/share/icons/hicolor/scalable/apps/quorrin.svg",
-    "usr/share/icons/hicolor/48x48/apps/quorrin.png",
-    "usr/share/icons/hicolor/256x256/apps/quorrin.png",
-    "usr/share/metainfo/org.quorrin.quorrin.metainfo.xml",
-    "usr/share/man/man1/quorrin-list.1.gz",
-    "usr/share/man/man1/quorrin-check.1.gz",
-    "usr/share/man/man1/quorrin.1.gz",
-    "usr/share/doc/quorrin/copyright",
-    "usr/share/doc/quorrin/changelog.gz",
-]
+EXPECTED_FILES = {
+    "quorrin-cli": [
+        "usr/bin/quorrin-list",
+        "usr/bin/quorrin-check",
+        "usr/share/man/man1/quorrin-list.1.gz",
+        "usr/share/man/man1/quorrin-check.1.gz",
+        "usr/share/quorrin/schema/quorrin.schema.json",
+        "usr/share/quorrin/schema/quorrin-map.schema.json",
+        "usr/share/quorrin/schema/quorrin-check.schema.json",
+        "usr/share/bash-completion/completions/quorrin-list",
+        "usr/share/bash-completion/completions/quorrin-check",
+        "usr/share/zsh/vendor-completions/_quorrin-list",
+        "usr/share/zsh/vendor-completions/_quorrin-check",
+        "usr/share/fish/vendor_completions.d/quorrin-list.fish",
+        "usr/share/fish/vendor_completions.d/quorrin-check.fish",
+        "usr/share/doc/quorrin-cli/copyright",
+        "usr/share/doc/quorrin-cli/changelog.gz",
+    ],
+    "quorrin": [
+        "usr/bin/quorrin",
+        "usr/share/applications/quorrin.desktop",
+        "usr/share/icons/hicolor/scalable/apps/quorrin.svg",
+        "usr/share/icons/hicolor/48x48/apps/quorrin.png",
+        "usr/share/icons/hicolor/256x256/apps/quorrin.png",
+        "usr/share/metainfo/org.quorrin.quorrin.metainfo.xml",
+        "usr/share/man/man1/quorrin.1.gz",
+        "usr/share/bash-completion/completions/quorrin",
+        "usr/share/zsh/vendor-completions/_quorrin",
+        "usr/share/fish/vendor_completions.d/quorrin.fish",
+        "usr/share/doc/quorrin/copyright",
+        "usr/share/doc/quorrin/changelog.gz",
+    ],
+}
 MIME_TYPES = {"image/tiff", "image/x-adobe-dng"}
 
 
@@ -70,7 +92,8 @@ def check_desktop_entry(checks, root):
 def check_manual_pages(checks, root):
     environment = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
     for page, must_mention in (("quorrin-list.1.gz", ["--format", "EXIT STATUS", "EXAMPLES",
-                                                      "The number of bad tags has exceeded 100."]),
+                                                      "The number of bad tags has exceeded 100.",
+                                                      "\n       --map  Prints"]),
                                ("quorrin-check.1.gz", ["--fail-on", "EXIT STATUS", "EXAMPLES", "entry-order",
                                                        "file-unreadable"]),
                                ("quorrin.1.gz", ["Save As", "SEE ALSO"])):
@@ -95,23 +118,42 @@ def main(argv):
     checks = Checks()
     with tempfile.TemporaryDirectory(prefix="quorrin-package-") as scratch:
         made = run(["cpack", "--config", cpack_config, "-B", scratch])
-        packages = glob.glob(os.path.join(scratch, "quorrin_*.deb"))
-        if not checks.expect(made.returncode == 0 and len(packages) == 1,
-                             f"cpack: {made.stdout.decode()}{made.stderr.decode()}"):
+        packages = {name: glob.glob(os.path.join(scratch, f"{name}_*.deb")) for name in EXPECTED_FILES}
+        if not checks.expect(made.returncode == 0 and all(len(found) == 1 for found in packages.values())
+                             and len(glob.glob(os.path.join(scratch, "*.deb"))) == len(EXPECTED_FILES),
+                             f"cpack: {sorted(os.listdir(scratch))} {made.stdout.decode()}{made.stderr.decode()}"):
             return 1
-        package = packages[0]
-        print(f"made {os.path.basename(package)}")
-
-        contents = run(["dpkg-deb", "--contents", package]).stdout.decode()
-        held = {line.split()[-1].lstrip("./") for line in contents.splitlines() if line.strip()}
-        for path in EXPECTED_FILES:
-            checks.expect(path in held, f"the package lacks {path}")
-        depends = run(["dpkg-deb", "--field", package, "Depends"]).stdout.decode()
-        checks.expect("libqt6widgets6" in depends and "libc6" in depends,
-                      f"dependencies not computed from the binaries: {depends!r}")
+        packages = {name: found[0] for name, found in packages.items()}
+        print(f"made {', '.join(os.path.basename(package) for package in packages.values())}")
 
         root = os.path.join(scratch, "root")
-        checks.expect(run(["dpkg-deb", "--extract", package, root]).returncode == 0, "dpkg-deb --extract")
+        for name, package in packages.items():
+            contents = run(["dpkg-deb", "--contents", package]).stdout.decode()
+            held = {line.split()[-1].lstrip("./") for line in contents.splitlines() if line.strip()}
+            for path in EXPECTED_FILES[name]:
+                checks.expect(path in held, f"{name} lacks {path}")
+            others = [path for other, paths in EXPECTED_FILES.items() if other != name for path in paths]
+            checks.expect(not held & set(others), f"{name} holds the other package's {sorted(held & set(others))}")
+            checks.expect(run(["dpkg-deb", "--extract", package, root]).returncode == 0, f"dpkg-deb --extract {name}")
+
+        cli_depends = run(["dpkg-deb", "--field", packages["quorrin-cli"], "Depends"]).stdout.decode()
+        checks.expect("libc6" in cli_depends and "qt" not in cli_depends.lower(),
+                      f"quorrin-cli's dependencies: {cli_depends!r}")
+        for program in ("quorrin-list", "quorrin-check"):
+            libraries = run(["ldd", os.path.join(root, "usr/bin", program)]).stdout.decode()
+            checks.expect("libc.so" in libraries and "qt" not in libraries.lower(),
+                          f"{program} loads {libraries!r}")
+        depends = run(["dpkg-deb", "--field", packages["quorrin"], "Depends"]).stdout.decode()
+        checks.expect("libqt6widgets6" in depends and "libc6" in depends, f"quorrin's dependencies: {depends!r}")
+        version = run(["dpkg-deb", "--field", packages["quorrin-cli"], "Version"]).stdout.decode().strip()
+        checks.expect(f"quorrin-cli (= {version})" in depends, f"quorrin does not depend on quorrin-cli: {depends!r}")
+        if shutil.which("apt-get"):
+            simulated = run(["apt-get", "install", "--simulate", "--no-install-recommends",
+                             *packages.values()])
+            text = simulated.stdout.decode()
+            checks.expect(simulated.returncode == 0 and "Inst quorrin-cli " in text and "Inst quorrin " in text,
+                          f"apt-get install --simulate: {text}{simulated.stderr.decode()}")
+
         lister = os.path.join(root, "usr/bin/quorrin-list")
         unpacked = run([lister, sample])
         expected = run([build_lister, sample])
@@ -132,10 +174,10 @@ def main(argv):
             checks.expect(result.returncode == 0, f"appstreamcli validate: {result.stdout.decode()}")
         check_manual_pages(checks, root)
 
-        report = run(["lintian", "--tag-display-limit", "0", package])
+        report = run(["lintian", "--tag-display-limit", "0", *packages.values()])
         tags = [line for line in report.stdout.decode().splitlines() if line[:2] in ("E:", "W:")]
         print("\n".join(tags) if tags else "lintian: no error, no warning")
-        checks.expect(not [tag for tag in tags if tag.startswith("E:")], "lintian reports errors")
+        checks.expect(not tags, "lintian reports errors or warnings")
     return 1 if checks.failures else 0
 
 

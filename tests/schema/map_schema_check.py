@@ -2,9 +2,10 @@
 """Checks `quorrin-list --map --format json` (and --map-all) against the JSON
 Schema schema/quorrin-map.schema.json, draft 2020-12: the maps of small files
 built here (strips, a BigTIFF with tiles in a sub-IFD, a loop that leaves two
-orphan directories, values overlapping their directory, a strip past the end)
-and of every corpus file, where the corpus is present. Each map must also
-cover its file exactly. The schema must reject spoilt maps.
+orphan directories, values overlapping their directory, a strip past the end,
+a name that is not UTF-8) and of every corpus file, where the corpus is
+present. Each map must also cover its file exactly and give its path as
+given, exactly where it is not UTF-8. The schema must reject spoilt maps.
 
 Usage: map_schema_check.py QUORRIN_LIST SCHEMA CORPUS_DIR
 
@@ -101,7 +102,23 @@ def built_files():
     note = struct.pack("<HHHIHxxI", 1, 1, SHORT, 1, 7, 0) + b"\0" * 4
     exif = ifd(le, exif_at, [(37500, UNDEFINED, len(note), note)])
     files["canon-note.tif"] = classic(le, 8, [(8, main), (exif_at, exif)])
+
+    # A name that is not UTF-8, which the map gives back exactly in pathBytes.
+    files[os.fsdecode(b"not-utf-8-\xff.tif")] = files["strips.tif"]
     return files
+
+
+def path_problem(document, path):
+    """What is wrong with the path the document gives, or None."""
+    raw = os.fsencode(path)
+    text = raw.decode("utf-8", errors="replace")
+    if document.get("path") != text:
+        return f"path {document.get('path')!r}, {text!r} expected"
+    if text.encode("utf-8") == raw:
+        return "pathBytes given for a path that is valid UTF-8" if "pathBytes" in document else None
+    if bytes.fromhex(document.get("pathBytes", "")) != raw:
+        return f"pathBytes {document.get('pathBytes')!r} does not read back to {raw!r}"
+    return None
 
 
 def covers_exactly(document):
@@ -122,8 +139,13 @@ def spoilt(document):
     empty["ranges"][0]["length"] = 0
     extra = copy.deepcopy(document)
     extra["ranges"][0]["colour"] = "red"
+    no_path = copy.deepcopy(document)
+    del no_path["path"]
+    lower_bytes = copy.deepcopy(document)
+    lower_bytes["pathBytes"] = "2f6c"
     return {"an unknown kind": bad_kind, "no totals": no_totals, "a start as text": text_start,
-            "an empty range": empty, "an unknown key": extra}
+            "an empty range": empty, "an unknown key": extra, "no path": no_path,
+            "path bytes in lower case": lower_bytes}
 
 
 def main():
@@ -149,12 +171,14 @@ def main():
             for option in ("--map", "--map-all"):
                 run = subprocess.run([lister, option, "--format", "json", path], capture_output=True, check=False)
                 if run.returncode not in (0, 1) or not run.stdout:
-                    failures.append(f"{path} {option}: exit status {run.returncode}: {run.stderr!r}")
+                    failures.append(f"{path!r} {option}: exit status {run.returncode}: {run.stderr!r}")
                     continue
                 document = json.loads(run.stdout)
                 errors = sorted(validator.iter_errors(document), key=lambda error: list(error.path))
                 for error in errors[:3]:
                     failures.append(f"{path} {option}: {'/'.join(map(str, error.path))}: {error.message}")
+                if (problem := path_problem(document, path)) is not None:
+                    failures.append(f"{path!r} {option}: {problem}")
                 if not covers_exactly(document):
                     failures.append(f"{path} {option}: the ranges do not cover the file exactly")
                 checked += 1

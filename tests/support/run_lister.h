@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorrin::testing {
@@ -35,11 +36,14 @@ struct ListerRun {
 // Runs quorrin-list (binary) with the given arguments, as the unprivileged
 // user "nobody" when asked (root reads every file whatever its permissions),
 // and kills it if it has not ended by the deadline. Run as "nobody", the
-// binary must lie where "nobody" may execute it: see the callers.
+// binary must lie where "nobody" may execute it: see the callers. Given an
+// input, the lister's standard input is a pipe that a thread fills with it.
 inline ListerRun RunLister(const std::vector<std::string>& arguments, bool unprivileged = false,
-                           const std::string& binary = QUORRIN_LIST_BINARY) {
-  int outPipe[2], errPipe[2], startPipe[2];
+                           const std::string& binary = QUORRIN_LIST_BINARY,
+                           const std::string* input = nullptr) {
+  int outPipe[2], errPipe[2], startPipe[2], inPipe[2] = {-1, -1};
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe2(startPipe, O_CLOEXEC) != 0) return {};
+  if (input != nullptr && pipe2(inPipe, O_CLOEXEC) != 0) return {};
   std::vector<std::string> argvText = {binary};
   argvText.insert(argvText.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -48,6 +52,7 @@ inline ListerRun RunLister(const std::vector<std::string>& arguments, bool unpri
 
   const pid_t child = fork();
   if (child == 0) {
+    if (input != nullptr) dup2(inPipe[0], STDIN_FILENO);
     dup2(outPipe[1], STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
     close(outPipe[0]);
@@ -70,6 +75,20 @@ inline ListerRun RunLister(const std::vector<std::string>& arguments, bool unpri
   close(outPipe[1]);
   close(errPipe[1]);
   close(startPipe[1]);
+  std::thread feeder;
+  if (input != nullptr) {
+    close(inPipe[0]);
+    feeder = std::thread([input, fd = inPipe[1]] {
+      // A lister that stops reading early ends the writes with EPIPE.
+      signal(SIGPIPE, SIG_IGN);
+      for (std::size_t done = 0; done < input->size();) {
+        const ssize_t put = write(fd, input->data() + done, input->size() - done);
+        if (put <= 0) break;
+        done += static_cast<std::size_t>(put);
+      }
+      close(fd);
+    });
+  }
 
   ListerRun run;
   const auto deadline = std::chrono::steady_clock::now() + kRunDeadline;
@@ -102,6 +121,7 @@ inline ListerRun RunLister(const std::vector<std::string>& arguments, bool unpri
   }
   int status = 0;
   waitpid(child, &status, 0);
+  if (feeder.joinable()) feeder.join();
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   char reason[512];
   for (ssize_t got; (got = read(startPipe[0], reason, sizeof reason)) > 0;) {

@@ -608,13 +608,13 @@ TEST(ByteMap, TextFormsOfAMap) {
   const std::string tsv = ByteMapText(map, TextFormat::kTsv);
   EXPECT_TRUE(tsv.starts_with(
       "File: built.tif\nSize: 44\n \nStart\tEnd\tLength\tKind\tDirectory\tLabel\tFrom\tPast end\n"
-      "0\t7\t8\theader\t\tHeader\t\t\n"
-      "8\tC\t5\tstrips\tIFD0\tStrip 0\t18\t\n"
-      "D\tD\t1\tpad\t\t\t\t\n"
-      "E\tF\t2\tentry-count\tIFD0\tNumber of tags\t4\t\n"))
+      "0x0\t0x7\t8\theader\t\tHeader\t\t\n"
+      "0x8\t0xC\t5\tstrips\tIFD0\tStrip 0\t0x18\t\n"
+      "0xD\t0xD\t1\tpad\t\t\t\t\n"
+      "0xE\t0xF\t2\tentry-count\tIFD0\tNumber of tags\t0x4\t\n"))
       << tsv;
   EXPECT_NE(
-      tsv.find("\n100\t101\t2\tentry-count\t\tNumber of tags\t28\t2\n \nStart\tEnd\tLength\tFirst\tSecond\n"
+      tsv.find("\n0x100\t0x101\t2\tentry-count\t\tNumber of tags\t0x28\t2\n \nStart\tEnd\tLength\tFirst\tSecond\n"
                " \nKind\tBytes\tShare\nheader\t8\t18.18 %\n"),
       std::string::npos)
       << tsv;
@@ -623,7 +623,7 @@ TEST(ByteMap, TextFormsOfAMap) {
   const std::string json = ByteMapText(map, TextFormat::kJson);
   EXPECT_EQ(checks::JsonReader(json).CheckDocument(), "");
   EXPECT_TRUE(json.starts_with(
-      "{\"file\":\"built.tif\",\"size\":44,\"stop\":\"The next IFD offset points past the "
+      "{\"file\":\"built.tif\",\"path\":\"built.tif\",\"size\":44,\"stop\":\"The next IFD offset points past the "
       "end of the file. Processing has stopped.\",\"ranges\":[\n"
       "{\"start\":0,\"length\":8,\"kind\":\"header\",\"directory\":\"\",\"label\":\"Header\"},\n"
       "{\"start\":8,\"length\":5,\"kind\":\"strips\",\"directory\":\"IFD0\",\"label\":\"Strip "

@@ -69,13 +69,13 @@ TEST(CheckBatchTest, AFileWhoseCheckThrowsIsUnreadableAndTheBatchGoesOn) {
   };
   const Case cases[] = {
       {CheckFormat::kText, 1,
-       "c.tif:0: error: c.tif could not be checked: the disk went away. [file-unreadable]",
-       "d.tif:0: error: d.tif could not be checked: an unknown fault. [file-unreadable]",
-       "%s:8: warning: Checked %s. [entry-order]"},
+       "c.tif:0x0: error: c.tif could not be checked: the disk went away. [file-unreadable]",
+       "d.tif:0x0: error: d.tif could not be checked: an unknown fault. [file-unreadable]",
+       "%s:0x8: warning: Checked %s. [entry-order]"},
       {CheckFormat::kTsv, 4,
-       "c.tif\t0\t0\terror\tfile-unreadable\t\tc.tif could not be checked: the disk went away.\t",
-       "d.tif\t0\t0\terror\tfile-unreadable\t\td.tif could not be checked: an unknown fault.\t",
-       "%s\t8\t12\twarning\tentry-order\tIFD0\tChecked %s.\tTIFF 6.0, Section 2"},
+       "c.tif\t0x0\t0\terror\tfile-unreadable\t\tc.tif could not be checked: the disk went away.\t",
+       "d.tif\t0x0\t0\terror\tfile-unreadable\t\td.tif could not be checked: an unknown fault.\t",
+       "%s\t0x8\t12\twarning\tentry-order\tIFD0\tChecked %s.\tTIFF 6.0, Section 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.threads);

@@ -869,8 +869,8 @@ TEST(CheckTest, MakerNoteFindingsSayWhereAndByHowMuch) {
     EXPECT_EQ(footer->address, moved.note.directory);
     EXPECT_EQ(footer->directory, "IFD0/Exif/MakerNote");
     EXPECT_EQ(footer->message, "The maker note's footer says it was written at " +
-                                   HexText(moved.note.offset - 32) + "; it now lies at " +
-                                   HexText(moved.note.offset) + ", so its offsets are 32 bytes off.");
+                                   AddressText(moved.note.offset - 32) + "; it now lies at " +
+                                   AddressText(moved.note.offset) + ", so its offsets are 32 bytes off.");
     EXPECT_EQ(footer->reference, "Exif 2.32, 4.6.5");
     // The move explains the shift: it is not reported twice.
     EXPECT_FALSE(Has(movedReport, "maker-note-offsets"));
@@ -888,7 +888,7 @@ TEST(CheckTest, MakerNoteFindingsSayWhereAndByHowMuch) {
     EXPECT_EQ(far->address, outside.note.directory + 2 + 3 * 12);
     EXPECT_EQ(far->length, 12u);
     EXPECT_EQ(far->message, "Tag 4 in IFD0/Exif/MakerNote has its values at " +
-                                HexText(outside.note.offset + outside.note.size + 16) +
+                                AddressText(outside.note.offset + outside.note.size + 16) +
                                 ", outside the maker note.");
     EXPECT_FALSE(Has(outsideReport, "maker-note-offsets"));
 

@@ -91,14 +91,24 @@ TEST_F(BadInputTest, ANameWithALineBreakOrEscapeStaysOnOneLine) {
   ExpectRefused(bad, "No such file or directory", false, (dir_ / "two\\nlines\\x1B[2J.tif").string());
 }
 
-TEST_F(BadInputTest, FifoAndDeviceAreRefusedWithoutBlocking) {
+TEST_F(BadInputTest, FifoAndDevicesEndWithoutBlockingOrExhaustingMemory) {
   // Nobody ever writes to the FIFO: a lister that opened it for reading in
-  // the ordinary way would wait forever.
+  // the ordinary way would wait forever; it is read whole, empty.
   const std::string fifo = (dir_ / "pipe.tif").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  ExpectRefused(fifo, "not a regular file");
-  ExpectRefused("/dev/null", "not a regular file");
-  ExpectRefused("/dev/zero", "not a regular file");
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  for (const Case& c : {Case{fifo, "the file is empty"}, Case{"/dev/null", "the file is empty"},
+                        Case{"/dev/zero", ReadFile::TooLongError(ReadFile::kMaxInMemory)}}) {
+    const ListerRun run = RunLister({good_, c.path, good_}, false, lister_);
+    ASSERT_FALSE(run.timedOut) << c.path << ": quorrin-list did not end";
+    EXPECT_EQ(run.status, kExitStopped) << c.path;
+    EXPECT_EQ(run.err, "quorrin-list: " + c.path + ": " + c.reason + "\n");
+    const std::size_t first = run.out.find("File: good.tif\n");
+    EXPECT_NE(run.out.find("File: good.tif\n", first + 1), std::string::npos) << c.path;
+  }
 }
 
 TEST_F(BadInputTest, UnreadableFile) {

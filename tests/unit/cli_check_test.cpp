@@ -98,7 +98,7 @@ TEST_F(CheckerProcessTest, TextLinesAsCompilersWriteThem) {
   ASSERT_EQ(run.startError, "");
   EXPECT_EQ(run.status, kExitFindings);
   EXPECT_EQ(run.out, faulty +
-                         ":1A: error: Tag 256 is not greater than the tag before it, 257. [entry-order]\n" +
+                         ":0x1A: error: Tag 256 is not greater than the tag before it, 257. [entry-order]\n" +
                          faulty + ": 1 error, 0 warnings, 0 notes\n" + sound +
                          ": 0 errors, 0 warnings, 0 notes\n2 files: 1 error, 0 warnings, 0 notes\n");
   EXPECT_EQ(run.err, "");
@@ -142,7 +142,7 @@ TEST_F(CheckerProcessTest, AnUnreadableFileIsAFindingAndTheBatchGoesOn) {
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "file\taddress\tlength\tseverity\tcode\tdirectory\tmessage\treference");
-  EXPECT_EQ(lines[1], missing + "\t0\t0\terror\tfile-unreadable\t\tNo such file or directory.\t");
+  EXPECT_EQ(lines[1], missing + "\t0x0\t0\terror\tfile-unreadable\t\tNo such file or directory.\t");
   const ListerRun text = RunCheck({missing, sound});
   EXPECT_NE(text.out.find(sound + ": 0 errors"), std::string::npos);
 }

@@ -64,7 +64,7 @@ TEST_F(ListerTest, JsonHasTheRowsAndTheStop) {
   const std::string file = Write("loop.tif", b.Bytes());
   const ListerRun run = RunLister({"--format", "json", file});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("{\"file\":\"loop.tif\",\"rows\":[\n{\"address\":\"0\",\"tag\":\"4949\""),
+  EXPECT_NE(run.out.find("{\"file\":\"loop.tif\",\"path\":\"" + file + "\",\"rows\":[\n{\"address\":\"0\",\"tag\":\"4949\""),
             std::string::npos);
   EXPECT_NE(run.out.find("\"tag\":\"1000\",\"type\":\"2\",\"count\":\"10\",\"valueOffset\":\"0000001A\","
                          "\"identification\":\"Unknown tag\",\"value\":\"\",\"bad\":false,"
@@ -124,20 +124,20 @@ TEST_F(ListerTest, MapsEachFileInEitherForm) {
                          ": The IFD chain returns to a directory already listed. Processing has stopped.\n");
   EXPECT_TRUE(tsv.out.starts_with(
       "File: loop.tif\nSize: 62\n \nStart\tEnd\tLength\tKind\tDirectory\tLabel\tFrom\tPast end\n"
-      "0\t7\t8\theader\t\tHeader\t\t\n8\tF\t8\tstrips\tIFD0\tStrips 0-1\t2E\t\n"))
+      "0x0\t0x7\t8\theader\t\tHeader\t\t\n0x8\t0xF\t8\tstrips\tIFD0\tStrips 0-1\t0x2E\t\n"))
       << tsv.out;
   EXPECT_NE(tsv.out.find("File: good.tif\nSize: 8\n"), std::string::npos);
   EXPECT_EQ(tsv.out.find("Address\t"), std::string::npos);
 
   const ListerRun all = RunLister({"--map-all", loop});
-  EXPECT_NE(all.out.find("\n8\tB\t4\tstrips\tIFD0\tStrip 0\t2E\t\nC\tF\t4\tstrips\tIFD0\tStrip 1\t32\t\n"),
+  EXPECT_NE(all.out.find("\n0x8\t0xB\t4\tstrips\tIFD0\tStrip 0\t0x2E\t\n0xC\t0xF\t4\tstrips\tIFD0\tStrip 1\t0x32\t\n"),
             std::string::npos)
       << all.out;
 
   const ListerRun json = RunLister({"--format", "json", "--map", good});
   EXPECT_EQ(json.status, 0);
   EXPECT_TRUE(json.out.starts_with(
-      "{\"file\":\"good.tif\",\"size\":8,\"stop\":null,\"ranges\":[\n"
+      "{\"file\":\"good.tif\",\"path\":\"" + good + "\",\"size\":8,\"stop\":null,\"ranges\":[\n"
       "{\"start\":0,\"length\":8,\"kind\":\"header\",\"directory\":\"\",\"label\":\"Header\"}\n]"))
       << json.out;
 

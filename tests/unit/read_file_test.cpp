@@ -6,10 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "listing/listing.h"
@@ -85,12 +92,7 @@ TEST_F(ReadFileTest, ANameOutsideAsciiOpensAndIsTheTitle) {
   }
 }
 
-TEST_F(ReadFileTest, RefusesWhatIsNoRegularFileWithTheSameReasonsEverywhere) {
-#ifdef _WIN32
-  const std::string device = "NUL";
-#else
-  const std::string device = "/dev/null";
-#endif
+TEST_F(ReadFileTest, RefusesWhatIsNoFileWithTheSameReasonsEverywhere) {
   struct Case {
     std::string path;
     std::string reason;
@@ -99,7 +101,6 @@ TEST_F(ReadFileTest, RefusesWhatIsNoRegularFileWithTheSameReasonsEverywhere) {
       {Utf8(dir_ / "missing.tif"), "No such file or directory"},
       {Utf8(dir_ / "no folder" / "missing.tif"), "No such file or directory"},
       {Utf8(dir_), "Is a directory"},
-      {device, "not a regular file"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -107,6 +108,56 @@ TEST_F(ReadFileTest, RefusesWhatIsNoRegularFileWithTheSameReasonsEverywhere) {
     EXPECT_EQ(error, c.reason) << c.path;
   }
 }
+
+TEST_F(ReadFileTest, ReadsADeviceWholeIntoMemory) {
+#ifdef _WIN32
+  const std::string device = "NUL";
+#else
+  const std::string device = "/dev/null";
+#endif
+  std::string error;
+  const std::unique_ptr<ReadFile> file = ReadFile::Open(device, error);
+  ASSERT_NE(file, nullptr) << error;
+  EXPECT_EQ(file->Length(), 0u);
+}
+
+#ifndef _WIN32
+// A pipe is read whole, across blocks, up to the bound and not a byte past it.
+TEST_F(ReadFileTest, ReadsAPipeWholeUpToItsBound) {
+  constexpr std::uint64_t kBound = 3 * 65536 + 100;
+  for (const std::uint64_t size : {std::uint64_t{0}, std::uint64_t{65537}, kBound, kBound + 1}) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    std::thread writer([&] {
+      for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(ends[1], bytes.data() + done, bytes.size() - done);
+        if (put <= 0) break;
+        done += static_cast<std::size_t>(put);
+      }
+      ::close(ends[1]);
+    });
+    std::string error;
+    const std::unique_ptr<ReadFile> file = ReadFile::Open("/dev/fd/" + std::to_string(ends[0]), error, kBound);
+    // The stream holds its own descriptor: the writer may end and close its end.
+    ::close(ends[0]);
+    writer.join();
+    if (size > kBound) {
+      EXPECT_EQ(file, nullptr);
+      EXPECT_EQ(error, ReadFile::TooLongError(kBound));
+      EXPECT_NE(error.find("longer than 0 MiB"), std::string::npos) << "the bound in MiB, rounded down";
+      continue;
+    }
+    ASSERT_NE(file, nullptr) << size << ": " << error;
+    ASSERT_EQ(file->Length(), size);
+    std::vector<std::uint8_t> read(size + 3, 0xEE);
+    file->ReadBytes(read.data(), read.size());  // across every block and past the end
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), read.begin())) << size;
+    EXPECT_EQ(std::vector<std::uint8_t>(read.end() - 3, read.end()), std::vector<std::uint8_t>(3, 0)) << size;
+  }
+}
+#endif
 
 TEST_F(ReadFileTest, OtherProgramsMayWriteRenameAndDeleteAFileBeingRead) {
   const std::filesystem::path path = Write("shared.tif");

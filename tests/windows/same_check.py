@@ -3,7 +3,7 @@
 on the corpus files, one by one and as a folder, and checks that they print the
 same findings and exit status, the Windows lines ending in CR LF. Then checks
 that both Windows programs expand a wildcard in a file argument themselves, as
-the command prompt leaves "*.tif" to the program.
+the command prompt leaves "*.tif" to the program, matching long names only.
 
 Usage: same_check.py EMULATOR WINDOWS_CHECK WINDOWS_LIST LINUX_CHECK CORPUS_DIR
 
@@ -56,9 +56,15 @@ def main():
             if windows[0] != linux[0] or windows[1].replace(b"\r\n", b"\n") != linux[1]:
                 problems.append(f"{arguments}: Windows and Linux differ")
         os.remove(os.path.join(folder, NON_ASCII_NAME))
+        # The pattern matches long names only: "a-long-name.tiff" has a short
+        # 8.3 name ending in ".TIF", which Windows' own search matches too.
+        # Letters match without regard to case, as Windows names files.
+        for name in ("a-long-name.tiff", "UPPER.TIF"):
+            shutil.copy(os.path.join(corpus, "libtiff_palette-1c-4b.tiff"), os.path.join(folder, name))
         status, out = run([emulator, windows_list, "*.tif"], folder)
-        if status != 0 or out.count(b"File: ") != 2:
-            problems.append(f"quorrin-list.exe *.tif: status {status}, {out.count(b'File: ')} listings")
+        listed = sorted(line[len(b"File: "):].strip() for line in out.splitlines() if line.startswith(b"File: "))
+        if status != 0 or listed != [b"UPPER.TIF", b"a.tif", b"b.tif"]:
+            problems.append(f"quorrin-list.exe *.tif: status {status}, listed {listed}")
     for problem in problems:
         print(problem)
     print(f"{len(names)} files: {'the same' if not problems else str(len(problems)) + ' differences'}")

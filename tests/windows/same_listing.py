@@ -21,8 +21,14 @@ SKIPPED = 77
 NON_ASCII_NAME = "Ωmega-δοκιμή.tif"
 
 
-def run(command, cwd):
-    result = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+def run(command, cwd, stdin=None):
+    """Runs command in cwd; stdin, a path, becomes its standard input through a pipe."""
+    if stdin is None:
+        result = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    else:
+        with open(stdin, "rb") as source:
+            result = subprocess.run(command, cwd=cwd, input=source.read(), stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, timeout=300)
     return result.returncode, result.stdout, result.stderr
 
 
@@ -83,9 +89,13 @@ def main(argv):
             os.mkdir(os.path.join(scratch, "folder"))
             shutil.copyfile(os.path.join(corpus, names[0]), os.path.join(scratch, "folder", "inner.tif"))
             runs.append(("a missing file and a folder", scratch, ["missing.tif", "folder", NON_ASCII_NAME]))
-        for label, folder, arguments in runs:
-            windows = run([emulator, windows_list] + arguments, folder)
-            linux = run([linux_list] + arguments, folder)
+            # Standard input, a pipe, is read whole on either platform.
+            for output_format in ("tsv", "json"):
+                runs.append((f"- < {names[0]} ({output_format})", corpus, ["--format", output_format, "-"],
+                             os.path.join(corpus, names[0])))
+        for label, folder, arguments, *stdin in runs:
+            windows = run([emulator, windows_list] + arguments, folder, *stdin)
+            linux = run([linux_list] + arguments, folder, *stdin)
             ok = compare(label, windows, linux) and ok
             checked += 1
         if names:
