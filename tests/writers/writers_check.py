@@ -54,15 +54,6 @@ EXPECTED = {
        for code, what in [("exif-version", "Exif"), ("gps-version", "GPS")]},
 }
 
-# Tolerated until the check tells a directory reached twice from a loop:
-# tifffile lists both sub-IFDs in the SubIFDs array and also chains the first
-# to the second (tifffile-subifds*.tif), which is no cycle. Delete this set and
-# its one use in unexpected() then.
-AFTER_MERGE = {
-    "ifd-loop",
-}
-
-
 def source_images(folder):
     """A few small images in the netpbm formats, which every writer reads: of
     WIDTH x HEIGHT, and named odd-* of odd size (rows of 1-bit and 4-bit
@@ -548,7 +539,7 @@ def unexpected(files, commands):
             key = (name, finding["code"])
             if key in EXPECTED:
                 seen.add(key)
-            elif finding["code"] not in AFTER_MERGE:
+            else:
                 bad.append(finding)
         if bad:
             lines = [f"{name}, written by: {commands.get(name, '?')}"]
