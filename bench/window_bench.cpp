@@ -1,8 +1,8 @@
 // Benchmarks of the listing window on the million-row file: how soon the
 // first rows show and what the window holds per row, find over every row,
 // the details pane of any row, Go to Address and Go to Offset, and the map
-// pane (how long the window waits while the map is made). Runs without a
-// display (offscreen).
+// pane (how long the window waits while the map is made), and the Problems
+// pane of 10,000 findings. Runs without a display (offscreen).
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -26,8 +27,10 @@
 
 #include "app/app_dialogs.h"
 #include "app/find_bar.h"
+#include "app/many_findings.h"
 #include "app/map_pane.h"
 #include "app/model_job.h"
+#include "app/problems_pane.h"
 #include "app/win_list.h"
 #include "bench_files.h"
 #include "examine/row_bytes.h"
@@ -370,6 +373,53 @@ void BM_MapPaneOfMillionRows(benchmark::State& state) {
   state.counters["select_row_ms"] = outlineMs;
 }
 BENCHMARK(BM_MapPaneOfMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ProblemsOfTenThousandFindings(benchmark::State& state) {
+  // View > Problems on a file with as many findings as the check lists: the
+  // longest the window's event loop waits from the command until the
+  // findings are shown and painted.
+  const QString file = [] {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("findings.tif"));
+    const std::vector<std::uint8_t> bytes = quorrin::testing::ManyFindingsTiff();
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) std::abort();
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return path;
+  }();
+  auto window = NewWindow(file);
+  window->resize(1000, 760);
+  window->ListTIFF();
+  quorrin::ProblemsPane& pane = *window->Problems();
+  double longestStallMs = 0;
+  double shownMs = 0;
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    if (pane.isVisible()) window->ViewProblems_Action();
+    window->Job()->SetFile(window->wlistfile(), quorrin::ListingLimits{});
+    QElapsedTimer clock;
+    clock.start();
+    StallMeter stalls(longestStallMs);
+    QEventLoop shown;
+    QObject::connect(&pane, &quorrin::ProblemsPane::ReportChanged, &shown, [&] {
+      if (pane.Report() != nullptr) QTimer::singleShot(0, &shown, &QEventLoop::quit);
+    });
+    window->ViewProblems_Action();
+    shown.exec();
+    pane.repaint();
+    QEventLoop after;
+    QTimer::singleShot(20, &after, &QEventLoop::quit);
+    after.exec();
+    stalls.Stop();
+    shownMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    findings = pane.Report()->findings.size();
+  }
+  state.counters["findings"] = static_cast<double>(findings);
+  state.counters["rows_shown"] = pane.List()->topLevelItemCount();
+  state.counters["longest_gap_ms"] = longestStallMs;
+  state.counters["shown_ms"] = shownMs;
+}
+BENCHMARK(BM_ProblemsOfTenThousandFindings)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -20,6 +20,24 @@ namespace {
 constexpr int kAddressRole = Qt::UserRole;
 constexpr int kLengthRole = Qt::UserRole + 1;
 
+// The list of findings. The focus coming in makes the first finding current
+// without the user choosing it; that must not move the listing's row.
+class FindingsList : public QTreeWidget {
+ public:
+  using QTreeWidget::QTreeWidget;
+  bool TakingFocus() const { return takingFocus_; }
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    takingFocus_ = true;
+    QTreeWidget::focusInEvent(event);
+    takingFocus_ = false;
+  }
+
+ private:
+  bool takingFocus_ = false;
+};
+
 QString Counted(std::size_t count, const char* one, const char* many) {
   return QStringLiteral("%L1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
 }
@@ -55,7 +73,12 @@ ProblemsPane::ProblemsPane(QWidget* parent) : QWidget(parent) {
   title_ = new QLabel(QStringLiteral("Problems"), this);
   title_->setObjectName(QStringLiteral("ProblemsTitle"));
   title_->setIndent(4);
-  list_ = new QTreeWidget(this);
+  for (const check::Severity severity :
+       {check::Severity::kError, check::Severity::kWarning, check::Severity::kInfo}) {
+    icons_[static_cast<std::size_t>(severity)] = SeverityIcon(severity);
+  }
+  auto* list = new FindingsList(this);
+  list_ = list;
   list_->setObjectName(QStringLiteral("ProblemsList"));
   list_->setColumnCount(3);
   list_->setHeaderLabels({QStringLiteral("Severity"), QStringLiteral("Address"), QStringLiteral("Message")});
@@ -69,16 +92,18 @@ ProblemsPane::ProblemsPane(QWidget* parent) : QWidget(parent) {
   column->addWidget(list_, 1);
   hide();
 
-  const auto choose = [this](QTreeWidgetItem* item) {
+  const auto choose = [this, list](QTreeWidgetItem* item) {
+    if (list->TakingFocus()) return;
     const QVariant address = item != nullptr ? item->data(0, kAddressRole) : QVariant();
     if (address.isValid())
       emit FindingChosen(address.value<std::uint64_t>(), item->data(0, kLengthRole).value<std::uint64_t>());
   };
   connect(list_, &QTreeWidget::currentItemChanged, this, choose);
-  // A click on the finding already current chooses it again.
+  // A click on the finding already current chooses it again, as Enter does.
   connect(list_, &QTreeWidget::itemClicked, this, [this, choose](QTreeWidgetItem* item) {
     if (item == list_->currentItem()) choose(item);
   });
+  connect(list_, &QTreeWidget::itemActivated, this, choose);
 }
 
 void ProblemsPane::Drop() {
@@ -137,7 +162,8 @@ void ProblemsPane::ShowReport() {
   items.reserve(static_cast<qsizetype>(report_->findings.size()));
   for (const check::Finding& finding : report_->findings) {
     auto* item = new QTreeWidgetItem;
-    item->setIcon(0, SeverityIcon(finding.severity));
+    // One icon per severity, made once: the style makes each anew, slowly.
+    item->setIcon(0, icons_[static_cast<std::size_t>(finding.severity)]);
     item->setText(0, ToQString(check::SeverityName(finding.severity)));
     item->setText(1, QString::fromStdString(HexText(finding.address)));
     item->setText(

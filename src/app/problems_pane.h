@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -63,6 +64,7 @@ class ProblemsPane : public QWidget {
   QLabel* title_ = nullptr;
   QTreeWidget* list_ = nullptr;
   bool checking_ = false;
+  std::array<QIcon, 3> icons_;  // by severity
   std::shared_ptr<const check::CheckReport> report_;
 };
 
