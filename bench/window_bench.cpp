@@ -387,23 +387,39 @@ void BM_ProblemsOfTenThousandFindings(benchmark::State& state) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     return path;
   }();
-  auto window = NewWindow(file);
-  window->resize(1000, 760);
-  window->ListTIFF();
-  quorrin::ProblemsPane& pane = *window->Problems();
   double longestStallMs = 0;
   double shownMs = 0;
   std::size_t findings = 0;
+  // The same wait with nothing shown, for comparison: what the machine's load alone costs.
+  double idleStallMs = 0;
+  {
+    const StallMeter stalls(idleStallMs);
+    QEventLoop idle;
+    QTimer::singleShot(400, &idle, &QEventLoop::quit);
+    idle.exec();
+  }
+  int rowsShown = 0;
   for (auto _ : state) {
-    if (pane.isVisible()) window->ViewProblems_Action();
-    window->Job()->SetFile(window->wlistfile(), quorrin::ListingLimits{});
+    // A window of its own each time: the pane shown for the first time.
+    state.PauseTiming();
+    auto window = NewWindow(file);
+    window->resize(1000, 760);
+    window->ListTIFF();
+    quorrin::ProblemsPane& pane = *window->Problems();
+    state.ResumeTiming();
     QElapsedTimer clock;
     clock.start();
     StallMeter stalls(longestStallMs);
+    // Until every finding is in the list, which fills over a few turns.
     QEventLoop shown;
-    QObject::connect(&pane, &quorrin::ProblemsPane::ReportChanged, &shown, [&] {
-      if (pane.Report() != nullptr) QTimer::singleShot(0, &shown, &QEventLoop::quit);
+    QTimer filled;
+    QObject::connect(&filled, &QTimer::timeout, &shown, [&] {
+      if (pane.Report() != nullptr &&
+          static_cast<std::size_t>(pane.List()->topLevelItemCount()) == pane.Report()->findings.size()) {
+        shown.quit();
+      }
     });
+    filled.start(0);
     window->ViewProblems_Action();
     shown.exec();
     pane.repaint();
@@ -413,11 +429,13 @@ void BM_ProblemsOfTenThousandFindings(benchmark::State& state) {
     stalls.Stop();
     shownMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     findings = pane.Report()->findings.size();
+    rowsShown = pane.List()->topLevelItemCount();
   }
   state.counters["findings"] = static_cast<double>(findings);
-  state.counters["rows_shown"] = pane.List()->topLevelItemCount();
+  state.counters["rows_shown"] = rowsShown;
   state.counters["longest_gap_ms"] = longestStallMs;
   state.counters["shown_ms"] = shownMs;
+  state.counters["idle_stall_ms"] = idleStallMs;
 }
 BENCHMARK(BM_ProblemsOfTenThousandFindings)->Unit(benchmark::kMillisecond)->Iterations(3);
 

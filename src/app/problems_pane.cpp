@@ -4,8 +4,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -86,8 +88,14 @@ ProblemsPane::ProblemsPane(QWidget* parent) : QWidget(parent) {
   list_->setUniformRowHeights(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->header()->setStretchLastSection(true);
-  list_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  // Widths from the font, not from the rows: fitting columns to 10,000 rows
+  // on every batch added would cost more than the rows themselves.
+  const QFontMetrics metrics(list_->font());
+  const int iconRoom = list_->iconSize().isValid() ? list_->iconSize().width() : metrics.height();
+  list_->header()->resizeSection(
+      0, metrics.horizontalAdvance(QStringLiteral("warning")) + iconRoom + metrics.height() * 2);
+  list_->header()->resizeSection(
+      1, metrics.horizontalAdvance(QStringLiteral("0x0000000000")) + metrics.height());
   column->addWidget(title_);
   column->addWidget(list_, 1);
   hide();
@@ -158,9 +166,18 @@ void ProblemsPane::ShowReport() {
   if (!report_->opened) title += QStringLiteral(" (") + QString::fromStdString(report_->openError) + u')';
   if (report_->omitted > 0) title += QStringLiteral(", %L1 more not listed").arg(report_->omitted);
   title_->setText(title);
+  AddFindings(report_);
+}
+
+void ProblemsPane::AddFindings(const std::shared_ptr<const check::CheckReport>& report) {
+  // A report dropped or replaced meanwhile: its findings are not shown.
+  if (report != report_) return;
+  const std::size_t first = static_cast<std::size_t>(list_->topLevelItemCount());
+  const std::size_t end = std::min(report->findings.size(), first + kFindingsPerTurn);
   QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(report_->findings.size()));
-  for (const check::Finding& finding : report_->findings) {
+  items.reserve(static_cast<qsizetype>(end - first));
+  for (std::size_t at = first; at < end; ++at) {
+    const check::Finding& finding = report->findings[at];
     auto* item = new QTreeWidgetItem;
     // One icon per severity, made once: the style makes each anew, slowly.
     item->setIcon(0, icons_[static_cast<std::size_t>(finding.severity)]);
@@ -178,6 +195,10 @@ void ProblemsPane::ShowReport() {
     items.push_back(item);
   }
   list_->addTopLevelItems(items);
+  // The rest on the event loop's next turns, so that the window answers meanwhile.
+  if (end < report->findings.size()) {
+    QTimer::singleShot(0, this, [this, report] { AddFindings(report); });
+  }
 }
 
 }  // namespace quorrin

@@ -86,7 +86,7 @@ class WindowUseTest : public QObject {
     QCOMPARE(report.findings.size(), std::size_t{10'000});
     QVERIFY(report.omitted > 0);
     QTreeWidget* list = window->Problems()->List();
-    QCOMPARE(list->topLevelItemCount(), 10'000);
+    QTRY_COMPARE(list->topLevelItemCount(), 10'000);
     // The style makes an icon anew each time it is asked: one per severity is made, and shared.
     QHash<QString, qint64> icons;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
