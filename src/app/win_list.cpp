@@ -182,8 +182,8 @@ QLayout* WinList::BuildStatusLine(QWidget* parent) {
   };
   // While a listing runs, its growing row count shows left of the note;
   // once it has ended, how it ended stays there, and what it found stands
-  // right of the note. Each takes a share of the window's width and is
-  // shortened in its middle where that is too little.
+  // right of the note, taking the rest of the window's width. Each is
+  // shortened in its middle where its room is too little.
   staticText1_ = label("StaticText1");
   staticText1_->setText(QString::fromUtf8(kStatusLineText));
   staticText1_->setAlignment(Qt::AlignCenter);
@@ -196,10 +196,10 @@ QLayout* WinList::BuildStatusLine(QWidget* parent) {
   summaryLabel_ = label("ListingSummary");
   auto* statusRow = new QHBoxLayout;
   statusRow->setContentsMargins(0, 0, 0, 0);
-  statusRow->setSpacing(0);
-  statusRow->addWidget(rowCountLabel_, 2);
+  statusRow->setSpacing(kStatusLineSpacing);
+  statusRow->addWidget(rowCountLabel_, 0);
   statusRow->addWidget(staticText1_, 0);
-  statusRow->addWidget(summaryLabel_, 3);
+  statusRow->addWidget(summaryLabel_, 1);
   return statusRow;
 }
 

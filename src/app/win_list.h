@@ -58,6 +58,7 @@ class WinList : public QMainWindow {
   static constexpr QSize kMinimumSize{520, 320};
   static constexpr QSize kMaximumSize{32000, 32000};
   static constexpr int kStatusLineHeight = 20;
+  static constexpr int kStatusLineSpacing = 12;  // between the status line's parts
   static constexpr int kFontPointSize = ListView::kFontPointSize;
   static constexpr int kDefaultRedrawIntervalMs = ListingRunner::kDefaultRedrawIntervalMs;
   static constexpr int kMinimumLastColumnWidth = ListView::kMinimumLastColumnWidth;

@@ -190,8 +190,8 @@ class WindowTest : public QObject {
       QCOMPARE(note.top(), top);
       QCOMPARE(note.height(), 20);
       QCOMPARE(count.left(), 0);
-      QCOMPARE(note.left(), count.right() + 1);
-      QCOMPARE(found.left(), note.right() + 1);
+      QCOMPARE(note.left(), count.right() + 1 + WinList::kStatusLineSpacing);
+      QCOMPARE(found.left(), note.right() + 1 + WinList::kStatusLineSpacing);
       QCOMPARE(found.right(), width - 1);
     };
     statusLineSpans(800, 474);
