@@ -399,6 +399,7 @@ void BM_ProblemsOfTenThousandFindings(benchmark::State& state) {
     idle.exec();
   }
   int rowsShown = 0;
+  double dropMs = 0;
   for (auto _ : state) {
     // A window of its own each time: the pane shown for the first time.
     state.PauseTiming();
@@ -430,12 +431,18 @@ void BM_ProblemsOfTenThousandFindings(benchmark::State& state) {
     shownMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     findings = pane.Report()->findings.size();
     rowsShown = pane.List()->topLevelItemCount();
+    // The findings dropped, as when the file changes or is listed again.
+    QElapsedTimer dropping;
+    dropping.start();
+    pane.Drop();
+    dropMs = std::max(dropMs, static_cast<double>(dropping.nsecsElapsed()) / 1e6);
   }
   state.counters["findings"] = static_cast<double>(findings);
   state.counters["rows_shown"] = rowsShown;
   state.counters["longest_gap_ms"] = longestStallMs;
   state.counters["shown_ms"] = shownMs;
   state.counters["idle_stall_ms"] = idleStallMs;
+  state.counters["drop_ms"] = dropMs;
 }
 BENCHMARK(BM_ProblemsOfTenThousandFindings)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -151,7 +151,11 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
   listView_->setFocus();
 }
 
-WinList::~WinList() = default;
+WinList::~WinList() {
+  // The panes go before this window's other children: the focus leaving
+  // them must not reach marks for panes half gone.
+  delete paneFocus_;
+}
 
 void WinList::FitInto(const QRect& area) {
   const QRect frame = frameGeometry();
