@@ -152,8 +152,8 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
 }
 
 WinList::~WinList() {
-  // The panes go before this window's other children: the focus leaving
-  // them must not reach marks for panes half gone.
+  // The focus marks go first: the panes, going later, move the focus, which
+  // must not reach marks of panes half gone.
   delete paneFocus_;
 }
 
