@@ -1,8 +1,8 @@
 // Benchmarks of the listing window on the million-row file: how soon the
 // first rows show and what the window holds per row, find over every row,
 // the details pane of any row, Go to Address and Go to Offset, and the map
-// pane (how long the window waits while the map is made). Runs without a
-// display (offscreen).
+// pane (how long the window waits while the map is made), and the Problems
+// pane of 10,000 findings. Runs without a display (offscreen).
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -26,8 +27,10 @@
 
 #include "app/app_dialogs.h"
 #include "app/find_bar.h"
+#include "app/many_findings.h"
 #include "app/map_pane.h"
 #include "app/model_job.h"
+#include "app/problems_pane.h"
 #include "app/win_list.h"
 #include "bench_files.h"
 #include "examine/row_bytes.h"
@@ -370,6 +373,78 @@ void BM_MapPaneOfMillionRows(benchmark::State& state) {
   state.counters["select_row_ms"] = outlineMs;
 }
 BENCHMARK(BM_MapPaneOfMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ProblemsOfTenThousandFindings(benchmark::State& state) {
+  // View > Problems on a file with as many findings as the check lists: the
+  // longest the window's event loop waits from the command until the
+  // findings are shown and painted.
+  const QString file = [] {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("findings.tif"));
+    const std::vector<std::uint8_t> bytes = quorrin::testing::ManyFindingsTiff();
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) std::abort();
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return path;
+  }();
+  double longestStallMs = 0;
+  double shownMs = 0;
+  std::size_t findings = 0;
+  // The same wait with nothing shown, for comparison: what the machine's load alone costs.
+  double idleStallMs = 0;
+  {
+    const StallMeter stalls(idleStallMs);
+    QEventLoop idle;
+    QTimer::singleShot(400, &idle, &QEventLoop::quit);
+    idle.exec();
+  }
+  int rowsShown = 0;
+  double dropMs = 0;
+  for (auto _ : state) {
+    // A window of its own each time: the pane shown for the first time.
+    state.PauseTiming();
+    auto window = NewWindow(file);
+    window->resize(1000, 760);
+    window->ListTIFF();
+    quorrin::ProblemsPane& pane = *window->Problems();
+    state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    StallMeter stalls(longestStallMs);
+    // Until every finding is in the list, which fills over a few turns.
+    QEventLoop shown;
+    QTimer filled;
+    QObject::connect(&filled, &QTimer::timeout, &shown, [&] {
+      if (pane.Report() != nullptr &&
+          static_cast<std::size_t>(pane.List()->topLevelItemCount()) == pane.Report()->findings.size()) {
+        shown.quit();
+      }
+    });
+    filled.start(0);
+    window->ViewProblems_Action();
+    shown.exec();
+    pane.repaint();
+    QEventLoop after;
+    QTimer::singleShot(20, &after, &QEventLoop::quit);
+    after.exec();
+    stalls.Stop();
+    shownMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    findings = pane.Report()->findings.size();
+    rowsShown = pane.List()->topLevelItemCount();
+    // The findings dropped, as when the file changes or is listed again.
+    QElapsedTimer dropping;
+    dropping.start();
+    pane.Drop();
+    dropMs = std::max(dropMs, static_cast<double>(dropping.nsecsElapsed()) / 1e6);
+  }
+  state.counters["findings"] = static_cast<double>(findings);
+  state.counters["rows_shown"] = rowsShown;
+  state.counters["longest_gap_ms"] = longestStallMs;
+  state.counters["shown_ms"] = shownMs;
+  state.counters["idle_stall_ms"] = idleStallMs;
+  state.counters["drop_ms"] = dropMs;
+}
+BENCHMARK(BM_ProblemsOfTenThousandFindings)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

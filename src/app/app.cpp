@@ -20,21 +20,6 @@ namespace quorrin {
 
 static_assert(std::string_view(App::kShortVersion) == QUORRIN_VERSION, "the version shown is the project's");
 
-namespace {
-
-// Endings that the Window-menu text of a handed-over document leaves off.
-constexpr const char* kHandedOverEndings[] = {".tif", ".dng"};
-
-}  // namespace
-
-QString HandedOverMenuText(const QString& displayName) {
-  for (const char* ending : kHandedOverEndings) {
-    const QString text = QString::fromLatin1(ending);
-    if (displayName.endsWith(text, Qt::CaseInsensitive)) return displayName.chopped(text.size());
-  }
-  return displayName;
-}
-
 App::App(AppDialogs& dialogs) : dialogs_(dialogs) {
   // Automatic quitting is off until the application is first active.
   QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -84,9 +69,7 @@ void App::OpenTiffFile() {
 
 void App::Event_Open() { OpenTiffFile(); }
 
-void App::Event_OpenDocument(const QString& path) {
-  OpenListing(path, HandedOverMenuText(QFileInfo(path).fileName()));
-}
+void App::Event_OpenDocument(const QString& path) { OpenListing(path, QFileInfo(path).fileName()); }
 
 void App::Event_Activate() { QGuiApplication::setQuitOnLastWindowClosed(true); }
 
@@ -176,18 +159,25 @@ void App::SwitchListingOption(bool& option, const QString& itemName) {
   QMetaObject::invokeMethod(this, &App::RelistQueued, Qt::QueuedConnection);
 }
 
-QPoint CascadePosition(std::int64_t window, const QRect& available) {
-  // The first places whose corner leaves kCascadeMinimumShown of the window on
-  // the screen; past them the cascade starts again, one step further right.
-  const auto places = [](int room, int start, int step) {
-    return std::max<std::int64_t>(1, (room - App::kCascadeMinimumShown - start) / step + 1);
+QPoint CascadePosition(std::int64_t window, const QRect& available, const QSize& size) {
+  // The places where the whole window stays on the screen, as long as that
+  // leaves kCascadeMinimumPlaces of them (a window nearly as large as the
+  // screen reaches past its edge a little), and at least
+  // kCascadeMinimumShown of it on the screen; past them the cascade starts
+  // again at the top, one step further right.
+  const auto places = [](int room, int start, int step, int length) {
+    const int fewest = room - start - (App::kCascadeMinimumPlaces - 1) * step;
+    const int kept =
+        std::clamp(length, App::kCascadeMinimumShown, std::max(App::kCascadeMinimumShown, fewest));
+    return std::max<std::int64_t>(1, (room - kept - start) / step + 1);
   };
-  const std::int64_t perRound = std::min(places(available.bottom() + 1, App::kCascadeTop, App::kCascadeStepY),
-                                         places(available.right() + 1, 0, App::kCascadeStepX));
+  const std::int64_t across = places(available.width(), 0, App::kCascadeStepX, size.width());
+  const std::int64_t perRound =
+      std::min(places(available.height(), App::kCascadeTop, App::kCascadeStepY, size.height()), across);
   const std::int64_t place = window % perRound;
-  const std::int64_t round = (window / perRound) % perRound;
-  return {static_cast<int>((place + round) * App::kCascadeStepX),
-          static_cast<int>(place * App::kCascadeStepY + App::kCascadeTop)};
+  const std::int64_t round = (window / perRound) % (across - perRound + 1);
+  return {static_cast<int>(available.left() + (place + round) * App::kCascadeStepX),
+          static_cast<int>(available.top() + place * App::kCascadeStepY + App::kCascadeTop)};
 }
 
 WinList* App::FirstWindow() const { return windowEntries_.empty() ? nullptr : windowEntries_.front().window; }
@@ -210,7 +200,7 @@ void App::OpenListing(const QString& path, const QString& title) {
   opening_ = true;
   QPointer<WinList> window = new WinList(dialogs_);
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-  window->move(CascadePosition(mWinID, available));
+  window->move(CascadePosition(mWinID, available, window->size() + QSize(0, kCascadeFrameAllowance)));
   ++mWinID;
   window->SetTitle(title);
   window->show();
@@ -281,12 +271,18 @@ void App::AddOpenRecentMenu(WinList& window) {
   QAction* open = FindMenuItem(*window.MenuBar1(), QStringLiteral("FileOpen"));
   QMenu* fileMenu = open != nullptr ? qobject_cast<QMenu*>(open->parent()) : nullptr;
   if (fileMenu == nullptr) return;
-  // After the menu's own items, as every added item; the list is read from
-  // the settings each time it opens.
+  // The list is read from the settings each time the menu opens.
   auto* recent = new QMenu(QStringLiteral("Open &Recent"), fileMenu);
   recent->setObjectName(QStringLiteral("FileOpenRecent"));
   recent->menuAction()->setObjectName(QStringLiteral("FileOpenRecent"));
-  fileMenu->addMenu(recent);
+  // Below Open..., where people look for it.
+  const QList<QAction*> items = fileMenu->actions();
+  const qsizetype openAt = items.indexOf(open);
+  if (openAt >= 0 && openAt + 1 < items.size()) {
+    fileMenu->insertMenu(items.at(openAt + 1), recent);
+  } else {
+    fileMenu->addMenu(recent);
+  }
   connect(recent, &QMenu::aboutToShow, this, [this, recent] {
     recent->clear();
     for (const QString& file : RecentFiles()) {

@@ -29,6 +29,10 @@ class App : public QObject {
   static constexpr int kCascadeTop = 44;
   // A window placed by the cascade keeps this much of itself on the screen.
   static constexpr int kCascadeMinimumShown = 100;
+  // The cascade has at least this many places before it starts again.
+  static constexpr int kCascadeMinimumPlaces = 4;
+  // The height a window's frame (its title bar) adds, as the cascade reckons it.
+  static constexpr int kCascadeFrameAllowance = 32;
 
   // File > Open Recent holds this many files, the last opened first.
   static constexpr int kRecentFiles = 10;
@@ -109,13 +113,11 @@ class App : public QObject {
   bool quitting_ = false;
 };
 
-// Where the cascade puts window n (from 0) in the available screen area:
-// left n × 10, top n × 22 + 44 while the window stays well on the screen, then
-// from the top left again, one step further right each round.
-QPoint CascadePosition(std::int64_t window, const QRect& available);
-
-// The Window-menu text of a document handed over: its name without a final
-// ".tif" or ".dng" in any letter case; ".tiff" and every other name stay whole.
-QString HandedOverMenuText(const QString& displayName);
+// Where the cascade puts window n (from 0) of the given size (with its
+// frame) in the available screen area: left n × 10, top n × 22 + 44 while
+// the whole window stays on the screen (for a window nearly as large as the
+// screen, while the cascade has kCascadeMinimumPlaces places), then from
+// the top again, one step further right each round.
+QPoint CascadePosition(std::int64_t window, const QRect& available, const QSize& size = QSize());
 
 }  // namespace quorrin

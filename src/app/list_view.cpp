@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -72,7 +73,7 @@ ListView::ListView(ListingModel& model, QWidget* parent) : QTableView(parent), m
   setSortingEnabled(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setContextMenuPolicy(Qt::CustomContextMenu);
+  setContextMenuPolicy(Qt::DefaultContextMenu);
   // Tab leaves the list for the window's other panes.
   setTabKeyNavigation(false);
   QHeaderView* rows = verticalHeader();
@@ -94,8 +95,11 @@ ListView::ListView(ListingModel& model, QWidget* parent) : QTableView(parent), m
           [this](int column, int, int) { KeepLastColumnVisible(column); });
   // The file's layout is known once its header rows are shown.
   connect(&model_, &QAbstractItemModel::rowsInserted, this, &ListView::FitColumnsToLayout);
+  connect(&model_, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int last) { FitCountColumn(first, last); });
   connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
     layoutFitted_ = false;
+    countDigits_ = 0;
     backRows_.clear();
     forwardRows_.clear();
   });
@@ -118,31 +122,85 @@ void ListView::FitColumnsToLayout() {
   widen(kAddress, {addressDigits, kHexDigits});
 }
 
+void ListView::FitCountColumn(int first, int last) {
+  // Counts are mostly short; a count of ten digits or more must still show whole.
+  const RowStore& store = model_.Store();
+  std::size_t digits = 0;
+  for (int row = std::max(first, 0); row <= last; ++row) {
+    digits = std::max(digits, store.Cell(static_cast<std::size_t>(row), kCount).size());
+  }
+  if (static_cast<int>(digits) <= std::max(countDigits_, kUsualRawText[kCount].characters)) return;
+  countDigits_ = static_cast<int>(digits);
+  // Measured as a run of each digit: characters of fractional widths add up
+  // to more than one character's width times the count.
+  const QFontMetrics metrics(horizontalHeader()->font());
+  int width = 0;
+  for (const char* digit = kDecimalDigits; *digit != '\0'; ++digit) {
+    width = std::max(width, metrics.horizontalAdvance(QString(countDigits_, QLatin1Char(*digit))));
+  }
+  width += kCellTextMargins + 1;
+  if (horizontalHeader()->sectionSize(kCount) < width) horizontalHeader()->resizeSection(kCount, width);
+}
+
 void ListView::BuildContextMenu() {
   contextMenu_ = new QMenu(this);
   contextMenu_->setObjectName(QStringLiteral("ListContextMenu"));
-  copyItem_ = contextMenu_->addAction(QStringLiteral("Copy"));
-  copyCellItem_ = contextMenu_->addAction(QStringLiteral("Copy Cell"));
-  goToItem_ = contextMenu_->addAction(QStringLiteral("Go to Offset"));
+  const auto item = [this](const char* name, const char* text) {
+    QAction* made = contextMenu_->addAction(QString::fromUtf8(text));
+    made->setObjectName(QString::fromUtf8(name));
+    return made;
+  };
+  copyItem_ = item("ContextCopy", "&Copy");
+  copyValueItem_ = item("ContextCopyValue", "Copy &Value");
+  contextMenu_->addSeparator();
+  goToItem_ = item("ContextGoToTarget", "&Go to Target");
+  showBytesItem_ = item("ContextShowBytes", "Show &Bytes");
+  showInMapItem_ = item("ContextShowInMap", "Show in &Map");
   connect(copyItem_, &QAction::triggered, this, &ListView::CopyRequested);
-  connect(copyCellItem_, &QAction::triggered, this,
-          [this] { QGuiApplication::clipboard()->setText(contextCell_); });
+  connect(copyValueItem_, &QAction::triggered, this,
+          [this] { QGuiApplication::clipboard()->setText(contextValue_); });
   connect(goToItem_, &QAction::triggered, this, &ListView::GoToCurrentTarget);
-  connect(this, &QWidget::customContextMenuRequested, this, &ListView::ShowContextMenu);
+  connect(showBytesItem_, &QAction::triggered, this, &ListView::BytesRequested);
+  connect(showInMapItem_, &QAction::triggered, this, &ListView::MapRequested);
 }
 
 void ListView::ShowContextMenu(const QPoint& at) {
   const QModelIndex index = indexAt(at);
   if (index.isValid() && !selectionModel()->isRowSelected(index.row(), QModelIndex())) {
     SelectRow(static_cast<std::size_t>(index.row()));
+  } else if (index.isValid()) {
+    // A click inside the selection keeps it, and the row clicked becomes current.
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
   }
-  copyItem_->setEnabled(selectionModel()->hasSelection());
-  copyCellItem_->setEnabled(index.isValid());
   const int current = CurrentRow();
-  goToItem_->setEnabled(current >= 0 &&
-                        DescribeRow(model_.Store(), static_cast<std::size_t>(current)).target);
-  contextCell_ = index.data().toString();
+  const RowBytes bytes =
+      current >= 0 ? DescribeRow(model_.Store(), static_cast<std::size_t>(current)) : RowBytes();
+  contextValue_ = current >= 0 ? model_.index(current, kValue).data().toString() : QString();
+  copyItem_->setEnabled(selectionModel()->hasSelection());
+  copyValueItem_->setEnabled(!contextValue_.isEmpty());
+  goToItem_->setEnabled(bytes.target.has_value());
+  const bool ownBytes = bytes.kind != RowBytes::Kind::kNone;
+  showBytesItem_->setEnabled(ownBytes);
+  showInMapItem_->setEnabled(ownBytes);
   contextMenu_->popup(viewport()->mapToGlobal(at));
+}
+
+void ListView::ShowContextMenuForCurrentRow() {
+  // Beside the current row's start, or at the top of the list without one.
+  const QRect row = visualRect(currentIndex());
+  const QPoint at = row.isValid() && viewport()->rect().intersects(row)
+                        ? QPoint(row.left() + row.height(), row.center().y())
+                        : QPoint(0, 0);
+  ShowContextMenu(at);
+}
+
+void ListView::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    ShowContextMenuForCurrentRow();
+  } else {
+    ShowContextMenu(event->pos());
+  }
+  event->accept();
 }
 
 int ListView::CurrentRow() const {
@@ -300,6 +358,11 @@ void ListView::KeepLastColumnVisible(int resizedColumn) {
 }
 
 void ListView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Menu ||
+      (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+    ShowContextMenuForCurrentRow();
+    return;
+  }
   if (event->matches(QKeySequence::Copy)) {
     // The list's own copy takes one cell; the keys do what Edit > Copy does.
     emit CopyRequested();

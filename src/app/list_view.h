@@ -2,8 +2,10 @@
 // ListView: the window's list of rows, LstTags. It sizes its columns (wider
 // V/Off. for a BigTIFF, the Value column always in view), tells why a Tag is
 // red or shows a cut-off cell whole as a tooltip, selects rows for Find and
-// Go to, and offers the context menu. The copy key and the menu's Copy ask
-// the window to copy; an offset that no row lists is handed on as a signal.
+// Go to, and offers the context menu (a right click, Shift+F10 or the Menu
+// key). The copy key and the menu's Copy ask the window to copy, as Show
+// Bytes and Show in Map ask it for those panes; an offset that no row lists
+// is handed on as a signal.
 
 #include <QString>
 #include <QTableView>
@@ -14,6 +16,7 @@
 #include <vector>
 
 class QAction;
+class QContextMenuEvent;
 class QMenu;
 
 namespace quorrin {
@@ -83,15 +86,24 @@ class ListView : public QTableView {
   void CopyRequested();
   // Go to Offset found no row at offset.
   void OffsetNotListed(std::uint64_t offset);
+  // The context menu's Show Bytes and Show in Map, for the current row.
+  void BytesRequested();
+  void MapRequested();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   bool viewportEvent(QEvent* event) override;
 
  private:
   void BuildContextMenu();
+  // The context menu for the row at a point of the viewport, or, from the
+  // keys, for the current row.
   void ShowContextMenu(const QPoint& at);
+  void ShowContextMenuForCurrentRow();
+  // Widens Count to the widest count among rows first to last.
+  void FitCountColumn(int first, int last);
   // Widens V/Off. once the listing shows a BigTIFF, and Address to the
   // digits of the file's last byte.
   void FitColumnsToLayout();
@@ -104,9 +116,12 @@ class ListView : public QTableView {
   MatchDelegate* matches_ = nullptr;
   QMenu* contextMenu_ = nullptr;
   QAction* copyItem_ = nullptr;
-  QAction* copyCellItem_ = nullptr;
+  QAction* copyValueItem_ = nullptr;
   QAction* goToItem_ = nullptr;
-  QString contextCell_;  // the text of the cell the context menu was opened on
+  QAction* showBytesItem_ = nullptr;
+  QAction* showInMapItem_ = nullptr;
+  QString contextValue_;  // the Value cell of the row the context menu was opened on
+  int countDigits_ = 0;   // the most digits of a count the Count column was widened for
   bool fittingColumns_ = false;
   bool layoutFitted_ = false;  // the columns suit the listing's layout
   std::vector<std::size_t> backRows_;

@@ -115,6 +115,8 @@ QVariant ListingModel::data(const QModelIndex& index, int role) const {
       return QBrush(row % 2 == 0 ? kEvenRowColour : kOddRowColour);
     case Qt::ForegroundRole:
       return QBrush(index.column() == kTag && store_.BadCell(row) ? kBadTagColour : kTextColour);
+    case kDepthRole:
+      return Depth(row);
     case Qt::ToolTipRole:
       if (index.column() == kTag && store_.BadCell(row)) {
         if (const BadTagNote* note = BadTagNoteOf(row)) return QString::fromStdString(BadTagText(*note));
@@ -123,6 +125,20 @@ QVariant ListingModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+int ListingModel::Depth(std::size_t row) const {
+  // A row without facts of its own (a block's end) belongs to the block of
+  // the row before it.
+  constexpr std::size_t kRowsBack = 4;
+  for (std::size_t back = 0; back <= kRowsBack && back <= row; ++back) {
+    const RowFacts facts = store_.Facts(row - back);
+    if (facts.kind == RowKind::kNone) continue;
+    const DirectoryFacts* directory = store_.Directory(facts.directory);
+    if (directory == nullptr) return 0;
+    return static_cast<int>(std::count(directory->path.begin(), directory->path.end(), '/'));
+  }
+  return 0;
 }
 
 QVariant ListingModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -33,6 +33,10 @@ class ListingModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
+  // The depth of a row's block: 0 for the header and the top-level
+  // directories, 1 for those they point to (Exif, GPS, sub-IFDs), and so on.
+  static constexpr int kDepthRole = Qt::UserRole;
+
   using QAbstractTableModel::QAbstractTableModel;
 
   // The rows as the listing writes them. Rows added to the store reach the
@@ -69,6 +73,9 @@ class ListingModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  // The depth of the block that row belongs to, as kDepthRole gives it.
+  int Depth(std::size_t row) const;
 
  private:
   RowStore store_;

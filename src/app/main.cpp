@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 #include <QIcon>
 
@@ -21,24 +22,47 @@ QIcon WindowIcon() {
   return icon;
 }
 
-}  // namespace
+void NameTheProgram() {
+  QCoreApplication::setApplicationName(QStringLiteral("Quorrin"));
+  QCoreApplication::setOrganizationName(QStringLiteral("Quorrin"));  // the settings: File > Open Recent
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(quorrin::App::kShortVersion));
+}
 
-int main(int argc, char* argv[]) {
-  // Qt 6 scales for high-resolution displays by itself.
-  QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Quorrin"));
-  QApplication::setOrganizationName(QStringLiteral("Quorrin"));  // the settings: File > Open Recent
-  QApplication::setApplicationVersion(QString::fromLatin1(quorrin::App::kShortVersion));
-  QGuiApplication::setDesktopFileName(QStringLiteral("quorrin"));
-  QApplication::setWindowIcon(WindowIcon());
-
-  QCommandLineParser arguments;
+void DescribeArguments(QCommandLineParser& arguments) {
   arguments.setApplicationDescription(QStringLiteral("Lists the structure of TIFF and DNG files."));
   arguments.addHelpOption();
   arguments.addVersionOption();
   arguments.addPositionalArgument(QStringLiteral("files"),
                                   QStringLiteral("Files to list, each in a window of its own."),
                                   QStringLiteral("[FILE...]"));
+}
+
+// --help and --version need no display: they are answered before the
+// window system is reached, which fails where there is none. Anything else
+// (Qt's own options among them) is left to the desktop application. Both
+// print and end the program here.
+void AnswerWithoutDisplay(int argc, char* argv[]) {
+  const QCoreApplication core(argc, argv);
+  NameTheProgram();
+  QCommandLineParser arguments;
+  DescribeArguments(arguments);
+  if (!arguments.parse(QCoreApplication::arguments())) return;
+  if (arguments.isSet(QStringLiteral("help"))) arguments.showHelp(0);
+  if (arguments.isSet(QStringLiteral("version"))) arguments.showVersion();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  AnswerWithoutDisplay(argc, argv);
+  // Qt 6 scales for high-resolution displays by itself.
+  QApplication application(argc, argv);
+  NameTheProgram();
+  QGuiApplication::setDesktopFileName(QStringLiteral("quorrin"));
+  QApplication::setWindowIcon(WindowIcon());
+
+  QCommandLineParser arguments;
+  DescribeArguments(arguments);
   arguments.process(application);
 
   // For measuring only: with QUORRIN_QUIT_AFTER_LISTING set, the program lists

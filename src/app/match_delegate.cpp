@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
 
 #include "app/listing_model.h"
 
@@ -21,6 +22,37 @@ std::vector<std::pair<qsizetype, qsizetype>> MatchDelegate::Matches(const QStrin
 
 void MatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
+  const int levels = index.column() == kIdentification
+                         ? std::min(index.data(ListingModel::kDepthRole).toInt(), kMaxIndentLevels)
+                         : 0;
+  if (levels <= 0) {
+    PaintCell(painter, option, index);
+    return;
+  }
+  // The cell's background over its whole width, a guide line for each level
+  // in the indent, then the cell itself right of the indent.
+  QStyleOptionViewItem cell = option;
+  initStyleOption(&cell, index);
+  cell.text.clear();
+  const QWidget* widget = option.widget;
+  QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+  const int indent = std::min(levels * kIndentStep, option.rect.width() / 2);
+  painter->save();
+  painter->setPen(QPen(kGuideColour, 1));
+  for (int level = 0; level < levels; ++level) {
+    const int x = option.rect.left() + level * kIndentStep + kIndentStep / 2;
+    if (x >= option.rect.left() + indent) break;
+    painter->drawLine(x, option.rect.top(), x, option.rect.bottom());
+  }
+  painter->restore();
+  QStyleOptionViewItem shifted = option;
+  shifted.rect.setLeft(option.rect.left() + indent);
+  PaintCell(painter, shifted, index);
+}
+
+void MatchDelegate::PaintCell(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
   QStyleOptionViewItem cell = option;
   initStyleOption(&cell, index);
   const std::vector<std::pair<qsizetype, qsizetype>> matches = Matches(cell.text, needle_);

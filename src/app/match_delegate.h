@@ -1,6 +1,8 @@
 #pragma once
 // MatchDelegate: paints the list's cells as the view would, with every
-// occurrence of the find bar's text marked behind the letters.
+// occurrence of the find bar's text marked behind the letters, and the
+// Identification cells indented by the depth of their block, a thin guide
+// line standing for each level (the cells' text stays as it is).
 
 #include <QColor>
 #include <QStyledItemDelegate>
@@ -15,6 +17,11 @@ class MatchDelegate : public QStyledItemDelegate {
  public:
   // Yellow stands apart from both row colours and from the selection.
   static constexpr QColor kMatchColour{255, 214, 0};
+  // The indent of one level of blocks, and the colour of its guide line.
+  static constexpr int kIndentStep = 12;
+  static constexpr QColor kGuideColour{150, 150, 150};
+  // Deeper blocks are indented no further, so that the text keeps its room.
+  static constexpr int kMaxIndentLevels = 8;
 
   using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -28,6 +35,9 @@ class MatchDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
+  // A cell as the view paints it, with the find bar's text marked.
+  void PaintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
   QString needle_;
 };
 

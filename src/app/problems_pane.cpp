@@ -4,8 +4,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,24 @@ namespace {
 
 constexpr int kAddressRole = Qt::UserRole;
 constexpr int kLengthRole = Qt::UserRole + 1;
+
+// The list of findings. The focus coming in makes the first finding current
+// without the user choosing it; that must not move the listing's row.
+class FindingsList : public QTreeWidget {
+ public:
+  using QTreeWidget::QTreeWidget;
+  bool TakingFocus() const { return takingFocus_; }
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    takingFocus_ = true;
+    QTreeWidget::focusInEvent(event);
+    takingFocus_ = false;
+  }
+
+ private:
+  bool takingFocus_ = false;
+};
 
 QString Counted(std::size_t count, const char* one, const char* many) {
   return QStringLiteral("%L1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
@@ -55,7 +75,12 @@ ProblemsPane::ProblemsPane(QWidget* parent) : QWidget(parent) {
   title_ = new QLabel(QStringLiteral("Problems"), this);
   title_->setObjectName(QStringLiteral("ProblemsTitle"));
   title_->setIndent(4);
-  list_ = new QTreeWidget(this);
+  for (const check::Severity severity :
+       {check::Severity::kError, check::Severity::kWarning, check::Severity::kInfo}) {
+    icons_[static_cast<std::size_t>(severity)] = SeverityIcon(severity);
+  }
+  auto* list = new FindingsList(this);
+  list_ = list;
   list_->setObjectName(QStringLiteral("ProblemsList"));
   list_->setColumnCount(3);
   list_->setHeaderLabels({QStringLiteral("Severity"), QStringLiteral("Address"), QStringLiteral("Message")});
@@ -63,22 +88,30 @@ ProblemsPane::ProblemsPane(QWidget* parent) : QWidget(parent) {
   list_->setUniformRowHeights(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->header()->setStretchLastSection(true);
-  list_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  // Widths from the font, not from the rows: fitting columns to 10,000 rows
+  // on every batch added would cost more than the rows themselves.
+  const QFontMetrics metrics(list_->font());
+  const int iconRoom = list_->iconSize().isValid() ? list_->iconSize().width() : metrics.height();
+  list_->header()->resizeSection(
+      0, metrics.horizontalAdvance(QStringLiteral("warning")) + iconRoom + metrics.height() * 2);
+  list_->header()->resizeSection(
+      1, metrics.horizontalAdvance(QStringLiteral("0x0000000000")) + metrics.height());
   column->addWidget(title_);
   column->addWidget(list_, 1);
   hide();
 
-  const auto choose = [this](QTreeWidgetItem* item) {
+  const auto choose = [this, list](QTreeWidgetItem* item) {
+    if (list->TakingFocus()) return;
     const QVariant address = item != nullptr ? item->data(0, kAddressRole) : QVariant();
     if (address.isValid())
       emit FindingChosen(address.value<std::uint64_t>(), item->data(0, kLengthRole).value<std::uint64_t>());
   };
   connect(list_, &QTreeWidget::currentItemChanged, this, choose);
-  // A click on the finding already current chooses it again.
+  // A click on the finding already current chooses it again, as Enter does.
   connect(list_, &QTreeWidget::itemClicked, this, [this, choose](QTreeWidgetItem* item) {
     if (item == list_->currentItem()) choose(item);
   });
+  connect(list_, &QTreeWidget::itemActivated, this, choose);
 }
 
 void ProblemsPane::Drop() {
@@ -133,11 +166,21 @@ void ProblemsPane::ShowReport() {
   if (!report_->opened) title += QStringLiteral(" (") + QString::fromStdString(report_->openError) + u')';
   if (report_->omitted > 0) title += QStringLiteral(", %L1 more not listed").arg(report_->omitted);
   title_->setText(title);
+  AddFindings(report_);
+}
+
+void ProblemsPane::AddFindings(const std::shared_ptr<const check::CheckReport>& report) {
+  // A report dropped or replaced meanwhile: its findings are not shown.
+  if (report != report_) return;
+  const std::size_t first = static_cast<std::size_t>(list_->topLevelItemCount());
+  const std::size_t end = std::min(report->findings.size(), first + kFindingsPerTurn);
   QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(report_->findings.size()));
-  for (const check::Finding& finding : report_->findings) {
+  items.reserve(static_cast<qsizetype>(end - first));
+  for (std::size_t at = first; at < end; ++at) {
+    const check::Finding& finding = report->findings[at];
     auto* item = new QTreeWidgetItem;
-    item->setIcon(0, SeverityIcon(finding.severity));
+    // One icon per severity, made once: the style makes each anew, slowly.
+    item->setIcon(0, icons_[static_cast<std::size_t>(finding.severity)]);
     item->setText(0, ToQString(check::SeverityName(finding.severity)));
     item->setText(1, QString::fromStdString(HexText(finding.address)));
     item->setText(
@@ -152,6 +195,10 @@ void ProblemsPane::ShowReport() {
     items.push_back(item);
   }
   list_->addTopLevelItems(items);
+  // The rest on the event loop's next turns, so that the window answers meanwhile.
+  if (end < report->findings.size()) {
+    QTimer::singleShot(0, this, [this, report] { AddFindings(report); });
+  }
 }
 
 }  // namespace quorrin

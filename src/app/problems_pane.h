@@ -4,11 +4,13 @@
 // counts in its title. The findings come from the window's one walk of the
 // file (ModelJob), which the pane asks for once shown; a walk that fails
 // says so in the pane's title, naming the file. Choosing a finding asks for
-// its bytes by a signal.
+// its bytes by a signal. Many findings fill the list over a few turns of the
+// event loop.
 
 #include <QIcon>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -58,11 +60,16 @@ class ProblemsPane : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Findings are added to the list this many at a time, one batch a turn of the event loop.
+  static constexpr std::size_t kFindingsPerTurn = 1000;
+
   void ShowReport();
+  void AddFindings(const std::shared_ptr<const check::CheckReport>& report);
 
   QLabel* title_ = nullptr;
   QTreeWidget* list_ = nullptr;
   bool checking_ = false;
+  std::array<QIcon, 3> icons_;  // by severity
   std::shared_ptr<const check::CheckReport> report_;
 };
 

@@ -50,7 +50,7 @@ WinAbout::WinAbout(QString shortVersion, QWidget* parent)
       txtVersion_(MakeLabel(kTxtVersion, this)),
       staticText4_(MakeLabel(kStaticText4, this)),
       staticText2_(MakeLabel(kStaticText2, this)) {
-  setWindowTitle(QStringLiteral("Untitled"));
+  setWindowTitle(QStringLiteral("About Quorrin"));
   setModal(true);
   setFixedSize(kSize);
   Event_Open();

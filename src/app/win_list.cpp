@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QUrl>
@@ -26,11 +27,13 @@
 
 #include "app/app_dialogs.h"
 #include "app/details_pane.h"
+#include "app/elided_label.h"
 #include "app/file_types.h"
 #include "app/find_bar.h"
 #include "app/map_pane.h"
 #include "app/menu_bar.h"
 #include "app/model_job.h"
+#include "app/pane_focus.h"
 #include "app/problems_pane.h"
 #include "app/qt_text.h"
 #include "app/saved_listing.h"
@@ -55,6 +58,27 @@ QString MapExportFilter() {
   return QStringLiteral("PNG image (*.png);;Map as text (*.txt)");
 #endif
 }
+
+// A wait the user must not take for a hang: the wait cursor, and in the
+// status line what is being done, painted at once, until the notice goes.
+class WaitNotice {
+ public:
+  WaitNotice(QLabel& label, const QString& what) : label_(label), before_(label.text()) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    label_.setText(what);
+    label_.repaint();
+  }
+  ~WaitNotice() {
+    label_.setText(before_);
+    QApplication::restoreOverrideCursor();
+  }
+  WaitNotice(const WaitNotice&) = delete;
+  WaitNotice& operator=(const WaitNotice&) = delete;
+
+ private:
+  QLabel& label_;
+  QString before_;
+};
 
 QStringList LocalFiles(const QMimeData* data) {
   QStringList paths;
@@ -110,6 +134,7 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
   mapSplitter_->addWidget(besideList);
   mapSplitter_->addWidget(mapPane_);
   mapSplitter_->setStretchFactor(0, 1);
+  layout->addWidget(BuildChangedBar(content));
   layout->addWidget(mapSplitter_, 1);
 
   findBar_ = new quorrin::FindBar(model_, selection, content);
@@ -126,7 +151,11 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
   listView_->setFocus();
 }
 
-WinList::~WinList() = default;
+WinList::~WinList() {
+  // The focus marks go first: the panes, going later, move the focus, which
+  // must not reach marks of panes half gone.
+  delete paneFocus_;
+}
 
 void WinList::FitInto(const QRect& area) {
   const QRect frame = frameGeometry();
@@ -146,34 +175,61 @@ void WinList::FitInto(const QRect& area) {
 
 QLayout* WinList::BuildStatusLine(QWidget* parent) {
   const QFont font = listView_->font();
-  staticText1_ = new QLabel(QString::fromUtf8(kStatusLineText), parent);
-  staticText1_->setObjectName(QStringLiteral("StaticText1"));
-  staticText1_->setFont(font);
+  const auto label = [&font, parent](const char* name) {
+    auto* made = new ElidedLabel(parent);
+    made->setObjectName(QString::fromLatin1(name));
+    made->setFont(font);
+    made->setFixedHeight(kStatusLineHeight);
+    made->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    made->setIndent(ListView::kRowPadding);
+    return made;
+  };
+  // While a listing runs, its growing row count shows left of the note;
+  // once it has ended, how it ended stays there, and what it found stands
+  // right of the note, taking the rest of the window's width. Each is
+  // shortened in its middle where its room is too little.
+  staticText1_ = label("StaticText1");
+  staticText1_->setText(QString::fromUtf8(kStatusLineText));
   staticText1_->setAlignment(Qt::AlignCenter);
-  staticText1_->setFixedHeight(kStatusLineHeight);
   staticText1_->setTextInteractionFlags(Qt::NoTextInteraction);
   staticText1_->setStyleSheet(QStringLiteral("color: black"));
-  // While a listing runs, its growing row count shows left of the label.
-  rowCountLabel_ = new QLabel(parent);
-  rowCountLabel_->setObjectName(QStringLiteral("RowCount"));
-  rowCountLabel_->setFont(font);
-  rowCountLabel_->setFixedSize(kStatusLineMargin, kStatusLineHeight);
-  rowCountLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  rowCountLabel_->setIndent(ListView::kRowPadding);
-  // Once it has ended, how it ended stays there, and what it found stands right of the label.
-  summaryLabel_ = new QLabel(parent);
-  summaryLabel_->setObjectName(QStringLiteral("ListingSummary"));
-  summaryLabel_->setFont(font);
-  summaryLabel_->setFixedSize(kStatusLineMargin, kStatusLineHeight);
-  summaryLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  summaryLabel_->setIndent(ListView::kRowPadding);
+  staticText1_->setToolTip(staticText1_->text());
+  // The note shows whole; the parts beside it give way.
+  staticText1_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  rowCountLabel_ = label("RowCount");
+  summaryLabel_ = label("ListingSummary");
   auto* statusRow = new QHBoxLayout;
   statusRow->setContentsMargins(0, 0, 0, 0);
-  statusRow->setSpacing(0);
-  statusRow->addWidget(rowCountLabel_);
-  statusRow->addWidget(staticText1_);
-  statusRow->addWidget(summaryLabel_);
+  statusRow->setSpacing(kStatusLineSpacing);
+  statusRow->addWidget(rowCountLabel_, 0);
+  statusRow->addWidget(staticText1_, 0);
+  statusRow->addWidget(summaryLabel_, 1);
   return statusRow;
+}
+
+QWidget* WinList::BuildChangedBar(QWidget* parent) {
+  changedBar_ = new QWidget(parent);
+  changedBar_->setObjectName(QStringLiteral("ChangedBar"));
+  changedBar_->setAutoFillBackground(true);
+  QPalette colours = changedBar_->palette();
+  colours.setColor(QPalette::Window, QColor(255, 244, 200));
+  colours.setColor(QPalette::WindowText, Qt::black);
+  changedBar_->setPalette(colours);
+  auto* row = new QHBoxLayout(changedBar_);
+  row->setContentsMargins(ListView::kRowPadding * 2, 2, 2, 2);
+  auto* text =
+      new ElidedLabel(QStringLiteral("The file has changed on disk since it was listed."), changedBar_);
+  text->setObjectName(QStringLiteral("ChangedText"));
+  reloadButton_ = new QPushButton(QStringLiteral("&Reload"), changedBar_);
+  reloadButton_->setObjectName(QStringLiteral("ChangedReload"));
+  row->addWidget(text, 1);
+  row->addWidget(reloadButton_);
+  connect(reloadButton_, &QPushButton::clicked, this, [this] {
+    Relist();
+    listView_->setFocus();
+  });
+  changedBar_->hide();
+  return changedBar_;
 }
 
 void WinList::InstallMenuHandlers() {
@@ -213,8 +269,10 @@ void WinList::ConnectPanes() {
   connect(runner_, &ListingRunner::TitleChanged, this, &WinList::SetTitle);
   connect(runner_, &ListingRunner::FileChanged, detailsPane_, &quorrin::DetailsPane::SetFile);
   connect(runner_, &ListingRunner::BusyChanged, this, &WinList::SetBusy);
-  connect(runner_, &ListingRunner::Progress, rowCountLabel_,
-          [this](int rows) { rowCountLabel_->setText(QStringLiteral("Listing: %L1 rows").arg(rows)); });
+  connect(runner_, &ListingRunner::Progress, rowCountLabel_, [this](int rows) {
+    rowCountLabel_->setText(QStringLiteral("Listing: %L1 rows").arg(rows));
+    rowCountLabel_->setToolTip(rowCountLabel_->text());
+  });
   connect(runner_, &ListingRunner::Finished, detailsPane_, &quorrin::DetailsPane::Refresh);
   connect(runner_, &ListingRunner::Finished, structure_, &quorrin::StructurePane::Rebuild);
   connect(structure_, &quorrin::StructurePane::RowRequested, listView_, &ListView::Visit);
@@ -253,6 +311,14 @@ void WinList::ConnectPanes() {
   connect(listView_, &ListView::CopyRequested, this, &WinList::EditCopy_Action);
   connect(listView_, &QAbstractItemView::activated, this, [this] { ShowDetails(true); });
   connect(listView_, &ListView::OffsetNotListed, this, &WinList::ShowOffsetDetails);
+  // The context menu's Show Bytes and Show in Map open those panes on the current row.
+  connect(listView_, &ListView::BytesRequested, this, [this] {
+    detailsPane_->Refresh();
+    ShowDetails(true);
+  });
+  connect(listView_, &ListView::MapRequested, this, [this] {
+    if (!mapPane_->isVisible()) ViewMap_Action();
+  });
 
   // The find bar and the details pane pick rows in the list.
   connect(findBar_, &quorrin::FindBar::RowFound, listView_, &ListView::SelectRow);
@@ -263,6 +329,15 @@ void WinList::ConnectPanes() {
     ShowDetails(false);
     listView_->setFocus();
   });
+
+  // The pane that holds the focus is framed; the other lists' selections are quiet.
+  paneFocus_ = new quorrin::PaneFocus(this);
+  paneFocus_->AddPane(listView_, listView_);
+  paneFocus_->AddPane(findBar_);
+  paneFocus_->AddPane(detailsPane_);
+  paneFocus_->AddPane(problems_, problems_->List());
+  paneFocus_->AddPane(structure_, structure_);
+  paneFocus_->AddPane(mapPane_);
 
   // F6 and Shift+F6 go round the panes shown: the list, the find bar, the details,
   // the problems, the structure and the map.
@@ -326,6 +401,7 @@ ListingOutcome WinList::ListTIFF() {
   job_->SetFile(wlistfile_, runner_->Limits());
   problems_->Drop();
   mapPane_->Drop();
+  changedBar_->hide();
   if (problems_->isVisible() || mapPane_->isVisible()) job_->Request();
   changedWhileListing_ = false;
   QString failure;
@@ -420,9 +496,7 @@ void WinList::FileChangedOnDisk() {
   // The bytes read before the change would mix with the new ones: none are shown until the reload.
   detailsPane_->SetFile(nullptr);
   detailsPane_->Refresh();
-  const QString text = QStringLiteral("The file has changed. View > Reload (F5) lists it again.");
-  found_ = text;
-  whole_ = text;
+  changedBar_->show();
   // Nor do the findings and the map hold any more; an export awaiting the map says so.
   job_->Drop();
   problems_->Drop();
@@ -533,7 +607,13 @@ bool WinList::FileSaveAs_Action() {
   const QString target = dialogs_.ChooseFileToSave(this, suggestedPath, SaveDialogFilter());
   if (!target.isEmpty()) {
     QString reason;
-    if (!SaveListing(target, reason)) {
+    bool saved = false;
+    {
+      const WaitNotice notice(*rowCountLabel_,
+                              QStringLiteral("Saving %L1 rows\u2026").arg(model_.rowCount()));
+      saved = SaveListing(target, reason);
+    }
+    if (!saved) {
       dialogs_.ShowMessage(this, QStringLiteral("The listing could not be saved to \u201C%1\u201D: %2")
                                      .arg(QDir::toNativeSeparators(target), reason));
     }
@@ -618,7 +698,11 @@ bool WinList::EditGoToAddress_Action() {
     RestoreFocus();
     return true;
   }
-  GoToAddress(*address);
+  {
+    // The first look-up by address sorts every row by its start.
+    const WaitNotice notice(*rowCountLabel_, QStringLiteral("Going to %1\u2026").arg(text));
+    GoToAddress(*address);
+  }
   return true;
 }
 

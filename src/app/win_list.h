@@ -45,6 +45,7 @@ class FindBar;
 class ProblemsPane;
 class MapPane;
 class ModelJob;
+class PaneFocus;
 class StructurePane;
 
 class WinList : public QMainWindow {
@@ -53,10 +54,11 @@ class WinList : public QMainWindow {
  public:
   // Sizes of the listing area, below the menu bar.
   static constexpr QSize kInitialSize{800, 494};
-  static constexpr QSize kMinimumSize{700, 400};
+  // Narrow enough for two windows side by side on a screen 1280 pixels wide.
+  static constexpr QSize kMinimumSize{520, 320};
   static constexpr QSize kMaximumSize{32000, 32000};
   static constexpr int kStatusLineHeight = 20;
-  static constexpr int kStatusLineMargin = 200;  // the label keeps this distance from both sides
+  static constexpr int kStatusLineSpacing = 12;  // between the status line's parts
   static constexpr int kFontPointSize = ListView::kFontPointSize;
   static constexpr int kDefaultRedrawIntervalMs = ListingRunner::kDefaultRedrawIntervalMs;
   static constexpr int kMinimumLastColumnWidth = ListView::kMinimumLastColumnWidth;
@@ -158,6 +160,11 @@ class WinList : public QMainWindow {
   // The right of the status line: the problems found and what the listing
   // found, or that the file has changed.
   QLabel* SummaryLabel() const { return summaryLabel_; }
+  // The bar above the list that says the file has changed on disk, with its Reload button.
+  QWidget* ChangedBar() const { return changedBar_; }
+  QPushButton* ReloadButton() const { return reloadButton_; }
+  // Which pane holds the focus, as the window shows it.
+  const quorrin::PaneFocus& Focus() const { return *paneFocus_; }
   bool ViewReload_Action();
   bool ViewStructure_Action();
   QTreeWidget* Structure() const;
@@ -189,6 +196,7 @@ class WinList : public QMainWindow {
  private:
   // The row count and the label under the list.
   QLayout* BuildStatusLine(QWidget* parent);
+  QWidget* BuildChangedBar(QWidget* parent);
   void InstallMenuHandlers();
   void ConnectPanes();
   void SetBusy(bool busy);
@@ -232,6 +240,9 @@ class WinList : public QMainWindow {
   QLabel* rowCountLabel_ = nullptr;
   QLabel* summaryLabel_ = nullptr;
   QFileSystemWatcher* watcher_ = nullptr;
+  QWidget* changedBar_ = nullptr;
+  QPushButton* reloadButton_ = nullptr;
+  quorrin::PaneFocus* paneFocus_ = nullptr;
   bool changedWhileListing_ = false;
   QAction* copyAction_ = nullptr;
   QAction* saveAsAction_ = nullptr;

@@ -384,7 +384,7 @@ class MapTest : public QObject {
     // Neither holds for the file as it is now.
     QVERIFY(window->Map()->Map() == nullptr && !window->Map()->IsMapping());
     QVERIFY(window->Problems()->Report() == nullptr);
-    QVERIFY(window->SummaryLabel()->text().startsWith("The file has changed."));
+    QVERIFY(window->ChangedBar()->isVisible());
     const QString target = dir_.filePath("changed.png");
     QFile::remove(target);
     dialogs_.saveAnswers = {target};

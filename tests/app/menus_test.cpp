@@ -75,13 +75,14 @@ class MenusTest : public QObject {
       names << menu->objectName();
       if (menu->isVisible()) shown << menu->text();
     }
-    // Added menus and items come after the original ones of each menu.
+    // Added menus come after the original ones.
     QCOMPARE(names, QStringList({"UntitledMenu2", "FileMenu", "EditMenu", "ViewMenu", "WindowMenu",
                                  "UntitledMenu3", "HelpMenu"}));
     QCOMPARE(shown, QStringList({"&File", "&Edit", "&View", "&Window", "&Help"}));
+    // Open Recent stands below Open..., above Quit.
     QCOMPARE(ItemNames(*FindMenu(bar, "FileMenu")),
-             QStringList({"FileAboutQuorrin", "FileOpen", "FileSaveAs", "FileExportMap", "UntitledMenu1",
-                          "FileClose", "FileQuit", "UntitledMenu6", "FileOpenRecent"}));
+             QStringList({"FileAboutQuorrin", "FileOpen", "FileOpenRecent", "FileSaveAs", "FileExportMap",
+                          "UntitledMenu1", "FileClose", "FileQuit", "UntitledMenu6"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "EditMenu")),
              QStringList({"EditUndo", "UntitledMenu0", "EditCut", "EditCopy", "EditPaste", "EditClear",
                           "UntitledMenu5", "UntitledMenu4", "EditSeparator", "EditSelectAll", "EditFind",
@@ -195,7 +196,7 @@ class MenusTest : public QObject {
     QCOMPARE(checked, 8);
     QCOMPARE(dialogs_.modals.size(), std::size_t{2});
     for (const FakeDialogs::Modal& about : dialogs_.modals) {
-      QCOMPARE(about.title, QString("Untitled"));
+      QCOMPARE(about.title, QString("About Quorrin"));
       QCOMPARE(about.size, QSize(480, 200));
       QCOMPARE(about.minimumSize, QSize(480, 200));
       QCOMPARE(about.maximumSize, QSize(480, 200));

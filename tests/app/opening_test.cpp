@@ -103,9 +103,9 @@ class OpeningTest : public QObject {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<bool>("handedOver");
     QTest::addColumn<QString>("menuText");
-    QTest::newRow("handed over .TIF") << "scan.TIF" << true << "scan";
-    QTest::newRow("handed over .dng") << "photo.dng" << true << "photo";
-    QTest::newRow("handed over .DnG") << "raw.DnG" << true << "raw";
+    QTest::newRow("handed over .TIF") << "scan.TIF" << true << "scan.TIF";
+    QTest::newRow("handed over .dng") << "photo.dng" << true << "photo.dng";
+    QTest::newRow("handed over .DnG") << "raw.DnG" << true << "raw.DnG";
     QTest::newRow("handed over .tiff") << "scan.tiff" << true << "scan.tiff";
     QTest::newRow("handed over .jfx") << "fax.jfx" << true << "fax.jfx";
     QTest::newRow("handed over, ending inside") << "a.tif.bak" << true << "a.tif.bak";
@@ -144,7 +144,7 @@ class OpeningTest : public QObject {
     app_->Event_OpenDocument(dir_.filePath("gone.dng"));
     QCOMPARE(dialogs_.MessageTexts(), QStringList({"The file does not exist", "The file does not exist"}));
     // The windows stay, titled and entered, with nothing listed; the program goes on.
-    QCOMPARE(EntryTexts(*app_), QStringList({"gone.tif", "gone"}));
+    QCOMPARE(EntryTexts(*app_), QStringList({"gone.tif", "gone.dng"}));
     QCOMPARE(dialogs_.messages[0].parent.data(), app_->Windows()[0]);
     QCOMPARE(app_->Windows()[0]->Model().rowCount(), 0);
 
@@ -159,7 +159,7 @@ class OpeningTest : public QObject {
     app_->Event_OpenDocument(gone);
     WinList* window = app_->Windows().at(0);
     QCOMPARE(window->Title(), QString("nope.tif"));  // the file's name, though it could not be opened
-    QCOMPARE(EntryTexts(*app_), QStringList{"nope"});
+    QCOMPARE(EntryTexts(*app_), QStringList{"nope.tif"});
     QCOMPARE(dialogs_.messages.size(), std::size_t{1});
     QCOMPARE(dialogs_.messages[0].text, QString("The file does not exist"));
     QCOMPARE(dialogs_.messages[0].detail, QDir::toNativeSeparators(gone));
@@ -260,8 +260,9 @@ class OpeningTest : public QObject {
 
     auto* recent = app_->Windows().front()->MenuBar1()->findChild<QMenu*>("FileOpenRecent");
     QVERIFY(recent != nullptr);
-    QCOMPARE(FindMenu(*app_->Windows().front()->MenuBar1(), "FileMenu")->actions().last(),
-             recent->menuAction());
+    const QList<QAction*> fileItems = FindMenu(*app_->Windows().front()->MenuBar1(), "FileMenu")->actions();
+    QCOMPARE(fileItems.indexOf(recent->menuAction()),
+             fileItems.indexOf(FindMenuItem(*app_->Windows().front()->MenuBar1(), "FileOpen")) + 1);
     emit recent->aboutToShow();
     QCOMPARE(recent->actions().size(), App::kRecentFiles);
     QCOMPARE(recent->actions().at(1)->text(), QDir::toNativeSeparators(opened[1]));
@@ -280,7 +281,7 @@ class OpeningTest : public QObject {
     QCOMPARE(windows.size(), std::size_t{2});
     QCOMPARE(windows[0]->pos(), QPoint(0, 44));
     QCOMPARE(windows[1]->pos(), QPoint(10, 66));
-    QCOMPARE(EntryTexts(*app_), QStringList({"one", "two"}));
+    QCOMPARE(EntryTexts(*app_), QStringList({"one.tif", "two.DNG"}));
     QVERIFY(QGuiApplication::quitOnLastWindowClosed());
   }
 
@@ -300,7 +301,7 @@ class OpeningTest : public QObject {
     QFileOpenEvent event(Small("event.TIF"));
     QCoreApplication::sendEvent(QCoreApplication::instance(), &event);
     QTRY_COMPARE(app_->Windows().size(), std::size_t{1});
-    QCOMPARE(EntryTexts(*app_), QStringList{"event"});
+    QCOMPARE(EntryTexts(*app_), QStringList{"event.TIF"});
     QCOMPARE(app_->Windows()[0]->Title(), QString("event.TIF"));
   }
 
@@ -315,7 +316,7 @@ class OpeningTest : public QObject {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
     QTRY_COMPARE(app_->Windows().size(), std::size_t{3});
-    QCOMPARE(EntryTexts(*app_), QStringList({"target", "dropped1", "dropped2.tiff"}));
+    QCOMPARE(EntryTexts(*app_), QStringList({"target.tif", "dropped1.dng", "dropped2.tiff"}));
     QCOMPARE(app_->Windows()[2]->pos(), QPoint(20, 88));
   }
 

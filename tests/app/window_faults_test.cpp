@@ -181,16 +181,24 @@ class WindowFaultsTest : public QObject {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(CascadePosition(0, available), QPoint(0, 44));
     QCOMPARE(CascadePosition(3, available), QPoint(30, 110));
-    int firstOfSecondRound = 0;
-    for (int window = 0; window < 200; ++window) {
-      const QPoint at = CascadePosition(window, available);
-      QVERIFY2(at.y() + App::kCascadeMinimumShown <= available.bottom() + 1,
-               qPrintable(QString::number(window)));
-      QVERIFY(at.x() + App::kCascadeMinimumShown <= available.right() + 1);
-      if (firstOfSecondRound == 0 && window > 0 && at.y() == 44) firstOfSecondRound = window;
+    // A window that leaves the cascade room for its steps stays wholly on
+    // the screen, the 11th to the 16th too; any keeps kCascadeMinimumShown
+    // of itself there.
+    const QSize small = available.size() / 2;
+    for (const QSize size : {QSize(), small, available.size() - QSize(20, 60), available.size() * 2}) {
+      const QSize kept = size == small ? size : QSize(App::kCascadeMinimumShown, App::kCascadeMinimumShown);
+      int firstOfSecondRound = 0;
+      for (int window = 0; window < 200; ++window) {
+        const QPoint at = CascadePosition(window, available, size);
+        QVERIFY2(at.y() + kept.height() <= available.bottom() + 1, qPrintable(QString::number(window)));
+        QVERIFY(at.x() + kept.width() <= available.right() + 1);
+        if (firstOfSecondRound == 0 && window > 0 && at.y() == 44) firstOfSecondRound = window;
+      }
+      QVERIFY(firstOfSecondRound >= App::kCascadeMinimumPlaces);
+      // Where the screen leaves room, each round starts one step further right.
+      if (size == small || !size.isValid())
+        QCOMPARE(CascadePosition(firstOfSecondRound, available, size), QPoint(10, 44));
     }
-    QVERIFY(firstOfSecondRound > 3);
-    QCOMPARE(CascadePosition(firstOfSecondRound, available), QPoint(10, 44));
     // Window 40 of a real run opens on the screen too.
     App app(dialogs_);
     const QString path = WriteTestFile(dir_, "c.tif", SmallTiff());
@@ -305,7 +313,7 @@ class WindowFaultsTest : public QObject {
     });
     window.ListTIFF();
     QVERIFY(told);
-    QVERIFY(window.SummaryLabel()->text().contains("changed"));
+    QVERIFY(!window.ChangedBar()->isHidden());
     // The details keep the cells and show no bytes, as after a change told later.
     const int makeRow = 5;  // 271 "Camera", outside its entry
     window.SelectRow(makeRow);
@@ -334,14 +342,14 @@ class WindowFaultsTest : public QObject {
       QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
       file.write(bytes);
     }
-    QTRY_VERIFY(window->SummaryLabel()->text().contains("changed"));
+    QTRY_VERIFY(window->ChangedBar()->isVisible());
     // No bytes from before the change stand beside the new ones.
     QVERIFY(window->DetailsText()->toPlainText().size() < before.size());
     QVERIFY(!window->DetailsText()->toPlainText().contains("Kamera"));
     QTest::keyClick(window->LstTags(), Qt::Key_F5);
     QCOMPARE(window->CurrentRow(), makeRow);
     QVERIFY(window->DetailsText()->toPlainText().contains("Kamera"));
-    QVERIFY(!window->SummaryLabel()->text().contains("changed"));
+    QVERIFY(window->ChangedBar()->isHidden());
   }
 
   void theWindowMenuTellsWindowsApart() {
@@ -362,7 +370,7 @@ class WindowFaultsTest : public QObject {
     QVERIFY2(entries[0]->text().contains("one") && entries[1]->text().contains("two"),
              qPrintable(entries[0]->text()));
     QVERIFY(entries[2]->text().contains(QChar(0x2026)));  // cut short in the middle
-    QVERIFY(entries[2]->text().endsWith("nnn"));
+    QVERIFY(entries[2]->text().endsWith("nnn.tif"));
     QVERIFY(menu->sizeHint().width() < 600);
     emit menu->aboutToShow();
     QVERIFY(entries[0]->isChecked() && !entries[1]->isChecked() && !entries[2]->isChecked());

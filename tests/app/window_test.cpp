@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "app/elided_label.h"
 #include "app/menu_bar.h"
 #include "app_test_support.h"
 #include "support/listing_helpers.h"
@@ -181,7 +182,20 @@ class WindowTest : public QObject {
     QWidget* content = window.centralWidget();
     QCOMPARE(content->size(), QSize(800, 494));
     QCOMPARE(window.LstTags()->geometry(), QRect(0, 0, 800, 474));
-    QCOMPARE(window.StaticText1()->geometry(), QRect(200, 474, 400, 20));
+    // The status line across the width: the row count, the note whole, what was found.
+    const auto statusLineSpans = [&window](int width, int top) {
+      const QRect count = window.RowCountLabel()->geometry();
+      const QRect note = window.StaticText1()->geometry();
+      const QRect found = window.SummaryLabel()->geometry();
+      QCOMPARE(note.top(), top);
+      QCOMPARE(note.height(), 20);
+      QCOMPARE(count.left(), 0);
+      QCOMPARE(note.left(), count.right() + 1 + WinList::kStatusLineSpacing);
+      QCOMPARE(found.left(), note.right() + 1 + WinList::kStatusLineSpacing);
+      QCOMPARE(found.right(), width - 1);
+    };
+    statusLineSpans(800, 474);
+    QCOMPARE(static_cast<ElidedLabel*>(window.StaticText1())->ShownText(), window.StaticText1()->text());
     QVERIFY(!window.StaticText1()->text().isEmpty());
     QCOMPARE(window.StaticText1()->alignment(), Qt::AlignCenter);
     QCOMPARE(window.windowTitle(), QString("Untitled"));
@@ -189,10 +203,10 @@ class WindowTest : public QObject {
     window.resize(1000, 600 + window.menuBar()->height());
     QTRY_COMPARE(content->size(), QSize(1000, 600));
     QCOMPARE(window.LstTags()->geometry(), QRect(0, 0, 1000, 580));
-    QCOMPARE(window.StaticText1()->geometry(), QRect(200, 580, 600, 20));
+    statusLineSpans(1000, 580);
 
     window.resize(100, 100);
-    QTRY_COMPARE(content->size(), QSize(700, 400));
+    QTRY_COMPARE(content->size(), QSize(520, 320));
   }
 
   void tableIsSetUpAsTheListBox() {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -138,22 +139,25 @@ class WindowToolsTest : public QObject {
     }
   }
 
-  void contextMenuCopiesTheCellUnderThePointer() {
+  void contextMenuCopiesTheRowUnderThePointer() {
     auto window = Inspected();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTableView* view = window->LstTags();
-    const QRect cell = view->visualRect(window->Model().index(kMakeRow, kValue));
-    emit view->customContextMenuRequested(cell.center());
+    const QRect cell = view->visualRect(window->Model().index(kMakeRow, kTag));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, cell.center(),
+                            view->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(view->viewport(), &click);
     QMenu* menu = window->findChild<QMenu*>("ListContextMenu");
     QVERIFY(menu != nullptr);
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(window->CurrentRow(), int(kMakeRow));  // the row under the pointer is the one acted on
     QStringList texts;
     for (const QAction* item : menu->actions()) texts << item->text();
-    QCOMPARE(texts, QStringList({"Copy", "Copy Cell", "Go to Offset"}));
-    menu->actions().at(1)->trigger();
+    QCOMPARE(texts,
+             QStringList({"&Copy", "Copy &Value", "", "&Go to Target", "Show &Bytes", "Show in &Map"}));
+    menu->findChild<QAction*>("ContextCopyValue")->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("Make\\tA"));  // as shown
-    menu->actions().at(0)->trigger();
+    menu->findChild<QAction*>("ContextCopy")->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(Lines(kMakeRow, kMakeRow)));
     menu->hide();
   }
