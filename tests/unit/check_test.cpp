@@ -164,6 +164,14 @@ testing::MakerNoteFile CanonNoteFile(NoteFault fault, bool littleEndian = true) 
                                                 : file.note.values - static_cast<std::uint32_t>(shift));
   const std::uint32_t writtenAt = fault == NoteFault::kMoved ? file.note.offset - 32 : file.note.offset;
   put(file.note.offset + file.note.size - 4, writtenAt);
+  // A note of an unknown make whose entries have no known field type: not
+  // a directory by its shape either.
+  if (fault == NoteFault::kUnknownMake) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      file.bytes[file.note.directory + 2 + 12 * i + 2] = 0x63;
+      file.bytes[file.note.directory + 2 + 12 * i + 3] = 0x63;
+    }
+  }
   return file;
 }
 
