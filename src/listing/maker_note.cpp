@@ -364,12 +364,18 @@ struct Survey {
   // offset plus its entry's).
   std::uint64_t firstValue = UINT64_MAX;
   std::uint64_t valuesEnd = 0;
+  std::uint64_t outOfOrder = 0;  // entries whose tag is not above the one before
 
   // An entry count of at least one, a first entry in the note and known
   // field types for most entries: garbage read as a directory has few.
   bool Plausible() const { return count > 0 && inNote > 0 && knownTypes * 2 >= inNote; }
-  // Every entry in the note and of a known field type.
-  bool Whole() const { return count > 0 && inNote == count && knownTypes == count; }
+  // Every entry in the note and of a known field type, and the tags
+  // ascending but for a few: what a directory of an unknown form must be
+  // (bytes read a few bytes off a directory's start have the types right
+  // as often as not, but not the order of the tags).
+  bool Whole() const {
+    return count > 0 && inNote == count && knownTypes == count && outOfOrder * 8 <= count;
+  }
 };
 
 // With stopAtUnknown, the survey ends at the first entry of an unknown type
@@ -383,12 +389,16 @@ Survey SurveyDirectory(ReadFile& file, std::uint64_t offset, std::uint64_t end, 
   // Read many entries at a time: a note may hold 65,535 of them.
   constexpr std::size_t kEntriesPerRead = 256;
   std::array<std::uint8_t, kEntriesPerRead * kEntrySize> entries;
+  std::int64_t previousTag = -1;
   for (std::uint64_t first = 0; first < survey.inNote; first += kEntriesPerRead) {
     const auto take =
         static_cast<std::size_t>(std::min<std::uint64_t>(kEntriesPerRead, survey.inNote - first));
     file.ReadBytes(entries.data(), take * kEntrySize);
     for (std::size_t i = 0; i < take; ++i) {
       const std::uint8_t* entry = entries.data() + i * kEntrySize;
+      const std::uint16_t tag = file.Decode16(entry);
+      if (tag <= previousTag) ++survey.outOfOrder;
+      previousTag = tag;
       const std::uint64_t size = FieldTypeSize(file.Decode16(entry + 2));
       if (size == 0) {
         if (stopAtUnknown) return survey;
