@@ -886,6 +886,32 @@ TEST(CheckTest, MakerNoteFindingsSayWhereAndByHowMuch) {
   }
 }
 
+// A note of no known form whose directory its shape tells is read, not
+// unknown; a footer that names an offset past the end of the file says so,
+// not a move of four billion bytes.
+TEST(CheckTest, NotesFoundByTheirShapeAndFootersPastTheEnd) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little);
+    const TiffBuilder note(little);
+    const testing::MakerNoteForm acme{{'A', 'C', 'M', 'E', ' ', 'C', 'A', 'M'}, little,
+                                      testing::MakerNoteForm::Base::kNote};
+    const CheckReport shape = Check(
+        testing::FileWithMakerNote(little, "Acme", acme, {note.Short(1, {7}), note.Ascii(2, "inside the note")})
+            .bytes);
+    EXPECT_FALSE(HasMakerNoteFinding(shape)) << ::testing::PrintToString(Codes(shape));
+
+    const testing::MakerNoteFile pastEnd =
+        testing::FileWithMakerNote(little, "Canon", testing::CanonNoteForm(little),
+                                   {note.Short(1, {7}), note.Ascii(2, "inside the note")}, false, 0, 0, 0xFFFFFFF0);
+    const CheckReport report = Check(pastEnd.bytes);
+    const Finding* moved = FindingOf(report, "maker-note-moved");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->message,
+              "The maker note's footer or record says it was written at FFFFFFF0, past the end of the file.");
+    EXPECT_FALSE(Has(report, "maker-note-offsets"));
+  }
+}
+
 // A DNG's copy of a Canon note: its record says where the note was first
 // written, and its offsets count from there. That is how a DNG keeps a
 // note, not a move to report; a record that names another place than the
