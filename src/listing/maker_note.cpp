@@ -113,6 +113,26 @@ constexpr NoteForm ForMake(NoteForm form, std::string_view make) {
   return form;
 }
 
+// Leica's forms with the directory after an 8-byte header, in either byte
+// order: they differ in the signature and in what offsets count from.
+constexpr NoteForm Leica(std::string_view name, std::string_view signature, NoteBase base) {
+  return EitherOrder(Signed(name, signature, NoteHeader::kPlain, 8, base, NoteOrder::kFile, 0,
+                            &tags::kLeicaNoteDictionary, true));
+}
+
+// Kodak's signed forms, for either way the make is written: a TIFF header
+// of the note's own at its start, or a byte-order mark and the directory.
+constexpr NoteForm KodakOwnHeader(std::string_view signature, std::string_view make) {
+  return ForMake(Signed("Kodak, own TIFF header", signature, NoteHeader::kEmbeddedTiff, 0,
+                        NoteBase::kEmbeddedHeader, NoteOrder::kMark, 0, &tags::kOtherNoteDictionary, true),
+                 make);
+}
+constexpr NoteForm KodakMark(std::string_view signature, std::string_view make) {
+  return ForMake(Signed("Kodak, byte-order mark", signature, NoteHeader::kPlain, 2, NoteBase::kTiff,
+                        NoteOrder::kMark, 0, &tags::kOtherNoteDictionary, true),
+                 make);
+}
+
 using namespace std::string_view_literals;
 using enum NoteHeader;
 using enum NoteBase;
@@ -180,34 +200,19 @@ constexpr std::array kForms = {
     // R9's, with no header (below, by make).
     Signed("Leica, LEICA CAMERA AG header", "LEICA CAMERA AG\0"sv, kPlain, 18, kTiff, kFile, 0,
            &tags::kPanasonicNoteDictionary, false),
-    EitherOrder(Signed("Leica M9", "LEICA0\x03\0"sv, kPlain, 8, kNote, kFile, 0, &tags::kLeicaNoteDictionary,
-                       true)),
-    EitherOrder(Signed("Leica S2, M (Typ 240)", "LEICA\0\x02\xFF"sv, kPlain, 8, kTiff, kFile, 0,
-                       &tags::kLeicaNoteDictionary, true)),
-    EitherOrder(Signed("Leica M10, S", "LEICA\0\x02\0"sv, kPlain, 8, kTiff, kFile, 0,
-                       &tags::kLeicaNoteDictionary, true)),
-    EitherOrder(Signed("Leica Q", "LEICA\0\x08\0"sv, kPlain, 8, kTiff, kFile, 0, &tags::kLeicaNoteDictionary,
-                       true)),
-    EitherOrder(Signed("Leica SL, CL", "LEICA\0\x09\0"sv, kPlain, 8, kTiff, kFile, 0,
-                       &tags::kLeicaNoteDictionary, true)),
-    EitherOrder(Signed("Leica X1", "LEICA\0\x01\0"sv, kPlain, 8, kNote, kFile, 0, &tags::kLeicaNoteDictionary,
-                       true)),
-    EitherOrder(Signed("Leica X Vario", "LEICA\0\x04\0"sv, kPlain, 8, kNote, kFile, 0,
-                       &tags::kLeicaNoteDictionary, true)),
-    EitherOrder(Signed("Leica X2", "LEICA\0\x05\0"sv, kPlain, 8, kNote, kFile, 0, &tags::kLeicaNoteDictionary,
-                       true)),
-    EitherOrder(Signed("Leica T", "LEICA\0\x06\0"sv, kPlain, 8, kNote, kFile, 0, &tags::kLeicaNoteDictionary,
-                       true)),
-    EitherOrder(Signed("Leica X (Typ 113)", "LEICA\0\x07\0"sv, kPlain, 8, kNote, kFile, 0,
-                       &tags::kLeicaNoteDictionary, true)),
-    EitherOrder(Signed("Leica X-U", "LEICA\0\x10\0"sv, kPlain, 8, kNote, kFile, 0, &tags::kLeicaNoteDictionary,
-                       true)),
-    EitherOrder(Signed("Leica, type 1A header", "LEICA\0\x1A\0"sv, kPlain, 8, kNote, kFile, 0,
-                       &tags::kLeicaNoteDictionary, true)),
-    EitherOrder(ForMake(FromNoteAt(Signed("Leica M8", "LEICA\0\0\0"sv, kPlain, 8, kNote, kFile, 0,
-                                          &tags::kLeicaNoteDictionary, true),
-                                   8),
-                        "Leica Camera AG")),
+    Leica("Leica M9", "LEICA0\x03\0"sv, kNote),
+    Leica("Leica S2, M (Typ 240)", "LEICA\0\x02\xFF"sv, kTiff),
+    Leica("Leica M10, S", "LEICA\0\x02\0"sv, kTiff),
+    Leica("Leica Q", "LEICA\0\x08\0"sv, kTiff),
+    Leica("Leica SL, CL", "LEICA\0\x09\0"sv, kTiff),
+    Leica("Leica X1", "LEICA\0\x01\0"sv, kNote),
+    Leica("Leica X Vario", "LEICA\0\x04\0"sv, kNote),
+    Leica("Leica X2", "LEICA\0\x05\0"sv, kNote),
+    Leica("Leica T", "LEICA\0\x06\0"sv, kNote),
+    Leica("Leica X (Typ 113)", "LEICA\0\x07\0"sv, kNote),
+    Leica("Leica X-U", "LEICA\0\x10\0"sv, kNote),
+    Leica("Leica, type 1A header", "LEICA\0\x1A\0"sv, kNote),
+    ForMake(FromNoteAt(Leica("Leica M8", "LEICA\0\0\0"sv, kNote), 8), "Leica Camera AG"),
     EitherOrder(Signed("Leica, Panasonic-made", "LEICA\0\0\0"sv, kPlain, 8, kTiff, kFile, 0,
                        &tags::kPanasonicNoteDictionary, false)),
     // Ricoh's older form: "Ricoh" or "RICOH", the directory at 8, offsets
@@ -246,26 +251,14 @@ constexpr std::array kForms = {
     // TIFF header of the note's own at its start, offsets from it; or a
     // byte-order mark and the directory right after it, offsets from the
     // file. Kodak's other notes are not in directory form.
-    ForMake(Signed("Kodak, own TIFF header", "II*\0\x08\0\0\0"sv, kEmbeddedTiff, 0, kEmbeddedHeader, kMark, 0,
-                   &tags::kOtherNoteDictionary, true),
-            "EASTMAN KODAK"),
-    ForMake(Signed("Kodak, own TIFF header", "MM\0*\0\0\0\x08"sv, kEmbeddedTiff, 0, kEmbeddedHeader, kMark, 0,
-                   &tags::kOtherNoteDictionary, true),
-            "EASTMAN KODAK"),
-    ForMake(Signed("Kodak, own TIFF header", "II*\0\x08\0\0\0"sv, kEmbeddedTiff, 0, kEmbeddedHeader, kMark, 0,
-                   &tags::kOtherNoteDictionary, true),
-            "KODAK"),
-    ForMake(Signed("Kodak, own TIFF header", "MM\0*\0\0\0\x08"sv, kEmbeddedTiff, 0, kEmbeddedHeader, kMark, 0,
-                   &tags::kOtherNoteDictionary, true),
-            "KODAK"),
-    ForMake(Signed("Kodak, byte-order mark", "II"sv, kPlain, 2, kTiff, kMark, 0, &tags::kOtherNoteDictionary, true),
-            "EASTMAN KODAK"),
-    ForMake(Signed("Kodak, byte-order mark", "MM"sv, kPlain, 2, kTiff, kMark, 0, &tags::kOtherNoteDictionary, true),
-            "EASTMAN KODAK"),
-    ForMake(Signed("Kodak, byte-order mark", "II"sv, kPlain, 2, kTiff, kMark, 0, &tags::kOtherNoteDictionary, true),
-            "KODAK"),
-    ForMake(Signed("Kodak, byte-order mark", "MM"sv, kPlain, 2, kTiff, kMark, 0, &tags::kOtherNoteDictionary, true),
-            "KODAK"),
+    KodakOwnHeader("II*\0\x08\0\0\0"sv, "EASTMAN KODAK"),
+    KodakOwnHeader("MM\0*\0\0\0\x08"sv, "EASTMAN KODAK"),
+    KodakOwnHeader("II*\0\x08\0\0\0"sv, "KODAK"),
+    KodakOwnHeader("MM\0*\0\0\0\x08"sv, "KODAK"),
+    KodakMark("II"sv, "EASTMAN KODAK"),
+    KodakMark("MM"sv, "EASTMAN KODAK"),
+    KodakMark("II"sv, "KODAK"),
+    KodakMark("MM"sv, "KODAK"),
     ByMake("Canon, no header", "Canon", kTiff, &tags::kCanonNoteDictionary, true, true),
     ByMake("Nikon type 1, no header", "NIKON", kTiff, &tags::kNikonNoteDictionary, true),
     ByMake("Sony, no header", "SONY", kTiff, &tags::kSonyNoteDictionary, true),
