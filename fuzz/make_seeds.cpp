@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/hostile_notes.h"
 #include "support/tiff_builder.h"
 
 namespace {
@@ -231,6 +232,10 @@ void WriteMakerNotes(const std::string& folder, bool littleEndian) {
     entries.push_back(TiffBuilder(nikon.littleEndian).Long(0x0011, {8}));
     Write(folder, order + "-note-self.tif", FileWithMakerNote(littleEndian, "NIKON", nikon, entries).bytes);
   }
+  // Hostile notes small enough for the corpus; the larger ones are worst cases.
+  for (const auto& [name, bytes] : quorrin::testing::HostileMakerNotes(littleEndian)) {
+    if (bytes.size() <= 0x10000) Write(folder, order + "-note-hostile-" + name + ".tif", bytes);
+  }
   {  // a DNG's copy of a Canon note written in the other byte order at 0x4000
     TiffBuilder original(!littleEndian);
     original.Append(std::vector<std::uint8_t>(0x4000 - original.Size(), 0));
@@ -257,6 +262,9 @@ void WriteMakerNotes(const std::string& folder, bool littleEndian) {
 // the fuzz corpus): rows multiplied up to the size limit, a ring of 50,000
 // directories, and entries whose huge counts reach a megabyte of values.
 void WriteWorstCases(const std::string& folder) {
+  for (const auto& [name, bytes] : quorrin::testing::HostileMakerNotes(true)) {
+    if (bytes.size() > 0x10000) Write(folder, "note-hostile-" + name + ".tif", bytes);
+  }
   {
     // 10,000 SubIFD offsets to one directory of 65,535 entries: listed once.
     TiffBuilder b;

@@ -37,9 +37,15 @@ void Checker::CheckMakerNotes(const FactsCollector& collector) {
     const MakerNoteFacts& note = facts.note;
     if (!note.present || notDirectories.contains(note.start) || !seen.insert(note.start).second) continue;
     const std::string& path = facts.path;
-    // Where the note lies now, counted as its offsets count.
-    const std::uint64_t liesAt = note.start - facts.base;
-    if (note.hasWrittenAt && liesAt != note.writtenAt) {
+    // Where the note lies now, counted as its offsets count (the listing
+    // reads a shifted note's values where they lie: its base holds the shift).
+    const std::uint64_t liesAt = note.start - (facts.base - static_cast<std::uint64_t>(note.shift));
+    if (note.hasWrittenAt && note.writtenAtPastEnd) {
+      std::string message = "The maker note's footer or record says it was written at " +
+                            HexText(note.writtenAt) + ", past the end of the file.";
+      Add("maker-note-moved", Severity::kWarning, facts.offset, 2, path, std::move(message),
+          kMakerNoteReference);
+    } else if (note.hasWrittenAt && liesAt != note.writtenAt) {
       const auto moved = static_cast<std::int64_t>(liesAt - note.writtenAt);
       std::string message = "The maker note's footer says it was written at " + AddressText(note.writtenAt) +
                             "; it now lies at " + AddressText(liesAt) + ", so its offsets are ";

@@ -104,6 +104,16 @@ extern const Dictionary kPentaxNoteDictionary;
 extern const Dictionary kAppleNoteDictionary;
 extern const Dictionary kSigmaNoteDictionary;
 extern const Dictionary kMinoltaNoteDictionary;
+extern const Dictionary kLeicaNoteDictionary;
+extern const Dictionary kRicohNoteDictionary;  // the older form, "Ricoh" or "RICOH"
+extern const Dictionary kSanyoNoteDictionary;
+extern const Dictionary kJvcNoteDictionary;
+extern const Dictionary kGeNoteDictionary;
+extern const Dictionary kMotorolaNoteDictionary;
+extern const Dictionary kNintendoNoteDictionary;
+extern const Dictionary kHasselbladNoteDictionary;
+extern const Dictionary kFlirNoteDictionary;
+extern const Dictionary kDjiNoteDictionary;
 extern const Dictionary kOtherNoteDictionary;
 
 inline constexpr std::string_view kUnknownNoteTag = "Unknown maker note tag";

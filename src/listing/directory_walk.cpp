@@ -381,6 +381,7 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
       kInNote ? entryCount - std::min(entryCount, (cursor.end - firstEntryAddress) / sizes.entry) : 0;
   for (std::uint64_t remaining = entryCount - notListed; remaining > 0; --remaining) {
     const std::uint64_t entryAddress = file.Position();
+    if (cursor.entryBased) entry.Base = entryAddress;
     if (!listing.AddRowOf<kFacts>(entryAddress, RowKind::kEntry, sizes.entry)) return listing.Refusal();
     if (ReadTag(file, entry, layout, !kFacts || listing.WantsCellText())) {
       // The rest of the directory lies past the end of the file: a walk

@@ -75,6 +75,9 @@ struct DirectoryCursor {
   // no entry past it is read, and no directory outside the note is listed.
   std::uint64_t end = UINT64_MAX;
   MakerNoteFacts note;
+  // Each entry's values lie at its own address plus its offset (a form of
+  // maker note), not at base plus the offset.
+  bool entryBased = false;
   // The kind of the block being listed, as the directory's facts give it.
   DirectoryKindId kind = DirectoryKindId::kMain;
   // What a prologue decides from the bytes it read: the kind that lists the

@@ -118,6 +118,8 @@ struct MakerNoteFacts {
   // counted as its offsets count.
   bool hasWrittenAt = false;
   std::uint64_t writtenAt = 0;
+  // That place lies past the end of the file: no shift is taken from it.
+  bool writtenAtPastEnd = false;
 };
 
 // A directory as the walk found it. Offsets inside it count from base, and

@@ -12,7 +12,12 @@ entries and their values where exiftool finds them. Each file must hold a
 note that exiftool reads as a directory, so that nothing passes by being
 empty.
 
-Usage: written_notes_check.py QUORRIN_LIST
+With a second argument, the tests' builder's note of every form (written by
+write_note_samples, in files of either byte order) goes through the same
+comparison: each form's layout as this program reads it against exiftool's
+reading of it.
+
+Usage: written_notes_check.py QUORRIN_LIST [WRITE_NOTE_SAMPLES]
 Exit status: 0 when every note agrees, 1 when not, 77 (skipped) when exiv2,
 exiftool or libtiff's tools are absent.
 """
@@ -50,7 +55,19 @@ NOTES = [
 
 
 # Where exiftool reads a note otherwise than we do, and why we hold to ours.
+GE_BASE = (
+    "exiftool guesses a GE note's base (its FixBase) from where the values would begin without a next-IFD "
+    "offset, 4 bytes before where the note's own TIFF header puts them; we count from that header, as in the "
+    "Nikon form GE's follows")
 EXPECTED = {
+    "built/be-Nikontype2.tif": {
+        ("exiftool", "MakerNote#0", "note entries"):
+            "exiftool reads a Nikon type 2 note as little-endian whatever the file; the builder writes it in "
+            "the file's byte order, big-endian here, as we read it",
+        ("exiftool", "MakerNote#0", "note entry count"): "the same: exiftool reads the count the other way round",
+    },
+    "built/le-GEownTIFFheader.tif": {("exiftool", "MakerNote#0", "note values"): GE_BASE},
+    "built/be-GEownTIFFheader.tif": {("exiftool", "MakerNote#0", "note values"): GE_BASE},
     "nikon2-be.tif": {
         ("exiftool", "MakerNote#0", "note entries"):
             "exiftool reads a Nikon type 2 note as little-endian whatever the file; exiv2 writes it in the "
@@ -80,10 +97,11 @@ def run(command):
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) not in (2, 3):
         print(__doc__)
         return 2
     quorrin = argv[1]
+    writer = argv[2] if len(argv) == 3 else None
     missing = next((tool for tool in ("exiv2", "exiftool", "tiffdump", "tiffcp") if shutil.which(tool) is None),
                    None)
     if missing:
@@ -118,6 +136,14 @@ def main(argv):
                 ok = False
             else:
                 names.append(os.path.basename(copy))
+        if writer:
+            built = os.path.join(folder, "built")
+            os.mkdir(built)
+            result = run([writer, built])
+            if result.returncode != 0:
+                print(f"{writer} failed: {result.stderr.strip()}")
+                ok = False
+            names += [os.path.join("built", name) for name in sorted(os.listdir(built))]
         for name in names:
             path = os.path.join(folder, name)
             if not peer_check.exiftool_notes(path):

@@ -53,6 +53,15 @@ class CountingSink : public ListingSink {
   std::uint64_t cellBytes = 0;
 };
 
+// The listing as the desktop program saves it: the title lines, then a line
+// per row.
+inline std::string SavedListing(const TestListing& listing) {
+  std::string text;
+  AppendSavedHeader(text, listing.rows.Title(), "\n");
+  for (const std::string& line : listing.Lines()) text += line + "\n";
+  return text;
+}
+
 inline TestListing ListBytes(const std::vector<std::uint8_t>& bytes, const ListingLimits& limits = {}) {
   TestListing listing;
   ReadFile file(bytes);

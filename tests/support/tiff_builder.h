@@ -28,6 +28,7 @@ struct MakerNoteForm {
   std::size_t baseAt = 0;  // kNoteAt: offsets count from the note's start + baseAt
   bool nextOffset = true;
   bool canonFooter = false;  // "II*\0" or "MM\0*" and where the note was written, at its end
+  bool entryBased = false;   // each value's offset counts from its own entry's address
 };
 
 // Where AddMakerNote put a note and its parts.
@@ -287,6 +288,7 @@ class TiffBuilder {
     };
     append(note.Encode16({static_cast<std::uint16_t>(entries.size())}));
     for (const Entry& entry : entries) {
+      const std::uint64_t entryAddress = place.offset + out.size();
       append(note.Encode16({entry.tag, entry.type}));
       append(note.Encode32({static_cast<std::uint32_t>(entry.count)}));
       if (entry.rawWord || entry.value.size() <= 4) {
@@ -296,8 +298,8 @@ class TiffBuilder {
       } else {
         if (values.size() % 2) values.push_back(0);
         const std::uint64_t at = place.values + values.size();
-        append(
-            note.Encode32({static_cast<std::uint32_t>(at - place.base - static_cast<std::uint64_t>(shift))}));
+        const std::uint64_t base = form.entryBased ? entryAddress : place.base;
+        append(note.Encode32({static_cast<std::uint32_t>(at - base - static_cast<std::uint64_t>(shift))}));
         values.insert(values.end(), entry.value.begin(), entry.value.end());
       }
     }
@@ -439,9 +441,17 @@ inline std::vector<MakerNoteSample> MakerNoteSamples(bool fileLittleEndian) {
   using namespace std::string_view_literals;
   const MakerNoteForm canon = CanonNoteForm(fileLittleEndian);
   std::vector<std::uint8_t> nikon = bytes({"Nikon\0\x02\x10\0\0"sv, ownMark});
+  // A TIFF header of the note's own, in the note's byte order.
+  std::vector<std::uint8_t> kodak = bytes({ownMark});
   for (const auto& part : {inOwnOrder.Encode16({42}), inOwnOrder.Encode32({8})}) {
-    nikon.insert(nikon.end(), part.begin(), part.end());
+    kodak.insert(kodak.end(), part.begin(), part.end());
   }
+  nikon.insert(nikon.end(), kodak.begin() + 2, kodak.end());
+  std::vector<std::uint8_t> ge = bytes({std::string_view("GE\0\0\0\0\0\0\0\0", 10)});
+  ge.insert(ge.end(), kodak.begin(), kodak.end());
+  MakerNoteForm kyocera{bytes({std::string_view("KYOCERA\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22)}),
+                        fileLittleEndian, Base::kNoteAt, 2};
+  kyocera.entryBased = true;
   return {
       {"Canon, no header", "Canon", canon},
       {"Nikon, own TIFF header", "NIKON CORPORATION", {nikon, own, Base::kNoteAt, 10}},
@@ -467,6 +477,46 @@ inline std::vector<MakerNoteSample> MakerNoteSamples(bool fileLittleEndian) {
       {"Casio type 2", "CASIO COMPUTER CO.,LTD.", {bytes({"QVC\0\0\0"sv}), false, Base::kFile}},
       {"Minolta, no header", "KONICA MINOLTA", inFileOrder({})},
       {"Apple iOS", "Apple", {bytes({"Apple iOS\0\0\x01MM"sv}), false, Base::kNote}},
+      {"Sony, PIC header", "SONY", inFileOrder(bytes({"\0\0SONY PIC\0\0"sv}), false)},
+      {"Hasselblad, VHAB header", "HASSELBLAD", inFileOrder(bytes({"VHAB     \0\0\0"sv}), false)},
+      {"Sony, PI header", "SONY", inFileOrder(bytes({"SONY PI\0\0\0\0\0"sv}))},
+      {"Sony, PREMI header", "SONY", inFileOrder(bytes({"PREMI\0\0\0"sv}))},
+      {"Sony Ericsson",
+       "Sony Ericsson",
+       {bytes({"SEMC MS\0"sv, std::string_view("\0\0\0\0\0\0\0\0\0\0\0\0", 12)}), fileLittleEndian,
+        Base::kNoteAt, 12}},
+      {"Leica, LEICA CAMERA AG header", "LEICA CAMERA AG",
+       inFileOrder(bytes({"LEICA CAMERA AG\0\0\0"sv}), false)},
+      {"Leica M9", "Leica Camera AG", {bytes({"LEICA0\x03\0"sv}), fileLittleEndian, Base::kNote}},
+      {"Leica S2, M (Typ 240)", "Leica Camera AG", inFileOrder(bytes({"LEICA\0\x02\xFF"sv}))},
+      {"Leica M10, S", "Leica Camera AG", inFileOrder(bytes({"LEICA\0\x02\0"sv}))},
+      {"Leica Q", "LEICA CAMERA AG", inFileOrder(bytes({"LEICA\0\x08\0"sv}))},
+      {"Leica SL, CL", "LEICA CAMERA AG", inFileOrder(bytes({"LEICA\0\x09\0"sv}))},
+      {"Leica X1", "LEICA CAMERA AG", {bytes({"LEICA\0\x01\0"sv}), fileLittleEndian, Base::kNote}},
+      {"Leica X Vario", "LEICA CAMERA AG", {bytes({"LEICA\0\x04\0"sv}), fileLittleEndian, Base::kNote}},
+      {"Leica X2", "LEICA CAMERA AG", {bytes({"LEICA\0\x05\0"sv}), fileLittleEndian, Base::kNote}},
+      {"Leica T", "LEICA CAMERA AG", {bytes({"LEICA\0\x06\0"sv}), fileLittleEndian, Base::kNote}},
+      {"Leica X (Typ 113)", "LEICA CAMERA AG", {bytes({"LEICA\0\x07\0"sv}), fileLittleEndian, Base::kNote}},
+      {"Leica X-U", "LEICA CAMERA AG", {bytes({"LEICA\0\x10\0"sv}), fileLittleEndian, Base::kNote}},
+      {"Leica, type 1A header", "LEICA CAMERA AG", {bytes({"LEICA\0\x1A\0"sv}), fileLittleEndian, Base::kNote}},
+      {"Leica M8", "Leica Camera AG", {bytes({"LEICA\0\0\0"sv}), fileLittleEndian, Base::kNoteAt, 8}},
+      {"Leica, Panasonic-made", "LEICA", inFileOrder(bytes({"LEICA\0\0\0"sv}), false)},
+      // Written in the file's byte order: read big-endian first, then the other.
+      {"Ricoh, old header", "RICOH", inFileOrder(bytes({"Ricoh\0\0\0"sv}))},
+      {"Sanyo", "SANYO Electric Co.,Ltd.", inFileOrder(bytes({"SANYO\0\x01\0"sv}))},
+      {"JVC", "JVC", inFileOrder(bytes({"JVC "sv}))},
+      {"GE, own TIFF header", "General Imaging Co.", {ge, own, Base::kNoteAt, 10}},
+      {"GE, Fujifilm header", "General Imaging Co.", {bytes({"GENERALE\x0C\0\0\0"sv}), true, Base::kNote}},
+      {"Motorola", "Motorola", {bytes({"MOT\0\0\0\0\0"sv}), fileLittleEndian, Base::kNote}},
+      {"Kyocera", "KYOCERA", kyocera},
+      {"Kodak, own TIFF header", "EASTMAN KODAK COMPANY", {kodak, own, Base::kNote}},
+      {"Kodak, byte-order mark", "KODAK", {bytes({ownMark}), own, Base::kFile}},
+      {"Leica R8, R9, no header", "Leica Camera AG", inFileOrder({})},
+      {"Kodak, no header", "EASTMAN KODAK COMPANY", inFileOrder({})},
+      {"Nintendo, no header", "Nintendo", inFileOrder({})},
+      {"Hasselblad, no header", "Hasselblad", inFileOrder({})},
+      {"FLIR, no header", "FLIR Systems AB", inFileOrder({})},
+      {"DJI, no header", "DJI", inFileOrder({})},
   };
 }
 

@@ -774,8 +774,10 @@ TEST(NoteMap, WhatDoesNotFitTheNote) {
     EXPECT_EQ(map.overlapCount, 0u) << next;
   }
 
-  // No maker's note: one range, the entry's values.
-  const MakerNoteFile unknown = FileWithMakerNote(true, "Kodak", plain, NoteEntries(true));
+  // No maker's note, and no directory by its shape (no entry has a known
+  // field type): one range, the entry's values.
+  MakerNoteFile unknown = FileWithMakerNote(true, "Google", plain, NoteEntries(true));
+  for (std::size_t i = 0; i < 3; ++i) unknown.bytes[unknown.note.directory + 2 + 12 * i + 2] = 0x63;
   const ByteMap opaque = MapBytes(unknown.bytes);
   EXPECT_EQ(checks::CheckByteMap(opaque), "");
   const MapRange* values = FindRange(opaque, kValues, unknown.note.offset);

@@ -165,6 +165,14 @@ testing::MakerNoteFile CanonNoteFile(NoteFault fault, bool littleEndian = true) 
                                                 : file.note.values - static_cast<std::uint32_t>(shift));
   const std::uint32_t writtenAt = fault == NoteFault::kMoved ? file.note.offset - 32 : file.note.offset;
   put(file.note.offset + file.note.size - 4, writtenAt);
+  // A note of an unknown make whose entries have no known field type: not
+  // a directory by its shape either.
+  if (fault == NoteFault::kUnknownMake) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      file.bytes[file.note.directory + 2 + 12 * i + 2] = 0x63;
+      file.bytes[file.note.directory + 2 + 12 * i + 3] = 0x63;
+    }
+  }
   return file;
 }
 
@@ -900,6 +908,32 @@ TEST(CheckTest, MakerNoteFindingsSayWhereAndByHowMuch) {
     EXPECT_EQ(block->address, unknown.note.offset);
     EXPECT_EQ(block->length, unknown.note.size);
     EXPECT_EQ(block->directory, "IFD0/Exif/MakerNote");
+  }
+}
+
+// A note of no known form whose directory its shape tells is read, not
+// unknown; a footer that names an offset past the end of the file says so,
+// not a move of four billion bytes.
+TEST(CheckTest, NotesFoundByTheirShapeAndFootersPastTheEnd) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little);
+    const TiffBuilder note(little);
+    const testing::MakerNoteForm acme{{'A', 'C', 'M', 'E', ' ', 'C', 'A', 'M'}, little,
+                                      testing::MakerNoteForm::Base::kNote};
+    const CheckReport shape = Check(
+        testing::FileWithMakerNote(little, "Acme", acme, {note.Short(1, {7}), note.Ascii(2, "inside the note")})
+            .bytes);
+    EXPECT_FALSE(HasMakerNoteFinding(shape)) << ::testing::PrintToString(Codes(shape));
+
+    const testing::MakerNoteFile pastEnd =
+        testing::FileWithMakerNote(little, "Canon", testing::CanonNoteForm(little),
+                                   {note.Short(1, {7}), note.Ascii(2, "inside the note")}, false, 0, 0, 0xFFFFFFF0);
+    const CheckReport report = Check(pastEnd.bytes);
+    const Finding* moved = FindingOf(report, "maker-note-moved");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->message,
+              "The maker note's footer or record says it was written at FFFFFFF0, past the end of the file.");
+    EXPECT_FALSE(Has(report, "maker-note-offsets"));
   }
 }
 

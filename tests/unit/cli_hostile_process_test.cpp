@@ -1,6 +1,7 @@
 // quorrin-check and quorrin-list --map as whole processes on hostile files
-// the builder writes: millions of strips that all cover the same bytes, and
-// tens of thousands of directories that nothing points to. Each run must
+// the builder writes: millions of strips that all cover the same bytes, tens
+// of thousands of directories that nothing points to, and hostile maker
+// notes (with quorrin-list --maker-notes too). Each run must
 // stay within its CPU time and memory, as the kernel counts them for the
 // child process. Sanitizer and unoptimized builds are slower and larger by
 // design; there the runs must only end in an orderly way.
@@ -18,6 +19,7 @@
 
 #include "listing/ifd_entry.h"
 #include "listing/tag_numbers.h"
+#include "support/hostile_notes.h"
 #include "support/tiff_builder.h"
 
 namespace quorrin {
@@ -27,6 +29,9 @@ using testing::TiffBuilder;
 
 constexpr double kMostCpuSeconds = 5;
 constexpr long kMostKilobytes = 400 * 1024;
+// A hostile maker note is small: each run on one stays far below these.
+constexpr double kMostCpuSecondsForANote = 1;
+constexpr long kMostKilobytesForANote = 100 * 1024;
 
 #if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
 constexpr bool kBoundsHold = false;
@@ -112,17 +117,19 @@ class HostileProcessTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
-  // The check and the map of the file written, each within the bounds.
-  void ExpectBounded() {
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{QUORRIN_CHECK_BINARY, path_},
-          std::vector<std::string>{QUORRIN_LIST_BINARY, "--map", path_}}) {
+  // The check and the map of the file written (and, for a maker note, its
+  // listing), each within the bounds.
+  void ExpectBounded(bool makerNote = false) {
+    std::vector<std::vector<std::string>> commands = {{QUORRIN_CHECK_BINARY, path_},
+                                                      {QUORRIN_LIST_BINARY, "--map", path_}};
+    if (makerNote) commands.push_back({QUORRIN_LIST_BINARY, "--maker-notes", path_});
+    for (const std::vector<std::string>& command : commands) {
       const Usage usage = RunMeasured(command);
-      const std::string what = command[0] + (command.size() > 2 ? " --map" : "");
+      const std::string what = command[0] + (command.size() > 2 ? " " + command[1] : "");
       EXPECT_TRUE(usage.status == 0 || usage.status == 1) << what << " ended with " << usage.status;
       if (!kBoundsHold) continue;
-      EXPECT_LT(usage.cpuSeconds, kMostCpuSeconds) << what;
-      EXPECT_LT(usage.kilobytes, kMostKilobytes) << what;
+      EXPECT_LT(usage.cpuSeconds, makerNote ? kMostCpuSecondsForANote : kMostCpuSeconds) << what;
+      EXPECT_LT(usage.kilobytes, makerNote ? kMostKilobytesForANote : kMostKilobytes) << what;
     }
   }
 
@@ -137,6 +144,16 @@ TEST_F(HostileProcessTest, MillionsOfStripsOnTheSameBytes) {
 TEST_F(HostileProcessTest, TensOfThousandsOfOrphanDirectories) {
   Write(OrphansFile());
   ExpectBounded();
+}
+
+TEST_F(HostileProcessTest, HostileMakerNotes) {
+  for (const bool littleEndian : {true, false}) {
+    for (const auto& [name, bytes] : testing::HostileMakerNotes(littleEndian)) {
+      SCOPED_TRACE(name + (littleEndian ? " (little-endian)" : " (big-endian)"));
+      Write(bytes);
+      ExpectBounded(true);
+    }
+  }
 }
 
 }  // namespace

@@ -14,18 +14,21 @@
 #include "listing/listing.h"
 #include "listing/row_store.h"
 #include "listing/text_forms.h"
+#include "support/golden.h"
 #include "support/listing_helpers.h"
 #include "support/tiff_builder.h"
 
 namespace quorrin {
 namespace {
 
+using testing::ExpectGolden;
 using testing::FileWithMakerNote;
 using testing::ListBytes;
 using testing::MakerNoteFile;
 using testing::MakerNoteForm;
 using testing::MakerNotePlace;
 using testing::NoteEntries;
+using testing::SavedListing;
 using testing::TestListing;
 using testing::TiffBuilder;
 using Base = MakerNoteForm::Base;
@@ -116,7 +119,9 @@ TEST_P(NoteForms, ListsTheHeaderAndTheDirectoryWithTheNotesBaseAndByteOrder) {
   EXPECT_EQ(listing.Cell(count + 1, kTag), "1");
   EXPECT_EQ(listing.Cell(count + 1, kValue), "7");
   EXPECT_EQ(listing.Cell(count + 2, kAddress), HexText(file.note.directory + 2 + 12));
-  EXPECT_EQ(listing.Cell(count + 2, kValueOffset), Hex8Text(file.note.values - file.note.base));
+  // An entry-based form counts the offset from the entry's own address.
+  const std::uint64_t base = form.entryBased ? file.note.directory + 2 + 12 : file.note.base;
+  EXPECT_EQ(listing.Cell(count + 2, kValueOffset), Hex8Text(file.note.values - base));
   EXPECT_EQ(listing.Cell(count + 2, kValue), "inside the note");
   EXPECT_EQ(listing.Cell(count + 3, kValue), "1.5");
   std::size_t end = count + 4;
@@ -228,8 +233,8 @@ TEST(MakerNoteHeader, SignatureBeforeMake) {
 
 // A Canon note whose offsets were written for another place: the first value
 // would lie outside the note, so the header row says by how much the offsets
-// seem shifted; the note is still listed with its declared base, and every
-// value outside the note is flagged.
+// seem shifted, and the values are read where they lie, the shift in the
+// directory's base.
 TEST(MakerNoteShift, OffsetsThatMissTheNoteSayByHowMuch) {
   // Values 80 bytes after where the offsets put them, and 4096 before.
   for (const std::int64_t shift : {80, -4096}) {
@@ -244,10 +249,15 @@ TEST(MakerNoteShift, OffsetsThatMissTheNoteSayByHowMuch) {
                                                   " bytes");
       const std::size_t text = listing.Find("Focal length");  // tag 2 of the Canon dictionary
       EXPECT_EQ(listing.Cell(text - 1, kIdentification), "Camera settings");
+      // The raw cell as stored; the values where they lie.
+      EXPECT_EQ(listing.Cell(text, kValueOffset),
+                Hex8Text(file.note.values - static_cast<std::uint64_t>(shift)));
       const RowFacts facts = listing.rows.Facts(text);
-      EXPECT_TRUE(facts.values.outsideNote);
-      EXPECT_EQ(facts.values.start + static_cast<std::uint64_t>(shift), file.note.values);
-      EXPECT_EQ(listing.rows.Directory(facts.directory)->note.shift, shift);
+      EXPECT_FALSE(facts.values.outsideNote);
+      EXPECT_EQ(facts.values.start, file.note.values);
+      const DirectoryFacts* directory = listing.rows.Directory(facts.directory);
+      EXPECT_EQ(directory->note.shift, shift);
+      EXPECT_EQ(directory->base, static_cast<std::uint64_t>(shift));
     }
   }
   // Values that begin further after the directory than most makers put them
@@ -256,6 +266,56 @@ TEST(MakerNoteShift, OffsetsThatMissTheNoteSayByHowMuch) {
       FileWithMakerNote(true, "Canon", FileOrderForm({}, true), NoteEntries(true), false, 28);
   const TestListing listing = ListWithNotes(gap.bytes);
   EXPECT_EQ(listing.Cell(listing.Find("Maker note header"), kValue), "Canon, no header, little-endian");
+}
+
+// Every form whose offsets were written for another place (a rewrite moved
+// the note and kept its offsets, or counted them from the other usual base)
+// is read where its values lie, and says by how much they are shifted.
+TEST_P(NoteForms, OffsetsWrittenForAnotherPlaceAreReadWhereTheValuesLie) {
+  const auto [sample, fileLittleEndian] = GetParam();
+  const testing::MakerNoteSample noteCase = testing::MakerNoteSamples(fileLittleEndian)[sample];
+  const MakerNoteForm& form = noteCase.form;
+  if (form.entryBased) GTEST_SKIP() << "each offset counts from its own entry: no base to shift";
+  const std::vector<Entry> entries = NoteEntries(form.littleEndian);
+  const MakerNoteFile sound = FileWithMakerNote(fileLittleEndian, noteCase.make, form, entries);
+  // Offsets 4096 bytes too far, and offsets from the other usual base: the
+  // file's for a note's own base, the note's start for the file's.
+  const std::int64_t otherBase = form.base == Base::kFile ? static_cast<std::int64_t>(sound.note.offset)
+                                                          : -static_cast<std::int64_t>(sound.note.base);
+  for (const std::int64_t shift : {std::int64_t{-4096}, otherBase}) {
+    const MakerNoteFile file =
+        FileWithMakerNote(fileLittleEndian, noteCase.make, form, entries, false, 0, shift);
+    const TestListing listing = ListWithNotes(file.bytes);
+    ASSERT_TRUE(listing.outcome.Complete()) << listing.outcome.Message();
+    const std::size_t header = listing.Find("Maker note header");
+    ASSERT_NE(header, std::string::npos) << shift;
+    EXPECT_EQ(listing.Cell(header, kValue), std::string(noteCase.name) + ", " + OrderText(form.littleEndian) +
+                                                "; offsets seem shifted by " + std::to_string(shift) + " bytes");
+    const std::size_t count = listing.Find("Number of tags", header);
+    EXPECT_EQ(listing.Cell(count + 2, kValue), "inside the note");
+    const RowFacts facts = listing.rows.Facts(count + 2);
+    EXPECT_EQ(facts.values.start, file.note.values);
+    EXPECT_FALSE(facts.values.outsideNote);
+    EXPECT_EQ(listing.rows.Directory(facts.directory)->note.shift, shift);
+  }
+}
+
+// A footer that names an offset past the end of the file says so, and no
+// shift is taken from it.
+TEST(MakerNoteShift, AFooterThatNamesAnOffsetPastTheEndOfTheFile) {
+  for (const bool littleEndian : {true, false}) {
+    const MakerNoteFile file = FileWithMakerNote(littleEndian, "Canon", testing::CanonNoteForm(littleEndian),
+                                                 NoteEntries(littleEndian), false, 0, 0, 0xFFFFFFF0);
+    const TestListing listing = ListWithNotes(file.bytes);
+    ASSERT_TRUE(listing.outcome.Complete());
+    const std::size_t header = listing.Find("Maker note header");
+    EXPECT_EQ(listing.Cell(header, kValue), "Canon, no header, " + OrderText(littleEndian) +
+                                                "; the footer names an offset past the end of the file");
+    const MakerNoteFacts& facts = listing.rows.Directory(listing.rows.Facts(header).directory)->note;
+    EXPECT_EQ(facts.shift, 0);
+    EXPECT_TRUE(facts.writtenAtPastEnd);
+    EXPECT_EQ(listing.Cell(listing.Find("Focal length"), kValue), "inside the note");
+  }
 }
 
 // The footer of a Canon note says where it was first written; a note moved
@@ -504,6 +564,123 @@ TEST(MakerNoteFaults, NotesNotInDirectoryForm) {
   const TestListing cutListing = ListWithNotes(cut.bytes);
   EXPECT_EQ(cutListing.rows.Facts(cutListing.Find("Maker note not in directory form")).kind,
             RowKind::kNoteBytes);
+}
+
+// A note whose signature and make nothing knows, holding a directory at a
+// small even offset: found by its shape, in either byte order, its offsets
+// counting from the note's start or from the file's.
+TEST(MakerNoteShape, ADirectoryOfAnUnknownFormIsFoundByItsShape) {
+  struct Case {
+    std::size_t at;  // bytes of header before the directory
+    Base base;
+    std::string_view says;
+  };
+  const std::vector<Case> cases = {
+      {0, Base::kNote, "note + 0, offsets from the note's start"},
+      {8, Base::kNote, "note + 8, offsets from the note's start"},
+      {22, Base::kFile, "note + 22, offsets from the file's start"},
+      {64, Base::kFile, "note + 64, offsets from the file's start"},
+  };
+  for (const Case& c : cases) {
+    for (const bool fileLittleEndian : {true, false}) {
+      for (const bool noteLittleEndian : {true, false}) {
+        SCOPED_TRACE(std::string(c.says) + (fileLittleEndian ? ", LE file" : ", BE file") +
+                     (noteLittleEndian ? ", LE note" : ", BE note"));
+        std::vector<std::uint8_t> header = Text("ACME CAM");
+        header.resize(c.at, 0xEE);
+        const MakerNoteForm form{header, noteLittleEndian, c.base};
+        const MakerNoteFile file =
+            FileWithMakerNote(fileLittleEndian, "Acme", form, NoteEntries(noteLittleEndian));
+        const TestListing listing = ListWithNotes(file.bytes);
+        ASSERT_TRUE(listing.outcome.Complete()) << listing.outcome.Message();
+        const std::size_t headerRow = listing.Find("Maker note header");
+        ASSERT_NE(headerRow, std::string::npos);
+        EXPECT_EQ(listing.Line(headerRow), HexText(file.note.offset) +
+                                             "\t\t\t\t\tMaker note header\tform not recognised; directory found at " +
+                                             std::string(c.says));
+        EXPECT_EQ(listing.rows.Facts(headerRow).length, c.at);
+        const std::size_t count = listing.Find("Number of tags", headerRow);
+        EXPECT_EQ(listing.Cell(count, kAddress), HexText(file.note.directory));
+        EXPECT_EQ(listing.Cell(count + 1, kValue), "7");
+        EXPECT_EQ(listing.Cell(count + 2, kValue), "inside the note");
+        EXPECT_EQ(listing.Cell(count + 3, kValue), "1.5");
+        EXPECT_EQ(listing.Cell(count + 4, kIdentification), "Next IFD offset");
+        const DirectoryFacts* directory = listing.rows.Directory(listing.rows.Facts(count).directory);
+        EXPECT_EQ(directory->base, file.note.base);
+        EXPECT_EQ(directory->littleEndian, noteLittleEndian);
+        EXPECT_EQ(directory->note.form, "form not recognised");
+        EXPECT_EQ(directory->note.shift, 0);
+      }
+    }
+  }
+}
+
+// What is not found by its shape stays one block: a directory further in
+// than the search looks, text, a single entry, entries of unknown types,
+// values that lie nowhere in the file; and a note of a known signature
+// whose directory does not read is not searched.
+TEST(MakerNoteShape, NotesWithoutTheShapeOfADirectoryStayOneBlock) {
+  const auto noteRow = [](const MakerNoteFile& file) {
+    const TestListing listing = ListWithNotes(file.bytes);
+    EXPECT_TRUE(listing.outcome.Complete()) << listing.outcome.Message();
+    EXPECT_EQ(listing.Find("Maker note header"), std::string::npos);
+    return listing.Cell(listing.Find("Manufacturer notes") + 1, kIdentification);
+  };
+  const std::string block = "Maker note not in directory form";
+  const TiffBuilder note(true);
+  std::vector<std::uint8_t> far = Text("ACME CAM");
+  far.resize(66, 0);
+  EXPECT_EQ(noteRow(FileWithMakerNote(true, "Acme", {far, true, Base::kNote}, NoteEntries(true))), block);
+  const MakerNoteForm acme{Text("ACME CAM"), true, Base::kNote};
+  EXPECT_EQ(noteRow(FileWithMakerNote(true, "Acme", acme, {note.Short(1, {7})})), block);
+  MakerNoteFile unknownTypes = FileWithMakerNote(true, "Acme", acme, NoteEntries(true));
+  unknownTypes.bytes[unknownTypes.note.directory + 2 + 12 + 2] = 0x63;
+  EXPECT_EQ(noteRow(unknownTypes), block);
+  MakerNoteFile nowhere = FileWithMakerNote(true, "Acme", acme, NoteEntries(true));
+  const std::vector<std::uint8_t> farOffset = note.Encode32({0x7FFFFFF0});
+  std::copy(farOffset.begin(), farOffset.end(), nowhere.bytes.begin() + nowhere.note.directory + 2 + 12 + 8);
+  EXPECT_EQ(noteRow(nowhere), block);
+  TiffBuilder text(true);
+  const std::uint32_t exif = text.AddIfd(
+      {text.Bytes(kMakerNote, kUndefined, Text("Version 1.0; quality fine; white balance auto; flash off"))});
+  text.SetFirstIfd(text.AddIfd({text.Ascii(kMake, "Acme"), text.Long(kExifPointer, {exif})}));
+  const TestListing textListing = ListWithNotes(text.Bytes());
+  EXPECT_NE(textListing.Find(block), std::string::npos);
+  // A Nikon signature with a broken TIFF header of its own.
+  MakerNoteFile nikon = FileWithMakerNote(true, "NIKON", FormOf(kNikon, true), NoteEntries(false));
+  nikon.bytes[nikon.note.offset + 12] = 0x2B;
+  EXPECT_EQ(noteRow(nikon), block);
+}
+
+// A note known only by the make whose directory is not where the make's
+// form puts it (another maker's note in the camera's file) is searched.
+TEST(MakerNoteShape, ANoteOfAKnownMakeInAnotherFormIsFoundByItsShape) {
+  const MakerNoteForm headed{Text("ACME CAM"), true, Base::kNote};
+  const MakerNoteFile file = FileWithMakerNote(true, "Canon", headed, NoteEntries(true));
+  const TestListing listing = ListWithNotes(file.bytes);
+  EXPECT_EQ(listing.Cell(listing.Find("Maker note header"), kValue),
+            "form not recognised; directory found at note + 8, offsets from the note's start");
+}
+
+// The whole listing of a note found by its shape and of a shifted note, as
+// the desktop program saves it.
+TEST(MakerNoteGolden, ANoteFoundByItsShapeAndAShiftedNote) {
+  std::vector<std::uint8_t> header = Text("ACME CAM");
+  header.resize(12, 0);
+  const MakerNoteFile shape =
+      FileWithMakerNote(false, "Acme", {header, true, Base::kFile}, NoteEntries(true));
+  const TestListing shapeListing = ListWithNotes(shape.bytes);
+  ASSERT_TRUE(shapeListing.outcome.Complete());
+  ExpectGolden("notes-found-by-shape.tsv", SavedListing(shapeListing));
+
+  // An Olympus note whose offsets count from the file's start, not the note's.
+  const MakerNoteForm olympus = FormOf(kOlympus, true);
+  const MakerNoteFile sound = FileWithMakerNote(true, "OLYMPUS", olympus, NoteEntries(false));
+  const MakerNoteFile shifted = FileWithMakerNote(true, "OLYMPUS", olympus, NoteEntries(false), false, 0,
+                                                  -static_cast<std::int64_t>(sound.note.offset));
+  const TestListing shiftedListing = ListWithNotes(shifted.bytes);
+  ASSERT_TRUE(shiftedListing.outcome.Complete());
+  ExpectGolden("notes-shifted.tsv", SavedListing(shiftedListing));
 }
 
 // --sub-ifds and --maker-notes combine: a note in the Exif directory of a

@@ -16,6 +16,7 @@
 
 #include "listing/dictionary.h"
 #include "listing/listing_text.h"
+#include "support/golden.h"
 #include "tags_test_support.h"
 
 namespace quorrin::testing {
@@ -23,8 +24,6 @@ namespace {
 
 using Entry = TiffBuilder::Entry;
 using Range = std::pair<std::uint16_t, std::uint16_t>;
-
-const std::string kGoldenPath = std::string(QUORRIN_SOURCE_DIR) + "/tests/golden/every-tag.tsv";
 
 // The dictionaries' tag numbers and their neighbours, so that the numbers in
 // the gaps show as unknown.
@@ -224,27 +223,10 @@ std::vector<std::uint8_t> EveryTagFile(bool littleEndian) {
   return b.Bytes();
 }
 
-std::string SavedListing(const TestListing& listing) {
-  std::string text;
-  AppendSavedHeader(text, listing.rows.Title(), "\n");
-  for (const std::string& line : listing.Lines()) text += line + "\n";
-  return text;
-}
-
 TEST(EveryTag, ListingMatchesTheGoldenListing) {
   const TestListing listing = ListBytes(EveryTagFile(true));
   ASSERT_TRUE(listing.outcome.Complete()) << listing.outcome.Message();
-  const std::string text = SavedListing(listing);
-
-  if (std::getenv("QUORRIN_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(kGoldenPath, std::ios::binary) << text;
-    GTEST_SKIP() << "rewrote " << kGoldenPath;
-  }
-  std::ifstream golden(kGoldenPath, std::ios::binary);
-  ASSERT_TRUE(golden) << "missing " << kGoldenPath;
-  std::stringstream expected;
-  expected << golden.rdbuf();
-  EXPECT_EQ(text, expected.str());
+  ExpectGolden("every-tag.tsv", SavedListing(listing));
 }
 
 // Every row of each dictionary is in the file, in the directory of its
