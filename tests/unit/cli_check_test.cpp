@@ -210,7 +210,7 @@ TEST_F(CheckerProcessTest, AFolderChecksOnlyTiffFilesAndCountsTheOthers) {
   const std::string readme = (dir_ / "README.md").string();
   const ListerRun named = RunCheck({readme});
   EXPECT_EQ(named.status, kExitFindings);
-  EXPECT_NE(named.out.find(readme + ":0: error: "), std::string::npos) << named.out;
+  EXPECT_NE(named.out.find(readme + ":0x0: error: "), std::string::npos) << named.out;
   EXPECT_EQ(Lines(named.out).back(), "1 file: 1 error, 0 warnings, 0 notes");
   // JSON counts them too.
   const ListerRun json = RunCheck({"--format", "json", dir_.string()});
@@ -277,7 +277,7 @@ TEST_F(CheckerProcessTest, AFolderThatCannotBeReadIsAFinding) {
     const ListerRun run = testing::RunLister(arguments, root, checker);
     EXPECT_EQ(run.status, kExitFindings) << ::testing::PrintToString(arguments);
     EXPECT_NE(run.out.find(closed.string() +
-                           ":0: error: The folder cannot be read: Permission denied. [file-unreadable]\n"),
+                           ":0x0: error: The folder cannot be read: Permission denied. [file-unreadable]\n"),
               std::string::npos)
         << run.out;
   }
