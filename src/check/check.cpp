@@ -119,16 +119,21 @@ FactsCollector::Walked* FactsCollector::WalkedOf(std::uint32_t directory) {
   return &walked[directory];
 }
 
-void Checker::Add(std::string_view code, Severity severity, std::uint64_t address, std::uint64_t length,
-                  std::string_view directory, std::string message, std::string_view reference) {
+bool Checker::OnlyCounted() {
   if (muted_) {
     ++mutedCount_;
-    return;
+    return true;
   }
   if (report_.findings.size() >= options_.maxFindings) {
     ++report_.omitted;
-    return;
+    return true;
   }
+  return false;
+}
+
+void Checker::Add(std::string_view code, Severity severity, std::uint64_t address, std::uint64_t length,
+                  std::string_view directory, std::string message, std::string_view reference) {
+  if (OnlyCounted()) return;
   report_.findings.push_back(
       {code, severity, address, length, std::string(directory), std::move(message), reference});
 }

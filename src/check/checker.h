@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -155,7 +156,7 @@ struct DirectoryPointer {
   std::uint64_t fieldAddress;
   std::uint64_t fieldLength;
   std::uint64_t target;
-  Layout layout;  // of the directory it points to
+  Layout layout;            // of the directory it points to
   std::uint32_t directory;  // the directory that holds the field
   bool nextOffset;
   std::uint16_t tag = 0;  // the entry that holds it, where it is no next offset
@@ -178,6 +179,17 @@ class Checker {
   }
   void Add(std::string_view code, Severity severity, std::uint64_t address, std::uint64_t length,
            std::string_view directory, std::string message, std::string_view reference);
+  // The same, with the message made only if the finding is kept: a directory
+  // of nonsense only counts its entries' findings, thousands of them.
+  template <typename MakeMessage>
+  requires std::is_invocable_r_v<std::string, MakeMessage>
+  void Add(std::string_view code, Severity severity, std::uint64_t address, std::uint64_t length,
+           std::string_view directory, MakeMessage&& makeMessage, std::string_view reference) {
+    if (OnlyCounted()) return;
+    Add(code, severity, address, length, directory, std::string(makeMessage()), reference);
+  }
+  // Whether a finding is only counted, not kept (and counts it if so).
+  bool OnlyCounted();
   bool CheckHeader(std::uint64_t& firstOffset);
   // The rules of one directory and its entries, from what the walk read.
   void CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -139,9 +141,12 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
     entry.field = walkedEntry.field;
     if (i > 0 && entry.tag <= previousTag) {
       ordered = false;
-      Add("entry-order", Severity::kError, entry.address, 2, path,
-          "Tag " + Decimal(entry.tag) + " is not greater than the tag before it, " + Decimal(previousTag) +
-              ".",
+      Add(
+          "entry-order", Severity::kError, entry.address, 2, path,
+          [&] {
+            return "Tag " + Decimal(entry.tag) + " is not greater than the tag before it, " +
+                   Decimal(previousTag) + ".";
+          },
           kTiffIfd);
     }
     previousTag = entry.tag;
@@ -151,17 +156,31 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
   }
   walked.entries = std::vector<WalkedEntry>();  // read: its storage freed
   // Tags in ascending order cannot repeat; only a directory out of order is
-  // searched for repeats.
-  if (!ordered) {
+  // searched for repeats. Where they are only counted, a set of the tags
+  // seen does, without sorting thousands of entries of nonsense.
+  if (!ordered && muted_) {
+    auto seen = std::make_unique<std::bitset<1 << 16>>();
+    for (const auto& tagAndAddress : tagsSeen_) {
+      if (seen->test(tagAndAddress.first)) {
+        OnlyCounted();
+      } else {
+        seen->set(tagAndAddress.first);
+      }
+    }
+    ordered = true;  // nothing left to search
+  } else if (!ordered) {
     std::stable_sort(tagsSeen_.begin(), tagsSeen_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
   }
   for (std::size_t i = 1; !ordered && i < tagsSeen_.size(); ++i) {
     std::size_t first = i - 1;
     while (i < tagsSeen_.size() && tagsSeen_[i].first == tagsSeen_[first].first) {
-      Add("entry-duplicate", Severity::kError, tagsSeen_[i].second, sizes.entry, path,
-          "Tag " + Decimal(tagsSeen_[i].first) + " appears again; its first entry is at " +
-              AddressText(tagsSeen_[first].second) + ".",
+      Add(
+          "entry-duplicate", Severity::kError, tagsSeen_[i].second, sizes.entry, path,
+          [&] {
+            return "Tag " + Decimal(tagsSeen_[i].first) + " appears again; its first entry is at " +
+                   AddressText(tagsSeen_[first].second) + ".";
+          },
           kTiffIfd);
       ++i;
     }

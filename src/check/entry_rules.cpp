@@ -24,31 +24,41 @@ void Checker::CheckEntry(Directory& directory, Entry& entry) {
   const std::uint64_t typeSize = TypeSize(entry.type);
   const bool bigTiff = directory.layout == Layout::kBigTiff;
   if (!KnownType(entry.type, directory.layout)) {
-    Add("entry-type-unknown", Severity::kError, entry.address + 2, 2, path,
-        "Tag " + Decimal(entry.tag) + " has field type " + Decimal(entry.type) + ", which is not a " +
-            (bigTiff ? "BigTIFF" : "TIFF") + " field type.",
+    Add(
+        "entry-type-unknown", Severity::kError, entry.address + 2, 2, path,
+        [&] {
+          return "Tag " + Decimal(entry.tag) + " has field type " + Decimal(entry.type) +
+                 ", which is not a " + (bigTiff ? "BigTIFF" : "TIFF") + " field type.";
+        },
         bigTiff ? kBigTiff : kTiffIfd);
     if (IsPointer(entry.tag)) {
-      Add("pointer-type", Severity::kError, entry.address + 2, 2, path,
-          TagName(*directory.dictionary, entry.tag) + " has type " + Decimal(entry.type) +
-              "; a pointer must be LONG or IFD" + (bigTiff ? ", LONG8 or IFD8." : "."),
+      Add(
+          "pointer-type", Severity::kError, entry.address + 2, 2, path,
+          [&] {
+            return TagName(*directory.dictionary, entry.tag) + " has type " + Decimal(entry.type) +
+                   "; a pointer must be LONG or IFD" + (bigTiff ? ", LONG8 or IFD8." : ".");
+          },
           kTiffIfd);
     }
     return;
   }
   if (entry.count == 0) {
-    Add("entry-count-zero", Severity::kWarning, entry.address + sizes.CountStart(), sizes.offset, path,
-        "Tag " + Decimal(entry.tag) + " has a count of 0.", kTiffIfd);
+    Add(
+        "entry-count-zero", Severity::kWarning, entry.address + sizes.CountStart(), sizes.offset, path,
+        [&] { return "Tag " + Decimal(entry.tag) + " has a count of 0."; }, kTiffIfd);
   }
   const std::uint64_t sizeLimit = bigTiff ? UINT64_MAX : UINT32_MAX;
   const bool overflows = entry.count > sizeLimit / typeSize;
   entry.valueSize = overflows ? UINT64_MAX : entry.count * typeSize;
   if (overflows || entry.valueSize > file_.Length()) {
-    Add("entry-size-overflow", Severity::kError, entry.address + sizes.CountStart(), sizes.offset, path,
-        "Tag " + Decimal(entry.tag) + " has " + GroupedText(entry.count) + " values of " +
-            Plural(typeSize, "byte", "bytes") + (overflows ? ", more than " : ", more bytes than ") +
-            (overflows ? (bigTiff ? "64 bits can count." : "32 bits can count.")
-                       : "the file holds (" + GroupedText(file_.Length()) + ")."),
+    Add(
+        "entry-size-overflow", Severity::kError, entry.address + sizes.CountStart(), sizes.offset, path,
+        [&] {
+          return "Tag " + Decimal(entry.tag) + " has " + GroupedText(entry.count) + " values of " +
+                 Plural(typeSize, "byte", "bytes") + (overflows ? ", more than " : ", more bytes than ") +
+                 (overflows ? (bigTiff ? "64 bits can count." : "32 bits can count.")
+                            : "the file holds (" + GroupedText(file_.Length()) + ").");
+        },
         bigTiff ? kBigTiff : kTiffIfd);
   } else if (entry.valueSize <= sizes.offset) {
     entry.valueStart = entry.fieldAddress;
@@ -60,31 +70,43 @@ void Checker::CheckEntry(Directory& directory, Entry& entry) {
     entry.valueStart = wraps ? UINT64_MAX : facts.base + offset;
     const std::uint64_t inFile = file_.BytesFrom(entry.valueStart);
     if (entry.valueStart < HeaderSize()) {
-      Add("value-in-header", Severity::kError, entry.fieldAddress, sizes.offset, path,
-          "The values of tag " + Decimal(entry.tag) + " start at " + AddressText(entry.valueStart) +
-              ", inside the header.",
+      Add(
+          "value-in-header", Severity::kError, entry.fieldAddress, sizes.offset, path,
+          [&] {
+            return "The values of tag " + Decimal(entry.tag) + " start at " + AddressText(entry.valueStart) +
+                   ", inside the header.";
+          },
           kTiffIfd);
     }
     if (inFile < entry.valueSize) {
       const std::uint64_t missing = entry.valueSize - inFile;
-      Add("value-past-end", Severity::kError, entry.fieldAddress, sizes.offset, path,
-          "The " + Plural(entry.valueSize, "byte", "bytes") + " of values of tag " + Decimal(entry.tag) +
-              " at " + AddressText(entry.valueStart) +
-              (inFile == 0 ? " start past the end of the file."
-                           : " run " + Plural(missing, "byte", "bytes") + " past the end of the file."),
+      Add(
+          "value-past-end", Severity::kError, entry.fieldAddress, sizes.offset, path,
+          [&] {
+            return "The " + Plural(entry.valueSize, "byte", "bytes") + " of values of tag " +
+                   Decimal(entry.tag) + " at " + AddressText(entry.valueStart) +
+                   (inFile == 0 ? " start past the end of the file."
+                                : " run " + Plural(missing, "byte", "bytes") + " past the end of the file.");
+          },
           kTiffIfd);
     } else {
       entry.readable = true;
     }
     if (entry.valueStart % 2 != 0) {
-      Add("value-odd-offset", Severity::kWarning, entry.fieldAddress, sizes.offset, path,
-          "The values of tag " + Decimal(entry.tag) + " start at an odd offset, " +
-              AddressText(entry.valueStart) + ".",
+      Add(
+          "value-odd-offset", Severity::kWarning, entry.fieldAddress, sizes.offset, path,
+          [&] {
+            return "The values of tag " + Decimal(entry.tag) + " start at an odd offset, " +
+                   AddressText(entry.valueStart) + ".";
+          },
           kTiffIfd);
     } else if (bigTiff && entry.valueStart % 8 != 0) {
-      Add("value-odd-offset", Severity::kInfo, entry.fieldAddress, sizes.offset, path,
-          "The values of tag " + Decimal(entry.tag) + " start at " + AddressText(entry.valueStart) +
-              ", not on an 8-byte boundary.",
+      Add(
+          "value-odd-offset", Severity::kInfo, entry.fieldAddress, sizes.offset, path,
+          [&] {
+            return "The values of tag " + Decimal(entry.tag) + " start at " + AddressText(entry.valueStart) +
+                   ", not on an 8-byte boundary.";
+          },
           kBigTiff);
     }
   }
@@ -127,10 +149,14 @@ void Checker::CheckNotInline(const Directory& directory, const Entry& entry) {
     return false;
   };
   if (!impossible(entry.field.data()) || impossible(there.data())) return;
-  Add("value-not-inline", Severity::kWarning, entry.fieldAddress, 8, directory.facts.path,
-      TagName(*directory.dictionary, entry.tag) + " has " + Plural(entry.valueSize, "byte", "bytes") +
-          " of values, which a BigTIFF keeps in the entry, but its value field holds their offset, " +
-          AddressText(start) + ": the values make sense there and not in the field.",
+  Add(
+      "value-not-inline", Severity::kWarning, entry.fieldAddress, 8, directory.facts.path,
+      [&] {
+        return TagName(*directory.dictionary, entry.tag) + " has " +
+               Plural(entry.valueSize, "byte", "bytes") +
+               " of values, which a BigTIFF keeps in the entry, but its value field holds their offset, " +
+               AddressText(start) + ": the values make sense there and not in the field.";
+      },
       kBigTiff);
 }
 
@@ -148,8 +174,11 @@ void Checker::CheckAsciiAndDate(const Directory& directory, const Entry& entry) 
     last = file_.ReadU8();
   }
   if (last != 0) {
-    Add("ascii-unterminated", Severity::kWarning, entry.valueStart, entry.valueSize, path,
-        TagName(*directory.dictionary, entry.tag) + " holds ASCII values that do not end in NUL.",
+    Add(
+        "ascii-unterminated", Severity::kWarning, entry.valueStart, entry.valueSize, path,
+        [&] {
+          return TagName(*directory.dictionary, entry.tag) + " holds ASCII values that do not end in NUL.";
+        },
         kTiffFields);
   }
   if (!IsDateTime(entry.tag) || directory.kind == Kind::kGps) return;
@@ -192,10 +221,13 @@ void Checker::CheckAsciiAndDate(const Directory& directory, const Entry& entry) 
   if (!formed) {
     std::string shown;
     AppendFileText(shown, text.data(), std::min<std::size_t>(length, kDateLength), kDateLength);
-    Add("datetime-format", Severity::kWarning, entry.valueStart, entry.valueSize, path,
-        TagName(*directory.dictionary, entry.tag) + " is \"" + shown +
-            "\", not a date and time of the form "
-            "\"YYYY:MM:DD HH:MM:SS\".",
+    Add(
+        "datetime-format", Severity::kWarning, entry.valueStart, entry.valueSize, path,
+        [&] {
+          return TagName(*directory.dictionary, entry.tag) + " is \"" + shown +
+                 "\", not a date and time of the form "
+                 "\"YYYY:MM:DD HH:MM:SS\".";
+        },
         directory.kind == Kind::kExif ? kExifDateTime : kTiffFields);
   }
 }

@@ -227,9 +227,12 @@ void Checker::CheckKnownTag(const Directory& directory, const Entry& entry) {
   const LayoutSizes sizes = SizesOf(directory.layout);
   if (IsPointer(entry.tag)) {
     if ((kPointerTypes & Bit(entry.type)) == 0 || (!bigTiff && entry.type > kLastClassicType)) {
-      Add("pointer-type", Severity::kError, entry.address + 2, 2, path,
-          TagName(*directory.dictionary, entry.tag) + " has type " + Decimal(entry.type) +
-              "; a pointer must be LONG or IFD" + (bigTiff ? ", LONG8 or IFD8." : "."),
+      Add(
+          "pointer-type", Severity::kError, entry.address + 2, 2, path,
+          [&] {
+            return TagName(*directory.dictionary, entry.tag) + " has type " + Decimal(entry.type) +
+                   "; a pointer must be LONG or IFD" + (bigTiff ? ", LONG8 or IFD8." : ".");
+          },
           kTiffIfd);
     }
     return;
@@ -243,15 +246,22 @@ void Checker::CheckKnownTag(const Directory& directory, const Entry& entry) {
     // Exif 3.0 allows UTF-8 wherever ASCII is.
     if ((types & Bit(kAscii)) != 0) types |= Bit(kUtf8);
     if ((types & Bit(entry.type)) == 0) {
-      Add("entry-type-mismatch", rule->structural ? Severity::kError : Severity::kWarning, entry.address + 2,
+      Add(
+          "entry-type-mismatch", rule->structural ? Severity::kError : Severity::kWarning, entry.address + 2,
           2, path,
-          TagName(*directory.dictionary, entry.tag) + " has field type " + Decimal(entry.type) +
-              ", which its definition does not allow.",
+          [&] {
+            return TagName(*directory.dictionary, entry.tag) + " has field type " + Decimal(entry.type) +
+                   ", which its definition does not allow.";
+          },
           directory.kind == Kind::kExif ? kExifIfd : kTiffFields);
     } else if (rule->count != 0 && entry.count != rule->count) {
-      Add("entry-count-mismatch", Severity::kWarning, entry.address + sizes.CountStart(), sizes.offset, path,
-          TagName(*directory.dictionary, entry.tag) + " has " + Plural(entry.count, "value", "values") +
-              "; it should have " + GroupedText(rule->count) + ".",
+      Add(
+          "entry-count-mismatch", Severity::kWarning, entry.address + sizes.CountStart(), sizes.offset, path,
+          [&] {
+            return TagName(*directory.dictionary, entry.tag) + " has " +
+                   Plural(entry.count, "value", "values") + "; it should have " + GroupedText(rule->count) +
+                   ".";
+          },
           directory.kind == Kind::kExif ? kExifIfd : kTiffFields);
     }
   }
@@ -268,9 +278,12 @@ void Checker::CheckKnownTag(const Directory& directory, const Entry& entry) {
                   (entry.tag == tag::kPhotometricInterpretation &&
                    std::ranges::find(kLaterPhotometrics, value) != kLaterPhotometrics.end());
     if (!known) {
-      Add("entry-value-unknown", Severity::kInfo, entry.fieldAddress, FieldTypeSize(entry.type), path,
-          TagName(*directory.dictionary, entry.tag) + " has the value " + GroupedText(value) +
-              ", which its definition does not name.",
+      Add(
+          "entry-value-unknown", Severity::kInfo, entry.fieldAddress, FieldTypeSize(entry.type), path,
+          [&] {
+            return TagName(*directory.dictionary, entry.tag) + " has the value " + GroupedText(value) +
+                   ", which its definition does not name.";
+          },
           directory.kind == Kind::kExif ? kExifIfd : kTiffFields);
     }
   }
@@ -279,14 +292,21 @@ void Checker::CheckKnownTag(const Directory& directory, const Entry& entry) {
     if ((directory.kind == Kind::kMain || directory.kind == Kind::kSubIfd) &&
         (IsExifTag(entry.tag) || tags::FindTag(tags::kExifDictionary, entry.tag) != nullptr) &&
         std::find(kTiffEpTags.begin(), kTiffEpTags.end(), entry.tag) == kTiffEpTags.end()) {
-      Add("entry-wrong-directory", Severity::kWarning, entry.address, sizes.entry, path,
-          TagName(tags::kExifDictionary, entry.tag) + " belongs in the Exif directory, not in " + path + ".",
+      Add(
+          "entry-wrong-directory", Severity::kWarning, entry.address, sizes.entry, path,
+          [&] {
+            return TagName(tags::kExifDictionary, entry.tag) + " belongs in the Exif directory, not in " +
+                   path + ".";
+          },
           kExifIfd);
     } else if (directory.kind == Kind::kExif && entry.tag < tag::kCopyright &&
                tags::FindTag(tags::kMainDictionary, entry.tag) != nullptr) {
-      Add("entry-wrong-directory", Severity::kWarning, entry.address, sizes.entry, path,
-          TagName(tags::kMainDictionary, entry.tag) + " describes an image; it does not belong in " + path +
-              ".",
+      Add(
+          "entry-wrong-directory", Severity::kWarning, entry.address, sizes.entry, path,
+          [&] {
+            return TagName(tags::kMainDictionary, entry.tag) + " describes an image; it does not belong in " +
+                   path + ".";
+          },
           kExifIfd);
     }
   }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "listing/dictionary.h"
@@ -76,11 +78,69 @@ constexpr std::array<DirectoryKind, kDirectoryKindCount> kDirectoryKinds = {{
     NoteDirectory("/RawInfo", &tags::kOtherNoteDictionary, "End Raw Info IFD"),
 }};
 
-// One more than the index of each tag's first entry in its directory (0: no
-// entry yet), kept from the first entry out of order on: looking each repeat
-// up in the tags before it would take time squared in the entries of a
-// directory of nonsense.
-using FirstEntries = std::vector<std::uint32_t>;
+// The index of each tag's first entry in its directory, kept from the first
+// entry out of order on: looking each repeat up in the tags before it would
+// take time squared in the entries of a directory of nonsense. A table sized
+// to the entries seen (open addressing), so that a batch of damaged files
+// does not clear a table of every tag number for each directory.
+class FirstEntries {
+ public:
+  bool Started() const { return !slots_.empty(); }
+
+  // Starts the table with the directory's tags so far.
+  void Start(const std::vector<std::uint16_t>& tags) {
+    Resize(std::bit_ceil(2 * tags.size() + 16));
+    for (std::size_t i = 0; i < tags.size(); ++i) Add(tags[i], i);
+  }
+
+  // Keeps index as the tag's first entry unless it has one.
+  void Add(std::uint16_t tag, std::size_t index) {
+    if (2 * (used_ + 1) > slots_.size()) Resize(2 * slots_.size());
+    Slot& slot = slots_[SlotOf(tag)];
+    if (slot.tag == kFree) {
+      slot = {tag, index};
+      ++used_;
+    }
+  }
+
+  // Whether the tag has an entry, and its index.
+  bool Find(std::uint16_t tag, std::size_t& index) const {
+    const Slot& slot = slots_[SlotOf(tag)];
+    index = slot.index;
+    return slot.tag != kFree;
+  }
+
+ private:
+  static constexpr std::uint32_t kFree = UINT32_MAX;
+  struct Slot {
+    std::uint32_t tag = kFree;
+    std::size_t index = 0;
+  };
+
+  // The tag's slot, or the free slot where it would go.
+  std::size_t SlotOf(std::uint16_t tag) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::uint32_t hash = tag * std::uint32_t{0x9E3779B1};
+    hash ^= hash >> 15;
+    std::size_t at = hash & mask;
+    while (slots_[at].tag != kFree && slots_[at].tag != tag) at = (at + 1) & mask;
+    return at;
+  }
+
+  void Resize(std::size_t size) {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+    used_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.tag != kFree) {
+        slots_[SlotOf(static_cast<std::uint16_t>(slot.tag))] = slot;
+        ++used_;
+      }
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
 
 // previousTag is the tag of the entry before, firstEntries those of the
 // directory's earlier entries.
@@ -89,9 +149,9 @@ BadTagNote ExplainBadTag(const FirstEntries& firstEntries, std::uint16_t previou
   BadTagNote note;
   note.tag = tag;
   note.previousTag = previousTag;
-  if (const std::uint32_t first = firstEntries[tag]; first > 0) {
+  if (std::size_t first = 0; firstEntries.Find(tag, first)) {
     note.repeats = true;
-    note.repeatedEntryAddress = firstEntryAddress + (first - 1) * entrySize;
+    note.repeatedEntryAddress = firstEntryAddress + first * entrySize;
   }
   return note;
 }
@@ -392,10 +452,7 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
       const bool outOfOrder = previousTag >= entry.TagId;
       listing.SetBadCell(outOfOrder);
       if (outOfOrder) {
-        if (firstEntries.empty()) {
-          firstEntries.resize(std::size_t{1} << 16);
-          for (std::size_t i = tags.size(); i-- > 0;) firstEntries[tags[i]] = static_cast<std::uint32_t>(i + 1);
-        }
+        if (!firstEntries.Started()) firstEntries.Start(tags);
         listing.NoteBadTag(ExplainBadTag(firstEntries, tags.back(), static_cast<std::uint16_t>(entry.TagId),
                                          firstEntryAddress, sizes.entry));
         if (listing.CountBadEntry()) {
@@ -404,9 +461,7 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
         }
       }
       tags.push_back(static_cast<std::uint16_t>(entry.TagId));
-      if (!firstEntries.empty() && firstEntries[tags.back()] == 0 && tags.size() < UINT32_MAX) {
-        firstEntries[tags.back()] = static_cast<std::uint32_t>(tags.size());
-      }
+      if (firstEntries.Started()) firstEntries.Add(tags.back(), tags.size() - 1);
       previousTag = entry.TagId;
     }
     if (kFacts) {

@@ -39,7 +39,7 @@ bool ReadFile::LoadBlock(std::uint64_t offset) {
   if (file_ == kNoFile) return false;
   for (Block& block : blocks_) {
     if (block.start == start) {
-      window_ = block.bytes.data();
+      window_ = block.bytes.get();
       windowStart_ = block.start;
       windowSize_ = block.size;
       return true;
@@ -47,12 +47,12 @@ bool ReadFile::LoadBlock(std::uint64_t offset) {
   }
   Block& block = blocks_[nextVictim_];
   nextVictim_ = (nextVictim_ + 1) % kCachedBlocks;
-  block.bytes.resize(kBlockSize);
+  if (!block.bytes) block.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
   // The file may have shrunk: what it no longer holds reads as zeros.
-  const std::size_t filled = ReadAt(file_, start, block.bytes.data(), kBlockSize);
+  const std::size_t filled = ReadAt(file_, start, block.bytes.get(), kBlockSize);
   block.start = start;
   block.size = filled;
-  window_ = block.bytes.data();
+  window_ = block.bytes.get();
   windowStart_ = start;
   windowSize_ = filled;
   return true;

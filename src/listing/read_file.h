@@ -176,7 +176,9 @@ class ReadFile {
   struct Block {
     std::uint64_t start = UINT64_MAX;
     std::size_t size = 0;
-    std::vector<std::uint8_t> bytes;
+    // Left uninitialised: only the bytes read are ever served, and a batch
+    // opens thousands of files.
+    std::unique_ptr<std::uint8_t[]> bytes;
   };
 
   NativeFile file_ = kNoFile;
