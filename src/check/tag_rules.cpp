@@ -13,6 +13,7 @@ namespace quorrin::check::internal {
 namespace {
 
 constexpr std::uint32_t kShortOrLong = Bit(kShort) | Bit(kLong);
+constexpr std::uint32_t kTextOrByte = Bit(kAscii) | Bit(kByte);
 constexpr std::uint32_t kOffsets = Bit(kShort) | Bit(kLong) | Bit(kLong8);
 
 // What a known tag's document allows: its field types and its count (0:
@@ -23,7 +24,13 @@ struct TagRule {
   std::uint32_t types;
   std::uint64_t count;
   bool structural = false;
+  // DNG tags of the first directory only (not of a raw or preview SubIFD).
+  bool firstOnly = false;
 };
+
+constexpr TagRule First(std::int64_t tag, std::uint32_t types, std::uint64_t count) {
+  return TagRule{tag, types, count, false, true};
+}
 
 constexpr std::array kImageRules = {
     TagRule{tag::kNewSubfileType, Bit(kLong), 1},
@@ -68,15 +75,163 @@ constexpr std::array kImageRules = {
     TagRule{tag::kYCbCrPositioning, Bit(kShort), 1},
     TagRule{tag::kReferenceBlackWhite, Bit(kRational) | Bit(kLong), 6},
     TagRule{tag::kCfaRepeatPatternDim, Bit(kShort), 2},
+    TagRule{tag::kCfaPattern, Bit(kByte), 0},
+    TagRule{33423, Bit(kRational) | Bit(kAscii), 0},  // Battery level (TIFF/EP)
     TagRule{tag::kCopyright, Bit(kAscii), 0},
+    // TIFF/EP's tags of the first directory, many shared with Exif; where
+    // TIFF/EP allows one or two values the count is left open.
+    TagRule{33434, Bit(kRational), 1},                 // Exposure time
+    TagRule{33437, Bit(kRational), 1},                 // F number
+    TagRule{34850, Bit(kShort), 1},                    // Exposure program
+    TagRule{34852, Bit(kAscii), 0},                    // Spectral sensitivity
+    TagRule{34855, Bit(kShort), 0},                    // ISO speed ratings
+    TagRule{34856, Bit(kUndefined), 0},                // OECF
+    TagRule{34857, Bit(kShort), 1},                    // Interlace
+    TagRule{34858, Bit(kSShort), 0},                   // Time zone offset
+    TagRule{34859, Bit(kShort), 1},                    // Self timer mode
     TagRule{tag::kDateTimeOriginal, Bit(kAscii), 20},
-    TagRule{tag::kDngVersion, Bit(kByte), 4},
-    TagRule{tag::kDngBackwardVersion, Bit(kByte), 4},
-    TagRule{tag::kUniqueCameraModel, Bit(kAscii) | Bit(kByte), 0},
+    TagRule{37377, Bit(kSRational), 1},                // Shutter speed value
+    TagRule{37378, Bit(kRational), 1},                 // Aperture value
+    TagRule{37379, Bit(kSRational), 0},                // Brightness value
+    TagRule{37380, Bit(kSRational), 0},                // Exposure bias value
+    TagRule{37381, Bit(kRational), 1},                 // Max aperture value
+    TagRule{37382, Bit(kRational), 0},                 // Subject distance
+    TagRule{37383, Bit(kShort), 1},                    // Metering mode
+    TagRule{37384, Bit(kShort), 1},                    // Light source
+    TagRule{37385, Bit(kShort), 1},                    // Flash
+    TagRule{37386, Bit(kRational), 0},                 // Focal length
+    TagRule{37387, Bit(kRational), 0},                 // Flash energy
+    TagRule{37388, Bit(kUndefined), 0},                // Spatial frequency response
+    TagRule{37389, Bit(kUndefined), 0},                // Noise
+    TagRule{37390, Bit(kRational), 1},                 // Focal plane X resolution
+    TagRule{37391, Bit(kRational), 1},                 // Focal plane Y resolution
+    TagRule{37392, Bit(kShort), 1},                    // Focal plane resolution unit
+    TagRule{37393, kShortOrLong, 1},                   // Image number
+    TagRule{37394, Bit(kAscii), 0},                    // Security classification
+    TagRule{37395, Bit(kAscii), 0},                    // Image history
+    TagRule{37396, Bit(kShort), 0},                    // Subject location
+    TagRule{37397, Bit(kRational), 0},                 // Exposure index
+    TagRule{37398, Bit(kByte), 4},                     // TIFF/EP standard ID
+    TagRule{37399, Bit(kShort), 1},                    // Sensing method
+    // DNG 1.7's tags. Counts that follow from other tags (colour planes,
+    // samples per pixel, the black level pattern) are left open.
+    First(tag::kDngVersion, Bit(kByte), 4),
+    First(tag::kDngBackwardVersion, Bit(kByte), 4),
+    First(tag::kUniqueCameraModel, kTextOrByte, 0),
+    First(50709, kTextOrByte, 0),                      // Localized camera model
+    TagRule{tag::kCfaPlaneColor, Bit(kByte), 0},
+    TagRule{50711, Bit(kShort), 1},                    // CFA layout
+    TagRule{50712, Bit(kShort), 0},                    // Linearization table
+    TagRule{50713, Bit(kShort), 2},                    // Black level repeat dim
+    TagRule{50714, kShortOrLong | Bit(kRational), 0},  // Black level
+    TagRule{50715, Bit(kSRational), 0},                // Black level delta H
+    TagRule{50716, Bit(kSRational), 0},                // Black level delta V
+    TagRule{50717, kShortOrLong, 0},                   // White level
+    TagRule{50718, Bit(kRational), 2},                 // Default scale
     TagRule{tag::kDefaultCropOrigin, kShortOrLong | Bit(kRational), 2},
     TagRule{tag::kDefaultCropSize, kShortOrLong | Bit(kRational), 2},
-    TagRule{tag::kColorMatrix1, Bit(kSRational), 0},
+    First(tag::kColorMatrix1, Bit(kSRational), 0),
+    First(50722, Bit(kSRational), 0),                  // Color matrix 2
+    First(50723, Bit(kSRational), 0),                  // Camera calibration 1
+    First(50724, Bit(kSRational), 0),                  // Camera calibration 2
+    First(50725, Bit(kSRational), 0),                  // Reduction matrix 1
+    First(50726, Bit(kSRational), 0),                  // Reduction matrix 2
+    First(50727, Bit(kRational), 0),                   // Analog balance
+    First(50728, Bit(kShort) | Bit(kRational), 0),     // As shot neutral
+    First(50729, Bit(kRational), 2),                   // As shot white XY
+    First(50730, Bit(kSRational), 1),                  // Baseline exposure
+    First(50731, Bit(kRational), 1),                   // Baseline noise
+    First(50732, Bit(kRational), 1),                   // Baseline sharpness
+    TagRule{50733, Bit(kLong), 1},                     // Bayer green split
+    First(50734, Bit(kRational), 1),                   // Linear response limit
+    First(50735, Bit(kAscii), 0),                      // Camera serial number
+    First(50736, Bit(kRational), 4),                   // Lens info
+    TagRule{50737, Bit(kRational), 1},                 // Chroma blur radius
+    TagRule{50738, Bit(kRational), 1},                 // Anti-alias strength
+    First(50739, Bit(kRational), 1),                   // Shadow scale
+    First(tag::kDngPrivateData, Bit(kByte), 0),
+    First(50741, Bit(kShort), 1),                      // Maker note safety
+    First(50778, Bit(kShort), 1),                      // Calibration illuminant 1
+    First(50779, Bit(kShort), 1),                      // Calibration illuminant 2
+    TagRule{50780, Bit(kRational), 1},                 // Best quality scale
+    First(50781, Bit(kByte), 16),                      // Raw data unique ID
+    First(50827, kTextOrByte, 0),                      // Original raw file name
+    First(50828, Bit(kUndefined), 0),                  // Original raw file data
     TagRule{tag::kActiveArea, kShortOrLong, 4},
+    TagRule{50830, kShortOrLong, 0},                   // Masked areas
+    First(50831, Bit(kUndefined), 0),                  // As shot ICC profile
+    First(50832, Bit(kSRational), 0),                  // As shot pre-profile matrix
+    First(50833, Bit(kUndefined), 0),                  // Current ICC profile
+    First(50834, Bit(kSRational), 0),                  // Current pre-profile matrix
+    First(50879, Bit(kShort), 1),                      // Colorimetric reference
+    First(50931, kTextOrByte, 0),                      // Camera calibration signature
+    TagRule{50932, kTextOrByte, 0},                    // Profile calibration signature
+    TagRule{50934, kTextOrByte, 0},                    // As shot profile name
+    TagRule{50935, Bit(kRational), 1},                 // Noise reduction applied
+    TagRule{50936, kTextOrByte, 0},                    // Profile name
+    TagRule{50937, Bit(kLong), 3},                     // Profile hue/sat map dims
+    TagRule{50938, Bit(kFloat), 0},                    // Profile hue/sat map data 1
+    TagRule{50939, Bit(kFloat), 0},                    // Profile hue/sat map data 2
+    TagRule{50940, Bit(kFloat), 0},                    // Profile tone curve
+    TagRule{50941, Bit(kLong), 1},                     // Profile embed policy
+    TagRule{50942, kTextOrByte, 0},                    // Profile copyright
+    TagRule{50964, Bit(kSRational), 0},                // Forward matrix 1
+    TagRule{50965, Bit(kSRational), 0},                // Forward matrix 2
+    TagRule{50966, kTextOrByte, 0},                    // Preview application name
+    TagRule{50967, kTextOrByte, 0},                    // Preview application version
+    TagRule{50968, kTextOrByte, 0},                    // Preview settings name
+    TagRule{50969, Bit(kByte), 16},                    // Preview settings digest
+    TagRule{50970, Bit(kLong), 1},                     // Preview color space
+    TagRule{50971, Bit(kAscii), 0},                    // Preview date time
+    First(50972, Bit(kByte), 16),                      // Raw image digest
+    First(50973, Bit(kByte), 16),                      // Original raw file digest
+    TagRule{50974, kShortOrLong, 2},                   // Sub-tile block size
+    TagRule{50975, kShortOrLong, 1},                   // Row interleave factor
+    TagRule{50981, Bit(kLong), 3},                     // Profile look table dims
+    TagRule{50982, Bit(kFloat), 0},                    // Profile look table data
+    TagRule{51008, Bit(kUndefined), 0},                // Opcode list 1
+    TagRule{51009, Bit(kUndefined), 0},                // Opcode list 2
+    TagRule{51022, Bit(kUndefined), 0},                // Opcode list 3
+    TagRule{51041, Bit(kDouble), 0},                   // Noise profile
+    First(51089, kShortOrLong, 2),                     // Original default final size
+    First(51090, kShortOrLong, 2),                     // Original best quality final size
+    First(51091, kShortOrLong | Bit(kRational), 2),    // Original default crop size
+    TagRule{51107, Bit(kLong), 1},                     // Profile hue/sat map encoding
+    TagRule{51108, Bit(kLong), 1},                     // Profile look table encoding
+    TagRule{51109, Bit(kSRational), 1},                // Baseline exposure offset
+    TagRule{51110, Bit(kLong), 1},                     // Default black render
+    First(51111, Bit(kByte), 16),                      // New raw image digest
+    TagRule{51112, Bit(kDouble), 1},                   // Raw to preview gain
+    TagRule{51125, Bit(kRational), 4},                 // Default user crop
+    First(51177, Bit(kShort), 1),                      // Depth format
+    First(51178, Bit(kRational), 1),                   // Depth near
+    First(51179, Bit(kRational), 1),                   // Depth far
+    First(51180, Bit(kShort), 1),                      // Depth units
+    First(51181, Bit(kShort), 1),                      // Depth measure type
+    TagRule{51182, Bit(kAscii), 0},                    // Enhance params
+    TagRule{52525, Bit(kUndefined), 0},                // Profile gain table map
+    TagRule{52526, kTextOrByte, 0},                    // Semantic name
+    TagRule{52528, kTextOrByte, 0},                    // Semantic instance ID
+    First(52529, Bit(kShort), 1),                      // Calibration illuminant 3
+    First(52530, Bit(kSRational), 0),                  // Camera calibration 3
+    TagRule{52531, Bit(kSRational), 0},                // Color matrix 3
+    TagRule{52532, Bit(kSRational), 0},                // Forward matrix 3
+    TagRule{52533, Bit(kUndefined), 0},                // Illuminant data 1
+    TagRule{52534, Bit(kUndefined), 0},                // Illuminant data 2
+    TagRule{52535, Bit(kUndefined), 0},                // Illuminant data 3
+    TagRule{52536, Bit(kLong), 4},                     // Mask sub-area
+    TagRule{52537, Bit(kFloat), 0},                    // Profile hue/sat map data 3
+    TagRule{52538, Bit(kSRational), 0},                // Reduction matrix 3
+    TagRule{52543, Bit(kUndefined), 0},                // RGB tables
+    TagRule{52544, Bit(kUndefined), 0},                // Profile gain table map 2
+    TagRule{52547, kShortOrLong, 1},                   // Column interleave factor
+    First(52548, Bit(kUndefined), 0),                  // Image sequence info
+    TagRule{52550, Bit(kUndefined), 0},                // Image stats
+    TagRule{52551, Bit(kUndefined), 0},                // Profile dynamic range
+    TagRule{52552, kTextOrByte, 0},                    // Profile group name
+    TagRule{52553, Bit(kFloat), 1},                    // JPEG XL distance
+    TagRule{52554, Bit(kLong), 1},                     // JPEG XL effort
+    TagRule{52555, Bit(kLong), 1},                     // JPEG XL decode speed
 };
 
 // The rules are looked up by binary search: each table in ascending order.
@@ -240,6 +395,9 @@ void Checker::CheckKnownTag(const Directory& directory, const Entry& entry) {
   std::span<const TagRule> rules;
   if (directory.kind == Kind::kMain || directory.kind == Kind::kSubIfd) rules = kImageRules;
   if (directory.kind == Kind::kExif) rules = kExifRules;
+  const std::string_view reference = directory.kind == Kind::kExif     ? kExifIfd
+                                      : entry.tag >= tag::kDngVersion ? kDng
+                                                                      : kTiffFields;
   if (const TagRule* rule = Find(rules, entry.tag)) {
     std::uint32_t types = rule->types;
     if (bigTiff && (types & Bit(kLong)) != 0 && rule->structural) types |= Bit(kLong8);
@@ -253,7 +411,7 @@ void Checker::CheckKnownTag(const Directory& directory, const Entry& entry) {
             return TagName(*directory.dictionary, entry.tag) + " has field type " + Decimal(entry.type) +
                    ", which its definition does not allow.";
           },
-          directory.kind == Kind::kExif ? kExifIfd : kTiffFields);
+          reference);
     } else if (rule->count != 0 && entry.count != rule->count) {
       Add(
           "entry-count-mismatch", Severity::kWarning, entry.address + sizes.CountStart(), sizes.offset, path,
@@ -262,7 +420,7 @@ void Checker::CheckKnownTag(const Directory& directory, const Entry& entry) {
                    Plural(entry.count, "value", "values") + "; it should have " + GroupedText(rule->count) +
                    ".";
           },
-          directory.kind == Kind::kExif ? kExifIfd : kTiffFields);
+          reference);
     }
   }
   // Enumerated values the dictionary does not know.
@@ -285,6 +443,23 @@ void Checker::CheckKnownTag(const Directory& directory, const Entry& entry) {
                    ", which its definition does not name.";
           },
           directory.kind == Kind::kExif ? kExifIfd : kTiffFields);
+    }
+  }
+  // A DNG tag of the first directory in a SubIFD, or any DNG tag in Exif.
+  if (entry.tag >= tag::kDngVersion) {
+    const TagRule* dng = Find(kImageRules, entry.tag);
+    const bool misplaced = dng != nullptr && (directory.kind == Kind::kExif ||
+                                              (directory.kind == Kind::kSubIfd && dng->firstOnly));
+    if (misplaced) {
+      Add(
+          "entry-wrong-directory", Severity::kWarning, entry.address, sizes.entry, path,
+          [&] {
+            return TagName(tags::kMainDictionary, entry.tag) +
+                   (dng->firstOnly ? " belongs in the first directory, not in "
+                                   : " belongs in an image directory, not in ") +
+                   path + ".";
+          },
+          kDng);
     }
   }
   // A tag of another kind of directory.

@@ -1324,6 +1324,62 @@ TEST(CheckKnowledgeTest, TagsTypesAndValuesOfTheCurrentDocuments) {
   EXPECT_TRUE(Check(owner).findings.empty()) << ::testing::PrintToString(Codes(Check(owner)));
 }
 
+// DNG's and TIFF/EP's tags: their types, counts and directories. Raw data
+// tags may lie in IFD0 or in a SubIFD; colour tags only in IFD0; none of
+// them in Exif.
+TEST(CheckKnowledgeTest, DngAndTiffEpTagsHaveTheirTypesCountsAndDirectories) {
+  struct Placed {
+    std::string_view what;
+    std::int64_t directory;  // 0: IFD0; else the pointer to the directory
+    std::function<Entry(TiffBuilder&)> entry;
+    std::string_view code;  // expected; empty: none of the three
+  };
+  const Placed cases[] = {
+      {"a black level in IFD0", 0, [](TiffBuilder& b) { return b.Short(50714, {64}); }, ""},
+      {"a black level in a SubIFD", tag::kSubIfds, [](TiffBuilder& b) { return b.Rational(50714, {{64, 1}}); }, ""},
+      {"a white level in a SubIFD", tag::kSubIfds, [](TiffBuilder& b) { return b.Long(50717, {4095}); }, ""},
+      {"a default crop origin in a SubIFD", tag::kSubIfds,
+       [](TiffBuilder& b) { return b.Short(T(tag::kDefaultCropOrigin), {8, 8}); }, ""},
+      {"the DNG version in IFD0", 0, [](TiffBuilder& b) { return b.Bytes(T(tag::kDngVersion), kByte, {1, 7, 0, 0}); },
+       ""},
+      {"a colour matrix in IFD0", 0, [](TiffBuilder& b) { return b.SRational(50722, {{1, 1}, {0, 1}, {0, 1}}); }, ""},
+      {"a JPEG XL effort in a SubIFD", tag::kSubIfds, [](TiffBuilder& b) { return b.Long(52554, {7}); }, ""},
+      {"a TIFF/EP standard ID in IFD0", 0, [](TiffBuilder& b) { return b.Bytes(37398, kByte, {1, 0, 0, 0}); }, ""},
+      {"a TIFF/EP image number in IFD0", 0, [](TiffBuilder& b) { return b.Long(37393, {12}); }, ""},
+      {"a TIFF/EP exposure time in IFD0", 0, [](TiffBuilder& b) { return b.Rational(33434, {{1, 125}}); }, ""},
+      {"a black level as text", 0, [](TiffBuilder& b) { return b.Ascii(50714, "64"); }, "entry-type-mismatch"},
+      {"a CFA layout as LONG", tag::kSubIfds, [](TiffBuilder& b) { return b.Long(50711, {1}); },
+       "entry-type-mismatch"},
+      {"a TIFF/EP sensing method as LONG", 0, [](TiffBuilder& b) { return b.Long(37399, {2}); },
+       "entry-type-mismatch"},
+      {"a DNG version of 3 bytes", 0, [](TiffBuilder& b) { return b.Bytes(T(tag::kDngVersion), kByte, {1, 7, 0}); },
+       "entry-count-mismatch"},
+      {"a default scale of 1 value", tag::kSubIfds, [](TiffBuilder& b) { return b.Rational(50718, {{1, 1}}); },
+       "entry-count-mismatch"},
+      {"a colour matrix in a SubIFD", tag::kSubIfds,
+       [](TiffBuilder& b) { return b.SRational(T(tag::kColorMatrix1), {{1, 1}, {0, 1}, {0, 1}}); },
+       "entry-wrong-directory"},
+      {"the as-shot neutral in a SubIFD", tag::kSubIfds,
+       [](TiffBuilder& b) { return b.Rational(50728, {{1, 2}, {1, 1}, {1, 2}}); }, "entry-wrong-directory"},
+      {"a white level in Exif", tag::kExifIfd, [](TiffBuilder& b) { return b.Long(50717, {4095}); },
+       "entry-wrong-directory"},
+  };
+  constexpr std::string_view kCodes[] = {"entry-type-mismatch", "entry-count-mismatch", "entry-wrong-directory"};
+  for (const Placed& placed : cases) {
+    SCOPED_TRACE(std::string(placed.what));
+    TiffBuilder b;
+    const Entry entry = placed.entry(b);
+    std::vector<Entry> sub = {entry};
+    if (placed.directory == tag::kExifIfd) sub.push_back(b.Bytes(T(tag::kExifVersion), kUndefined, {'0', '2', '3', '2'}));
+    const CheckReport report = placed.directory == 0
+                                   ? Check(Gray([&](TiffBuilder&, std::vector<Entry>& e) { Set(e, entry); }))
+                                   : Check(WithSubDirectory(placed.directory, sub));
+    for (const std::string_view code : kCodes) {
+      EXPECT_EQ(Has(report, code), code == placed.code) << code << " " << ::testing::PrintToString(Codes(report));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorrin
 
