@@ -60,7 +60,7 @@ class LayoutTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { QSettings().remove(QStringLiteral("layout")); }
+  void init() { ForgetStoredLayout(); }
 
   void aLayoutChangedInOneWindowIsTheNextWindows() {
     FakeDialogs dialogs;

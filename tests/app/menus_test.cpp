@@ -62,6 +62,7 @@ class MenusTest : public QObject {
 
  private slots:
   void init() {
+    ForgetStoredLayout();
     dialogs_ = FakeDialogs();
     app_ = std::make_unique<App>(dialogs_);
   }
