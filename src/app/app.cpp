@@ -13,6 +13,7 @@
 
 #include "app/app_dialogs.h"
 #include "app/file_types.h"
+#include "app/layout_settings.h"
 #include "app/menu_bar.h"
 #include "app/win_about.h"
 
@@ -27,6 +28,10 @@ App::App(AppDialogs& dialogs) : dialogs_(dialogs) {
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) Event_Activate();
   });
+  // The options the last start left on.
+  const ListingLayout options = ReadListingLayout(QSettings());
+  limits_.subIfds = options.subIfds;
+  limits_.makerNotes = options.makerNotes;
 }
 
 App::~App() {
@@ -156,7 +161,20 @@ void App::SwitchListingOption(bool& option, const QString& itemName) {
       relistQueue_.push_back(window);
     }
   }
+  QSettings settings;
+  WriteListingLayout(settings, {limits_.subIfds, limits_.makerNotes});
   QMetaObject::invokeMethod(this, &App::RelistQueued, Qt::QueuedConnection);
+}
+
+bool App::ViewResetLayout_Action() {
+  // The window has put back its panes; the options go back for every window.
+  const ListingLayout defaults;
+  if (limits_.subIfds != defaults.subIfds) SwitchListingOption(limits_.subIfds, QStringLiteral("ViewSubIfds"));
+  if (limits_.makerNotes != defaults.makerNotes)
+    SwitchListingOption(limits_.makerNotes, QStringLiteral("ViewMakerNotes"));
+  QSettings settings;
+  ForgetLayout(settings);
+  return true;
 }
 
 QPoint CascadePosition(std::int64_t window, const QRect& available, const QSize& size) {
@@ -241,6 +259,7 @@ void App::InstallHandlers(WinList& window) {
   InstallMenuHandler(bar, QStringLiteral("ViewMakerNotes"), this, &App::ViewMakerNotes_Action);
   if (QAction* item = FindMenuItem(bar, QStringLiteral("ViewMakerNotes")))
     item->setChecked(limits_.makerNotes);
+  InstallMenuHandler(bar, QStringLiteral("ViewResetLayout"), this, &App::ViewResetLayout_Action);
   AddOpenRecentMenu(window);
   connect(&window, &WinList::DocumentsDropped, this, &App::HandOver);
   connect(&window, &WinList::Closed, this, &App::RemoveFromWindowMenu);

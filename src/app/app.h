@@ -68,6 +68,8 @@ class App : public QObject {
   // View > Maker Notes: the same for the maker notes, listed below their entries.
   bool ViewMakerNotes_Action();
   bool MakerNotes() const { return limits_.makerNotes; }
+  // View > Reset Layout: both options off again in every window, and no layout stored.
+  bool ViewResetLayout_Action();
 
   std::int64_t mWinID = 0;  // windows opened so far; only places new windows
 

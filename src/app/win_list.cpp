@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
 #include <QUrl>
@@ -30,6 +31,7 @@
 #include "app/elided_label.h"
 #include "app/file_types.h"
 #include "app/find_bar.h"
+#include "app/layout_settings.h"
 #include "app/map_pane.h"
 #include "app/menu_bar.h"
 #include "app/model_job.h"
@@ -112,9 +114,12 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
 
   // The structure beside the list over the details pane; both panes are
   // hidden until asked for.
-  auto* besideList = new QSplitter(Qt::Horizontal, content);
-  besideList->setChildrenCollapsible(false);
+  besideList_ = new QSplitter(Qt::Horizontal, content);
+  besideList_->setObjectName(QStringLiteral("BesideListSplitter"));
+  besideList_->setChildrenCollapsible(false);
+  auto* besideList = besideList_;
   splitter_ = new QSplitter(Qt::Vertical, besideList);
+  splitter_->setObjectName(QStringLiteral("ListSplitter"));
   splitter_->setChildrenCollapsible(false);
   listView_ = new ListView(model_, splitter_);
   const QItemSelectionModel& selection = *listView_->selectionModel();
@@ -129,6 +134,7 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
   besideList->setStretchFactor(1, 1);
   // The map below them all, across the window.
   mapSplitter_ = new QSplitter(Qt::Vertical, content);
+  mapSplitter_->setObjectName(QStringLiteral("MapSplitter"));
   mapSplitter_->setChildrenCollapsible(false);
   mapPane_ = new quorrin::MapPane(model_, selection, mapSplitter_);
   mapSplitter_->addWidget(besideList);
@@ -146,6 +152,7 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
   BuildMenuBar1(*menuBar());
   InstallMenuHandlers();
   ConnectPanes();
+  ApplyPanes(ReadPaneLayout(QSettings()));
 
   resize(kInitialSize.width(), kInitialSize.height() + menuBar()->sizeHint().height());
   listView_->setFocus();
@@ -257,6 +264,7 @@ void WinList::InstallMenuHandlers() {
   problemsAction_ = FindMenuItem(bar, QStringLiteral("ViewProblems"));
   InstallMenuHandler(bar, QStringLiteral("ViewMap"), this, &WinList::ViewMap_Action);
   InstallMenuHandler(bar, QStringLiteral("FileExportMap"), this, &WinList::FileExportMap_Action);
+  InstallMenuHandler(bar, QStringLiteral("ViewResetLayout"), this, &WinList::ViewResetLayout_Action);
   mapAction_ = FindMenuItem(bar, QStringLiteral("ViewMap"));
   exportMapAction_ = FindMenuItem(bar, QStringLiteral("FileExportMap"));
   saveAsAction_ = FindMenuItem(bar, QStringLiteral("FileSaveAs"));
@@ -339,6 +347,9 @@ void WinList::ConnectPanes() {
   paneFocus_->AddPane(structure_, structure_);
   paneFocus_->AddPane(mapPane_);
 
+  // The layout the user leaves is the one new windows open with.
+  for (QSplitter* splitter : Splitters()) connect(splitter, &QSplitter::splitterMoved, this, &WinList::StoreLayout);
+
   // F6 and Shift+F6 go round the panes shown: the list, the find bar, the details,
   // the problems, the structure and the map.
   auto* nextPane = new QShortcut(QKeySequence(Qt::Key_F6), this);
@@ -357,6 +368,71 @@ void WinList::ConnectPanes() {
   connect(findNext, &QShortcut::activated, findBar_, [this] { findBar_->FindNext(true); });
   auto* findPrevious = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
   connect(findPrevious, &QShortcut::activated, findBar_, [this] { findBar_->FindNext(false); });
+}
+
+std::vector<QSplitter*> WinList::Splitters() const { return {splitter_, besideList_, mapSplitter_}; }
+
+PaneLayout WinList::CurrentLayout() const {
+  PaneLayout layout = ReadPaneLayout(QSettings());
+  layout.details = !detailsPane_->isHidden();
+  layout.structure = !structure_->isHidden();
+  layout.problems = !problems_->isHidden();
+  layout.map = !mapPane_->isHidden();
+  // A window never shown has no sizes of its own: those stored stay.
+  if (isVisible()) {
+    layout.listSizes = splitter_->sizes();
+    layout.besideSizes = besideList_->sizes();
+    layout.mapSizes = mapSplitter_->sizes();
+  }
+  return layout;
+}
+
+void WinList::StoreLayout() {
+  if (applyingLayout_) return;
+  QSettings settings;
+  WritePaneLayout(settings, CurrentLayout());
+}
+
+void WinList::ApplyPanes(const PaneLayout& layout) {
+  applyingLayout_ = true;
+  const auto show = [](QWidget* pane, QAction* item, bool shown) {
+    pane->setVisible(shown);
+    if (item != nullptr) item->setChecked(shown);
+  };
+  show(detailsPane_, detailsAction_, layout.details);
+  show(structure_, structureAction_, layout.structure);
+  show(problems_, problemsAction_, layout.problems);
+  show(mapPane_, mapAction_, layout.map);
+  applyingLayout_ = false;
+  pendingSizes_ = {layout.listSizes, layout.besideSizes, layout.mapSizes};
+  if (isVisible()) ApplyPendingSizes();
+}
+
+void WinList::ApplyPendingSizes() {
+  const std::vector<QSplitter*> splitters = Splitters();
+  for (std::size_t at = 0; at < splitters.size() && at < pendingSizes_.size(); ++at) {
+    QSplitter& splitter = *splitters[at];
+    const QList<int>& sizes = pendingSizes_[at];
+    // No sizes stored (or not this splitter's): the splitter keeps its own.
+    if (sizes.size() != splitter.count()) continue;
+    splitter.setSizes(sizes);
+  }
+  pendingSizes_.clear();
+}
+
+void WinList::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!pendingSizes_.empty()) ApplyPendingSizes();
+}
+
+bool WinList::ViewResetLayout_Action() {
+  {
+    QSettings settings;
+    ForgetLayout(settings);
+  }
+  ApplyPanes(PaneLayout());
+  listView_->setFocus();
+  return true;
 }
 
 void WinList::FocusNextPane(bool forward) {
@@ -508,6 +584,7 @@ void WinList::FileChangedOnDisk() {
 bool WinList::ViewStructure_Action() {
   structure_->setVisible(!structure_->isVisible());
   if (structureAction_ != nullptr) structureAction_->setChecked(structure_->isVisible());
+  StoreLayout();
   return true;
 }
 
@@ -516,6 +593,7 @@ QTreeWidget* WinList::Structure() const { return structure_; }
 bool WinList::ViewProblems_Action() {
   problems_->setVisible(!problems_->isVisible());
   if (problemsAction_ != nullptr) problemsAction_->setChecked(problems_->isVisible());
+  StoreLayout();
   return true;
 }
 
@@ -548,6 +626,7 @@ bool WinList::ViewMap_Action() {
     const int mapHeight = std::min(kMapPaneHeight, height / 2);
     mapSplitter_->setSizes({height - mapHeight, mapHeight});
   }
+  StoreLayout();
   return true;
 }
 
@@ -727,6 +806,7 @@ void WinList::ShowDetails(bool shown) {
     splitter_->setSizes({height - height * kDetailsPanePercent / 100, height * kDetailsPanePercent / 100});
     QMetaObject::invokeMethod(listView_, &ListView::ScrollToCurrent, Qt::QueuedConnection);
   }
+  StoreLayout();
 }
 
 void WinList::closeEvent(QCloseEvent* event) {

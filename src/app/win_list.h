@@ -14,6 +14,7 @@
 
 #include "app/list_view.h"
 #include "app/listing_model.h"
+#include "app/layout_settings.h"
 #include "app/listing_runner.h"
 #include "listing/listing.h"
 
@@ -181,6 +182,11 @@ class WinList : public QMainWindow {
   MapPane* Map() const;
   // The one walk of the file that both the problems and the map come from.
   quorrin::ModelJob* Job() const { return job_; }
+  // The panes shown and the splitters' sizes. Each change the user makes is
+  // stored as the layout new windows open with; a window keeps its own
+  // layout. View > Reset Layout brings back the defaults, here and stored.
+  PaneLayout CurrentLayout() const;
+  bool ViewResetLayout_Action();
 
  signals:
   // Files dropped onto the window, to be opened as documents handed over.
@@ -192,6 +198,7 @@ class WinList : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // The row count and the label under the list.
@@ -216,6 +223,12 @@ class WinList : public QMainWindow {
   void FinishMapExports();
   // F6, Shift+F6: the focus goes to the next (or previous) pane shown.
   void FocusNextPane(bool forward);
+  // The list's splitter, the one beside it and the one over the map.
+  std::vector<QSplitter*> Splitters() const;
+  void StoreLayout();
+  // Shows the panes of layout; its sizes apply once the window has its own.
+  void ApplyPanes(const PaneLayout& layout);
+  void ApplyPendingSizes();
 
   AppDialogs& dialogs_;
   ListingModel model_;
@@ -232,6 +245,9 @@ class WinList : public QMainWindow {
   QString found_;  // what the listing found, for the status line
   QString whole_;
   QSplitter* mapSplitter_ = nullptr;
+  QSplitter* besideList_ = nullptr;
+  std::vector<QList<int>> pendingSizes_;  // a splitter's sizes: empty, its defaults
+  bool applyingLayout_ = false;
   quorrin::MapPane* mapPane_ = nullptr;
   QAction* mapAction_ = nullptr;
   QAction* exportMapAction_ = nullptr;

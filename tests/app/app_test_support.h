@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app_dialogs.h"
+#include "app/layout_settings.h"
 #include "app/win_list.h"
 #include "support/tiff_builder.h"
 
@@ -29,6 +30,13 @@ inline const bool kPrivateSettings = [] {
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
   return folder.isValid();
 }();
+
+// Each test starts with the default layout, whatever the tests before it
+// left in the settings.
+inline void ForgetStoredLayout() {
+  QSettings settings;
+  ForgetLayout(settings);
+}
 
 // Answers the program's dialogs from lists and records what was shown.
 class FakeDialogs : public AppDialogs {

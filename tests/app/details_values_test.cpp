@@ -70,6 +70,7 @@ class DetailsValuesTest : public QObject {
   }
 
  private slots:
+  void init() { ForgetStoredLayout(); }
   void everyValueIsDecodedByItsType_data() {
     QTest::addColumn<bool>("littleEndian");
     QTest::addColumn<bool>("bigTiff");

@@ -129,7 +129,10 @@ class MapTest : public QObject {
   }
 
  private slots:
-  void init() { dialogs_ = FakeDialogs(); }
+  void init() {
+    ForgetStoredLayout();
+    dialogs_ = FakeDialogs();
+  }
   void cleanup() {
     // A mapper held by a test that failed early lets its thread go.
     HeldMapper::release = true;

@@ -62,6 +62,7 @@ class MenusTest : public QObject {
 
  private slots:
   void init() {
+    ForgetStoredLayout();
     dialogs_ = FakeDialogs();
     app_ = std::make_unique<App>(dialogs_);
   }
@@ -89,7 +90,7 @@ class MenusTest : public QObject {
                           "EditGoToAddress"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "ViewMenu")),
              QStringList({"ViewDetails", "ViewSubIfds", "ViewMakerNotes", "ViewStructure", "ViewProblems",
-                          "ViewMap", "ViewReload"}));
+                          "ViewMap", "ViewResetLayout", "ViewReload"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "HelpMenu")), QStringList{"HelpAboutQuorrin"});
   }
 
@@ -126,6 +127,7 @@ class MenusTest : public QObject {
     item("ViewStructure", "S&tructure", "", true, true);
     item("ViewProblems", "Pro&blems", "", true, true);
     item("ViewMap", "Ma&p", "", true, true);
+    item("ViewResetLayout", "Reset &Layout", "", true, true);
     item("ViewReload", "&Reload", "F5", true, true);
   }
   void itemTextsShortcutsAndEnabling() {

@@ -53,6 +53,7 @@ class OpeningTest : public QObject {
 
  private slots:
   void init() {
+    ForgetStoredLayout();
     dialogs_ = FakeDialogs();
     app_ = std::make_unique<App>(dialogs_);
   }

@@ -100,6 +100,7 @@ class ProblemsTest : public QObject {
   }
 
  private slots:
+  void init() { ForgetStoredLayout(); }
   void cleanup() {
     // A check held by a test that failed early lets its thread go.
     HeldChecker::release = true;

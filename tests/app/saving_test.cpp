@@ -68,6 +68,7 @@ class SavingTest : public QObject {
 
  private slots:
   void init() {
+    ForgetStoredLayout();
     dialogs_ = FakeDialogs();
     folder_ = std::make_unique<QTemporaryDir>();  // each test sees only its own files
   }

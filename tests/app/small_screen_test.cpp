@@ -18,6 +18,7 @@ class SmallScreenTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void init() { ForgetStoredLayout(); }
   void windowsNeverOpenLargerThanTheScreen() {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(available.size(), QSize(640, 450));

@@ -80,7 +80,10 @@ class WindowFaultsTest : public QObject {
   }
 
  private slots:
-  void init() { dialogs_ = FakeDialogs(); }
+  void init() {
+    ForgetStoredLayout();
+    dialogs_ = FakeDialogs();
+  }
 
   void copyAndSelectAllActOnTheDetailsText() {
     auto window = ListedWindow("d.tif", TwoDirectories());

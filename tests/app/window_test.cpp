@@ -65,7 +65,10 @@ class WindowTest : public QObject {
   }
 
  private slots:
-  void init() { dialogs_ = FakeDialogs(); }
+  void init() {
+    ForgetStoredLayout();
+    dialogs_ = FakeDialogs();
+  }
 
   void modelHoldsTheEngineRows() {
     const std::vector<std::uint8_t> bytes = FileWithFlaggedEntry();

@@ -100,7 +100,10 @@ class WindowToolsTest : public QObject {
   }
 
  private slots:
-  void init() { dialogs_ = FakeDialogs(); }
+  void init() {
+    ForgetStoredLayout();
+    dialogs_ = FakeDialogs();
+  }
 
   void fixtureRowsAreWhereTheTestsExpectThem() {
     expected_ = ListBytes(InspectedFile());

@@ -76,7 +76,10 @@ class WindowUseTest : public QObject {
   }
 
  private slots:
-  void init() { dialogs_ = FakeDialogs(); }
+  void init() {
+    ForgetStoredLayout();
+    dialogs_ = FakeDialogs();
+  }
 
   void tenThousandFindingsShareOneIconPerSeverity() {
     auto window = Listed("findings.tif", ManyFindingsTiff());
