@@ -194,6 +194,7 @@ class Checker {
   // The rules of one directory and its entries, from what the walk read.
   void CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked);
   void CheckEntry(Directory& directory, Entry& entry);
+  void AddPointerType(const Directory& directory, const Entry& entry);
   void CheckKnownTag(const Directory& directory, const Entry& entry);
   void CheckNotInline(const Directory& directory, const Entry& entry);
   void CheckAsciiAndDate(const Directory& directory, const Entry& entry);

@@ -17,6 +17,18 @@ constexpr bool IsDateTime(std::int64_t tagId) {
 
 }  // namespace
 
+// A pointer to a directory must be of a type that holds an offset.
+void Checker::AddPointerType(const Directory& directory, const Entry& entry) {
+  const bool bigTiff = directory.layout == Layout::kBigTiff;
+  Add(
+      "pointer-type", Severity::kError, entry.address + 2, 2, directory.facts.path,
+      [&] {
+        return TagName(*directory.dictionary, entry.tag) + " has type " + Decimal(entry.type) +
+               "; a pointer must be LONG or IFD" + (bigTiff ? ", LONG8 or IFD8." : ".");
+      },
+      kTiffIfd);
+}
+
 void Checker::CheckEntry(Directory& directory, Entry& entry) {
   const DirectoryFacts& facts = directory.facts;
   const std::string& path = facts.path;
@@ -32,13 +44,7 @@ void Checker::CheckEntry(Directory& directory, Entry& entry) {
         },
         bigTiff ? kBigTiff : kTiffIfd);
     if (IsPointer(entry.tag)) {
-      Add(
-          "pointer-type", Severity::kError, entry.address + 2, 2, path,
-          [&] {
-            return TagName(*directory.dictionary, entry.tag) + " has type " + Decimal(entry.type) +
-                   "; a pointer must be LONG or IFD" + (bigTiff ? ", LONG8 or IFD8." : ".");
-          },
-          kTiffIfd);
+      AddPointerType(directory, entry);
     }
     return;
   }

@@ -382,13 +382,7 @@ void Checker::CheckKnownTag(const Directory& directory, const Entry& entry) {
   const LayoutSizes sizes = SizesOf(directory.layout);
   if (IsPointer(entry.tag)) {
     if ((kPointerTypes & Bit(entry.type)) == 0 || (!bigTiff && entry.type > kLastClassicType)) {
-      Add(
-          "pointer-type", Severity::kError, entry.address + 2, 2, path,
-          [&] {
-            return TagName(*directory.dictionary, entry.tag) + " has type " + Decimal(entry.type) +
-                   "; a pointer must be LONG or IFD" + (bigTiff ? ", LONG8 or IFD8." : ".");
-          },
-          kTiffIfd);
+      AddPointerType(directory, entry);
     }
     return;
   }
