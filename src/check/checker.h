@@ -201,6 +201,7 @@ class Checker {
   void CollectPointer(const Directory& directory, const Entry& entry);
   void CheckPointers();
   void AddGarbageFindings();
+  void CheckRepeats(const std::string& path, std::uint64_t entrySize);
   std::string PointerName(const DirectoryPointer& pointer) const;
   void CheckImage(const Directory& directory);
   void CheckImageData(const Directory& directory, bool tiled, std::uint64_t width, std::uint64_t length,

@@ -156,35 +156,8 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
   }
   walked.entries = std::vector<WalkedEntry>();  // read: its storage freed
   // Tags in ascending order cannot repeat; only a directory out of order is
-  // searched for repeats. Where they are only counted, a set of the tags
-  // seen does, without sorting thousands of entries of nonsense.
-  if (!ordered && muted_) {
-    auto seen = std::make_unique<std::bitset<1 << 16>>();
-    for (const auto& tagAndAddress : tagsSeen_) {
-      if (seen->test(tagAndAddress.first)) {
-        OnlyCounted();
-      } else {
-        seen->set(tagAndAddress.first);
-      }
-    }
-    ordered = true;  // nothing left to search
-  } else if (!ordered) {
-    std::stable_sort(tagsSeen_.begin(), tagsSeen_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-  }
-  for (std::size_t i = 1; !ordered && i < tagsSeen_.size(); ++i) {
-    std::size_t first = i - 1;
-    while (i < tagsSeen_.size() && tagsSeen_[i].first == tagsSeen_[first].first) {
-      Add(
-          "entry-duplicate", Severity::kError, tagsSeen_[i].second, sizes.entry, path,
-          [&] {
-            return "Tag " + Decimal(tagsSeen_[i].first) + " appears again; its first entry is at " +
-                   AddressText(tagsSeen_[first].second) + ".";
-          },
-          kTiffIfd);
-      ++i;
-    }
-  }
+  // searched for repeats.
+  if (!ordered) CheckRepeats(path, sizes.entry);
   if (garbage) {
     if (isGarbage_.size() <= id) isGarbage_.resize(directories_.size());
     isGarbage_[id] = true;
@@ -233,6 +206,38 @@ void Checker::CollectPointer(const Directory& directory, const Entry& entry) {
                            layout, directory.facts.id, false, entry.tag});
     }
     ++index;
+  }
+}
+
+// Each entry whose tag an earlier entry of its directory has, from the
+// directory's tags as the walk met them. Where they are only counted, a set
+// of the tags seen does, without sorting thousands of entries of nonsense.
+void Checker::CheckRepeats(const std::string& path, std::uint64_t entrySize) {
+  if (muted_) {
+    auto seen = std::make_unique<std::bitset<1 << 16>>();
+    for (const auto& tagAndAddress : tagsSeen_) {
+      if (seen->test(tagAndAddress.first)) {
+        OnlyCounted();
+      } else {
+        seen->set(tagAndAddress.first);
+      }
+    }
+    return;
+  }
+  std::stable_sort(tagsSeen_.begin(), tagsSeen_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 1; i < tagsSeen_.size(); ++i) {
+    std::size_t first = i - 1;
+    while (i < tagsSeen_.size() && tagsSeen_[i].first == tagsSeen_[first].first) {
+      Add(
+          "entry-duplicate", Severity::kError, tagsSeen_[i].second, entrySize, path,
+          [&] {
+            return "Tag " + Decimal(tagsSeen_[i].first) + " appears again; its first entry is at " +
+                   AddressText(tagsSeen_[first].second) + ".";
+          },
+          kTiffIfd);
+      ++i;
+    }
   }
 }
 
