@@ -9,7 +9,6 @@
 #include "check/codes.h"
 #include "cli/sarif.h"
 #include "listing/listing_text.h"
-#include "listing/read_file.h"
 #include "listing/text_forms.h"
 
 namespace quorrin::cli {
@@ -28,17 +27,6 @@ std::string_view TextSeverity(Severity severity) {
 }
 
 std::string_view SarifLevel(Severity severity) { return TextSeverity(severity); }
-
-// Whether the file at path begins with a TIFF header; a file that cannot be
-// opened counts as one, so that its check says why.
-bool MayBeTiff(const std::string& path) {
-  std::string error;
-  const std::unique_ptr<ReadFile> file = ReadFile::Open(path, error);
-  if (!file) return true;
-  std::uint8_t bytes[4] = {};
-  file->ReadBytes(bytes, sizeof bytes);
-  return BeginsWithTiffHeader(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(file->Length(), 4)));
-}
 
 // The file's location in the SARIF log. On Windows, "\\a" and "C:a" name a
 // file relative to the current drive or its folder there: the absolute path

@@ -1,7 +1,10 @@
 #include "cli/check_files.h"
 
 #include <algorithm>
+#include <memory>
 #include <system_error>
+
+#include "listing/read_file.h"
 
 namespace quorrin::cli {
 
@@ -47,6 +50,17 @@ bool BeginsWithTiffHeader(const std::uint8_t* bytes, std::size_t size) {
   if (bytes[0] == 'M' && bytes[1] == 'M') return bytes[2] == 0 && (bytes[3] == 42 || bytes[3] == 43);
   return false;
 }
+
+bool MayBeTiff(const std::string& path) {
+  std::string error;
+  const std::unique_ptr<ReadFile> file = ReadFile::Open(path, error);
+  if (!file) return true;
+  std::uint8_t bytes[4] = {};
+  file->ReadBytes(bytes, sizeof bytes);
+  return BeginsWithTiffHeader(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(file->Length(), 4)));
+}
+
+bool IsReported(const BatchFile& file) { return !file.found || !file.error.empty() || MayBeTiff(file.path); }
 
 bool GlobMatch(std::string_view pattern, std::string_view text, bool foldCase) {
   // matches[i * width + j]: pattern from i matches text from j. Filled from

@@ -26,6 +26,15 @@ struct BatchFile {
 // and the identifier 42 or 43 in that byte order.
 bool BeginsWithTiffHeader(const std::uint8_t* bytes, std::size_t size);
 
+// Whether the file at path begins with a TIFF header; a file that cannot be
+// opened counts as one, so that its check says why.
+bool MayBeTiff(const std::string& path);
+
+// Whether a run reports file: a file named, a folder that cannot be read, or
+// a file found in a folder that begins with a TIFF header. Checking the path
+// of each file reported, named, gives the records the run gives.
+bool IsReported(const BatchFile& file);
+
 // True when text matches the shell pattern: "*" any characters but "/",
 // "**" any characters, "/" included ("**/" also none), "?" one character
 // but "/", "[a-z]" and "[!a-z]" (or "[^a-z]") one of a set; everything else

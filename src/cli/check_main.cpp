@@ -51,6 +51,7 @@ void PrintUsage(std::FILE* stream) {
       "Usage: quorrin-check [--format text|tsv|json|jsonl|sarif] [--fail-on error|warning]\n"
       "                     [--profile baseline] [--ignore CODE]... [--all-findings]\n"
       "                     [-r] [--include GLOB]... [--exclude GLOB]... [-j N] FILE|DIR...\n"
+      "       quorrin-check --list-files [--null] [-r] [--include GLOB]... [--exclude GLOB]... FILE|DIR...\n"
       "       quorrin-check --explain CODE\n"
       "Checks the structure of TIFF and DNG files and reports every problem found,\n"
       "each at the address of the bytes at fault, with a code, a severity, a\n"
@@ -72,6 +73,9 @@ void PrintUsage(std::FILE* stream) {
       "  --include GLOB     in folders, check only files that match GLOB (repeatable)\n"
       "  --exclude GLOB     in folders, leave out files that match GLOB (repeatable)\n"
       "  -j N               check N files at a time (default: the number of cores)\n"
+      "  --list-files       print the path of each file a run would report, one per\n"
+      "                     line, and check none\n"
+      "  --null             with --list-files, end each path with a NUL byte\n"
       "  --help             show this help\n"
       "  --version          show the version\n"
       "\n"
@@ -79,9 +83,10 @@ void PrintUsage(std::FILE* stream) {
       "sorted by name; the others are counted as skipped. A GLOB without '/' matches\n"
       "a file's name, one with '/' its path below the folder given ('*' and '?' stop\n"
       "at '/', '**' does not). A file named on the command line is always checked.\n"
-      "A file or folder that cannot be read is a finding (file-unreadable). Progress\n"
-      "shows on standard error when it is a terminal; Ctrl+C stops after printing\n"
-      "the files already checked.\n"
+      "A file or folder that cannot be read is a finding (file-unreadable), and\n"
+      "--list-files lists its path: checking each path it lists, named, gives the\n"
+      "findings of the run. Progress shows on standard error when it is a terminal;\n"
+      "Ctrl+C stops after printing the files already checked.\n"
       "\n"
       "Exit status: 0 when no finding reaches --fail-on, 1 when one does or a file\n"
       "cannot be read, 2 for a usage error, 130 when interrupted.\n",
@@ -223,6 +228,20 @@ void PrintClosing(Format format, const CheckTotals& totals, bool interrupted, in
   }
 }
 
+// Prints the path of each file the run would report, each ended by end.
+int ListFiles(const std::vector<quorrin::cli::BatchFile>& files, char end) {
+  for (const quorrin::cli::BatchFile& file : files) {
+    if (!quorrin::cli::IsReported(file)) continue;
+    std::fwrite(file.path.data(), 1, file.path.size(), stdout);
+    std::fputc(end, stdout);
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "quorrin-check: error writing output: %s\n", std::strerror(errno));
+    return kExitFindings;
+  }
+  return kExitSound;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,6 +256,8 @@ int main(int argc, char** argv) {
   filter.foldCase = quorrin::cli::kWindowsPaths;
   std::vector<std::string> ignored;
   std::vector<const quorrin::check::CodeInfo*> explained;
+  bool listFiles = false;
+  bool nullEnded = false;
   bool optionsEnded = false;
   const auto valueOf = [&](int& i, std::string_view argument, std::string_view name, std::string& value) {
     if (argument == name) {
@@ -305,6 +326,10 @@ int main(int argc, char** argv) {
       const quorrin::check::CodeInfo* code = quorrin::check::FindCode(value);
       if (code == nullptr) return UnknownCode(value);
       explained.push_back(code);
+    } else if (argument == "--list-files") {
+      listFiles = true;
+    } else if (argument == "--null") {
+      nullEnded = true;
     } else if (argument == "--all-findings") {
       options.allFindings = true;
     } else if (argument == "-j" || argument.starts_with("-j")) {
@@ -344,6 +369,8 @@ int main(int argc, char** argv) {
       files.push_back({argument, false, {}});
     }
   }
+
+  if (listFiles) return ListFiles(files, nullEnded ? '\0' : '\n');
 
   static char outputBuffer[1 << 16];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);

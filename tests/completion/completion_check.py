@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Checks the shell completion of quorrin-list and quorrin-check against the
-programs' own --help: bash and fish offer every option the help names after
-"-" or "--", and the values the usage line gives an option ("--format
-tsv|json") after that option; zsh's completion files parse (zsh -n) and name
-every option. The desktop program's completion offers files, in every shell.
+"""Checks the shell completion of quorrin-list, quorrin-check and
+quorrin-archive against the programs' own --help: bash and fish offer every
+option the help names after "-" or "--", and the values the usage line gives
+an option ("--format tsv|json") after that option; zsh's completion files
+parse (zsh -n) and name every option. The desktop program's completion offers files, in every shell.
 
-Usage: completion_check.py COMPLETIONS_DIR QUORRIN_LIST QUORRIN_CHECK
+Usage: completion_check.py COMPLETIONS_DIR QUORRIN_LIST QUORRIN_CHECK QUORRIN_ARCHIVE
 
 Exit status: 0 when all agree, 1 when not, 77 (skipped) without bash, zsh or
 fish (scripts/install-deps --test installs them).
@@ -53,15 +53,15 @@ def fish_offers(script, line, cwd=None):
 
 
 def main(argv):
-    completions, lister, checker = argv[1:4]
+    completions, lister, checker, archiver = argv[1:5]
     for shell in ("bash", "zsh", "fish"):
         if shutil.which(shell) is None:
             print(f"skipped: {shell} is missing")
             return SKIPPED
     problems = []
-    for name, program in (("quorrin-list", lister), ("quorrin-check", checker)):
+    for name, program in (("quorrin-list", lister), ("quorrin-check", checker), ("quorrin-archive", archiver)):
         options, values = help_of(program)
-        if not {"--help", "--version", "--format"} <= options:
+        if not {"--help", "--version", "--fail-on" if name == "quorrin-archive" else "--format"} <= options:
             problems.append(f"{name} --help names no options: {sorted(options)}")
         bash = os.path.join(completions, "bash", name)
         offered, err = bash_offers(bash, [name, "-"])
@@ -91,7 +91,7 @@ def main(argv):
     # Files, for every program: the desktop program takes nothing else.
     with tempfile.TemporaryDirectory() as folder:
         open(os.path.join(folder, "photo.dng"), "wb").close()
-        for name in ("quorrin", "quorrin-list", "quorrin-check"):
+        for name in ("quorrin", "quorrin-list", "quorrin-check", "quorrin-archive"):
             # bash completes relative to its working folder.
             out, err = run(["bash", "--norc", "--noprofile", "-c",
                             f"cd '{folder}' && source '{os.path.join(completions, 'bash', name)}' && "

@@ -217,6 +217,25 @@ TEST_F(CheckerProcessTest, AFolderChecksOnlyTiffFilesAndCountsTheOthers) {
   EXPECT_NE(json.out.find("\"skipped\":4,"), std::string::npos) << json.out;
 }
 
+// --list-files names exactly the paths whose records a run prints, so that
+// checking them named (as quorrin-archive does, in batches) gives those records.
+TEST_F(CheckerProcessTest, ListFilesNamesThePathsARunReports) {
+  const std::string sound = Write("sound.tif", SoundFile());
+  const std::string readme = Write("README.md", {'#', '\n'});
+  const std::string odd = Write("sub/line\nbreak.tif", FaultyFile());
+  Write("sub/skipped.tif", {'M', 'M', 42, 0});
+  Write("sub/other.dng", SoundFile());
+  const ListerRun lines = RunCheck({"--list-files", "-r", "--exclude", "*.dng", dir_.string(), readme});
+  EXPECT_EQ(lines.status, kExitSound) << lines.err;
+  EXPECT_EQ(lines.out, sound + "\n" + odd + "\n" + readme + "\n");
+  const ListerRun ended = RunCheck({"--null", "--list-files", "-r", dir_.string()});
+  EXPECT_EQ(ended.out, sound + '\0' + odd + '\0' +
+                           (dir_ / "sub" / "other.dng").string() + '\0');
+  const ListerRun checked = RunCheck({"--format", "jsonl", "-r", dir_.string()});
+  const ListerRun named = RunCheck({"--format", "jsonl", sound, odd, (dir_ / "sub" / "other.dng").string()});
+  EXPECT_EQ(checked.out, named.out);
+}
+
 TEST_F(CheckerProcessTest, IncludeAndExcludeChooseTheFilesOfFolders) {
   Write("a.tif", SoundFile());
   Write("b.TIF", SoundFile());
@@ -272,6 +291,9 @@ TEST_F(CheckerProcessTest, AFolderThatCannotBeReadIsAFinding) {
              std::filesystem::directory_iterator()) {
     GTEST_SKIP() << "this file system lets us read a folder without permissions";
   }
+  // Listed as a path of its own, whose check names the folder.
+  const ListerRun listed = testing::RunLister({"--list-files", "-r", dir_.string()}, root, checker);
+  EXPECT_EQ(listed.out, closed.string() + "\n" + (dir_ / "open" / "sound.tif").string() + "\n");
   for (const std::vector<std::string>& arguments :
        std::vector<std::vector<std::string>>{{closed.string()}, {"-r", dir_.string()}}) {
     const ListerRun run = testing::RunLister(arguments, root, checker);

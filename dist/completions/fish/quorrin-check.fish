@@ -7,6 +7,8 @@ complete -c quorrin-check -l exclude -x -d 'Leave out the files of a folder that
 complete -c quorrin-check -l ignore -x -d 'Leave out the findings of a code'
 complete -c quorrin-check -l explain -x -d 'Explain a code'
 complete -c quorrin-check -l all-findings -d 'List every finding that ifd-garbage sums up'
+complete -c quorrin-check -l list-files -d 'Print the paths a run would report, and check none'
+complete -c quorrin-check -l null -d 'With --list-files, end each path with a NUL byte'
 complete -c quorrin-check -s r -l recursive -d 'Check folders recursively'
 complete -c quorrin-check -s j -x -d 'Check N files at a time'
 complete -c quorrin-check -s h -l help -d 'Show the help'
