@@ -27,17 +27,22 @@ EXPECTED_FILES = {
     "quorrin-cli": [
         "usr/bin/quorrin-list",
         "usr/bin/quorrin-check",
+        "usr/bin/quorrin-archive",
         "usr/share/man/man1/quorrin-list.1.gz",
         "usr/share/man/man1/quorrin-check.1.gz",
+        "usr/share/man/man1/quorrin-archive.1.gz",
         "usr/share/quorrin/schema/quorrin.schema.json",
         "usr/share/quorrin/schema/quorrin-map.schema.json",
         "usr/share/quorrin/schema/quorrin-check.schema.json",
         "usr/share/bash-completion/completions/quorrin-list",
         "usr/share/bash-completion/completions/quorrin-check",
+        "usr/share/bash-completion/completions/quorrin-archive",
         "usr/share/zsh/vendor-completions/_quorrin-list",
         "usr/share/zsh/vendor-completions/_quorrin-check",
+        "usr/share/zsh/vendor-completions/_quorrin-archive",
         "usr/share/fish/vendor_completions.d/quorrin-list.fish",
         "usr/share/fish/vendor_completions.d/quorrin-check.fish",
+        "usr/share/fish/vendor_completions.d/quorrin-archive.fish",
         "usr/share/doc/quorrin-cli/copyright",
         "usr/share/doc/quorrin-cli/changelog.gz",
     ],
@@ -95,7 +100,8 @@ def check_manual_pages(checks, root):
                                                       "The number of bad tags has exceeded 100.",
                                                       "\n       --map  Prints"]),
                                ("quorrin-check.1.gz", ["--fail-on", "EXIT STATUS", "EXAMPLES", "entry-order",
-                                                       "file-unreadable"]),
+                                                       "file-unreadable", "--list-files"]),
+                               ("quorrin-archive.1.gz", ["--scheduler", "EXIT STATUS", "EXAMPLES", "plan.json"]),
                                ("quorrin.1.gz", ["Save As", "SEE ALSO"])):
         path = os.path.join(root, "usr/share/man/man1", page)
         result = run(["man", "--warnings", "-l", path], env=environment)
