@@ -26,6 +26,8 @@ import subprocess
 import sys
 import tempfile
 
+from package_check import Checks
+
 SKIPPED = 77
 PACKAGES = ("quorrin-cli", "quorrin")
 PROGRAMS = ("quorrin", "quorrin-list", "quorrin-check", "quorrin-archive")
@@ -54,17 +56,6 @@ def simulated_installs(arguments, status=None):
     options = ["-o", f"Dir::State::status={status}"] if status else []
     result = run([*APT, "install", "--simulate", *options, *arguments])
     return result, {line.split()[1] for line in result.stdout.decode().splitlines() if line.startswith("Inst ")}
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def expect(self, condition, message):
-        if not condition:
-            self.failures.append(message)
-            print(f"FAILED: {message}")
-        return condition
 
 
 def check_installed(checks, packages, samples, scratch):
