@@ -128,16 +128,16 @@ tags::NoteImages ImagesOf(const DirectoryFacts& directory) {
                                                                     : tags::NoteImages{};
 }
 
-// The image of images whose values are the entry's (true in holds) or whose
-// offset or length it gives; nullptr for none.
-const tags::NoteImage* ImageTagOf(tags::NoteImages images, std::uint16_t tagId, bool& holds) {
+// Whether the tag gives one of the images: its values (holds set), or its
+// offset or length.
+bool IsImageTag(tags::NoteImages images, std::uint16_t tagId, bool& holds) {
   for (const tags::NoteImage& image : images) {
     if (image.tag == tagId || (image.Pointed() && image.lengthTag == tagId)) {
       holds = !image.Pointed();
-      return &image;
+      return true;
     }
   }
-  return nullptr;
+  return false;
 }
 
 // An entry whose values say where image data lies, kept from the walk until
@@ -438,7 +438,7 @@ void MapBuilder::AddEntry(const RowFacts& facts) {
   const std::uint32_t label = LabelOf(identification_, !facts.knownTag);
   // An image of a maker note: its values, or the offset or length of one.
   bool holdsImage = false;
-  const bool noteImage = ImageTagOf(ImagesIn(facts.directory), facts.tag, holdsImage) != nullptr;
+  const bool noteImage = IsImageTag(ImagesIn(facts.directory), facts.tag, holdsImage);
   if (facts.hasValues) {
     const bool pushed = Push({.start = facts.values.start,
                               .length = facts.values.length,

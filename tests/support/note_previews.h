@@ -32,11 +32,15 @@ inline MakerNoteSample NoteSampleNamed(bool fileLittleEndian, std::string_view n
   return {};
 }
 
-// A JPEG's first bytes, then filler.
+// A JPEG's first and last markers around filler, as readers of previews
+// look for them.
 inline std::vector<std::uint8_t> PreviewBytes(std::size_t length) {
   std::vector<std::uint8_t> bytes(length, 0x5A);
   bytes[0] = 0xFF;
   bytes[1] = 0xD8;
+  bytes[2] = 0xFF;
+  bytes[length - 2] = 0xFF;
+  bytes[length - 1] = 0xD9;
   return bytes;
 }
 
@@ -99,7 +103,7 @@ inline std::vector<NotePreviewFile> NotePreviewFiles(bool fileLittleEndian) {
     }
     std::copy(bytes.begin(), bytes.end(), file.bytes.begin() + static_cast<std::ptrdiff_t>(file.note.base + inner));
     const std::string path = std::string(kNotePath) + std::string(element);
-    files.push_back({std::string(form) + ", " + path, file.bytes, file.note.base + inner + kInner, kLength, path});
+    files.push_back({std::string(form) + ", " + std::string(element.substr(1)) + " directory", file.bytes, file.note.base + inner + kInner, kLength, path});
   };
   // Nikon's TIFF header of its own: the directory 8 bytes after it.
   nested("Nikon, own TIFF header", 0x0011, "/Preview", 0x0201, 0x0202, 8);
