@@ -5,6 +5,7 @@
 // entry reader and of the dictionaries) and the classic faults (loops,
 // offsets past the end, huge counts, notes whose offsets do not fit).
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "support/hostile_notes.h"
+#include "support/note_previews.h"
 #include "support/tiff_builder.h"
 
 namespace {
@@ -231,6 +233,12 @@ void WriteMakerNotes(const std::string& folder, bool littleEndian) {
     std::vector<Entry> entries = NoteEntries(nikon.littleEndian, 0);
     entries.push_back(TiffBuilder(nikon.littleEndian).Long(0x0011, {8}));
     Write(folder, order + "-note-self.tif", FileWithMakerNote(littleEndian, "NIKON", nikon, entries).bytes);
+  }
+  // Notes of several makers with a preview they point to or hold.
+  for (const quorrin::testing::NotePreviewFile& file : quorrin::testing::NotePreviewFiles(littleEndian)) {
+    std::string name;
+    for (const char c : file.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    Write(folder, order + "-note-preview-" + name + ".tif", file.bytes);
   }
   // Hostile notes small enough for the corpus; the larger ones are worst cases.
   for (const auto& [name, bytes] : quorrin::testing::HostileMakerNotes(littleEndian)) {

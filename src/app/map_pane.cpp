@@ -50,6 +50,7 @@ constexpr QColor kKindColours[] = {
     QColor{0xE8, 0x43, 0x93},  // orphan-directory
     QColor{0x34, 0x49, 0x5E},  // note-header
     QColor{0x9B, 0xC9, 0xBE},  // note-bytes
+    QColor{0xB5, 0x4E, 0xC9},  // note-preview
 };
 static_assert(std::size(kKindColours) == kMapKindCount, "a colour for every kind");
 

@@ -32,6 +32,7 @@ Part PartOf(MapKind kind) {
     case MapKind::kTiles:
     case MapKind::kImageData:
     case MapKind::kFree:
+    case MapKind::kNotePreview:
       return Part::kData;
     default:  // counts, entries, next offsets, a maker note's header, orphan directories
       return Part::kDirectory;
@@ -163,6 +164,8 @@ class Layouts {
         return Indexed("free block", "free blocks", range) + " of " + PathOf(range);
       case MapKind::kImageData:
         return "the JPEG data of " + PathOf(range);
+      case MapKind::kNotePreview:
+        return "the preview image of " + PathOf(range);
       default:
         // A directory past the end of the file, which no walk entered, has no path.
         return range.directory == kNoDirectory ? "the directory at " + AddressText(range.start) : PathOf(range);
@@ -233,6 +236,7 @@ bool PointedToByEntries(const MapRange& range) {
     case MapKind::kTiles:
     case MapKind::kImageData:
     case MapKind::kFree:
+    case MapKind::kNotePreview:
       return true;
     default:
       return false;

@@ -79,9 +79,20 @@ constexpr TagInfo Pointer(std::int64_t tag, std::string_view name, DirectoryKind
 // A row of a maker note's dictionary.
 constexpr TagInfo NoteTag(std::int64_t tag, std::string_view name) { return {tag, name, Rendering::kByType}; }
 
+// Where a maker note's directory keeps an image (a preview or thumbnail):
+// the values of one tag, or the offset (from the directory's base) and the
+// length that two tags hold.
+struct NoteImage {
+  std::uint16_t tag;             // the image's values, or its offset
+  std::uint16_t lengthTag = 0;   // 0: the image is the values of tag
+  bool Pointed() const { return lengthTag != 0; }
+};
+using NoteImages = std::span<const NoteImage>;
+
 struct Dictionary {
   std::span<const TagInfo> tags;  // ascending by tag number
   std::string_view unknownTag;    // the name of every tag the table lacks
+  NoteImages images = {};         // a maker note's directory: where its images lie
 };
 
 extern const Dictionary kMainDictionary;
@@ -96,8 +107,10 @@ extern const Dictionary kNikonNoteDictionary;
 extern const Dictionary kNikonEarlyNoteDictionary;  // the early Coolpix form, "Nikon\0" 01 00
 extern const Dictionary kNikonPreviewDictionary;
 extern const Dictionary kSonyNoteDictionary;
+extern const Dictionary kSonyEricssonNoteDictionary;
 extern const Dictionary kOlympusNoteDictionary;
 extern const Dictionary kOlympusEquipmentDictionary;
+extern const Dictionary kOlympusCameraSettingsDictionary;
 extern const Dictionary kFujifilmNoteDictionary;
 extern const Dictionary kPanasonicNoteDictionary;
 extern const Dictionary kPentaxNoteDictionary;

@@ -70,7 +70,7 @@ constexpr std::array<DirectoryKind, kDirectoryKindCount> kDirectoryKinds = {{
     NoteDirectory("/Preview", &tags::kNikonPreviewDictionary, "End Preview IFD"),
     NoteDirectory("/Scan", &tags::kOtherNoteDictionary, "End Scan IFD"),
     NoteDirectory("/Equipment", &tags::kOlympusEquipmentDictionary, "End Equipment IFD"),
-    NoteDirectory("/CameraSettings", &tags::kOtherNoteDictionary, "End Camera Settings IFD"),
+    NoteDirectory("/CameraSettings", &tags::kOlympusCameraSettingsDictionary, "End Camera Settings IFD"),
     NoteDirectory("/RawDevelopment", &tags::kOtherNoteDictionary, "End Raw Development IFD"),
     NoteDirectory("/RawDevelopment2", &tags::kOtherNoteDictionary, "End Raw Development 2 IFD"),
     NoteDirectory("/ImageProcessing", &tags::kOtherNoteDictionary, "End Image Processing IFD"),

@@ -3,6 +3,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "listing/directory_kind.h"
 #include "listing/directory_walk.h"
 #include "listing/read_tag.h"
 #include "listing/text_forms.h"
@@ -299,6 +300,7 @@ void Listing::UpdateDirectory(const DirectoryCursor& cursor) {
   facts.bigTiff = cursor.layout == Layout::kBigTiff;
   facts.note = cursor.note;
   facts.kind = cursor.kind;
+  facts.dictionary = (cursor.body != nullptr ? *cursor.body : KindOf(cursor.kind)).dictionary;
   sink_.AddDirectory(facts);
 }
 

@@ -12,6 +12,10 @@
 
 namespace quorrin {
 
+namespace tags {
+struct Dictionary;
+}
+
 enum Column : int {
   kAddress = 0,
   kTag = 1,
@@ -139,6 +143,8 @@ struct DirectoryFacts {
   bool littleEndian = true;
   bool bigTiff = false;
   MakerNoteFacts note;  // present for the directories of a maker note
+  // The dictionary its entries are named from (a maker note's: its form's).
+  const tags::Dictionary* dictionary = nullptr;
 };
 
 // The file as its header describes it.

@@ -190,7 +190,7 @@ constexpr std::array kForms = {
     EitherOrder(Signed("Sony, PREMI header", "PREMI\0"sv, kPlain, 8, kTiff, kFile, 0,
                        &tags::kOlympusNoteDictionary, true)),
     EitherOrder(FromNoteAt(Signed("Sony Ericsson", "SEMC MS\0"sv, kPlain, 20, kNote, kFile, 0,
-                                  &tags::kOtherNoteDictionary, true),
+                                  &tags::kSonyEricssonNoteDictionary, true),
                            12)),
     // Leica's forms by model (exiftool MakerNoteLeica to Leica10): the D-Lux
     // header; the M9's, offsets from the note; the S2's, M (Typ 240)'s and

@@ -103,15 +103,12 @@ bool IsDataTag(std::int64_t tagId) {
 // numbers no such meaning, and end in a next IFD offset (0, as a rule) that
 // the walk does not read. The directories of a maker note end where the note
 // ends, and their next offset, where the walk reads one, is never followed;
-// of their offset and length pairs only a Nikon preview directory's preview
-// image is mapped, its offset counting from the note's base.
-enum class DirectoryRole : std::uint8_t { kMain, kSubordinate, kNote, kNotePreview };
+// of their entries only the images their dictionary names are mapped as
+// data, the offsets counting from the note's base.
+enum class DirectoryRole : std::uint8_t { kMain, kSubordinate, kNote };
 
 DirectoryRole RoleOf(const DirectoryFacts& directory) {
-  if (directory.note.present) {
-    return directory.kind == DirectoryKindId::kNikonPreview ? DirectoryRole::kNotePreview
-                                                            : DirectoryRole::kNote;
-  }
+  if (directory.note.present) return DirectoryRole::kNote;
   switch (directory.kind) {
     case DirectoryKindId::kExif:
     case DirectoryKindId::kGps:
@@ -124,6 +121,24 @@ DirectoryRole RoleOf(const DirectoryFacts& directory) {
 
 // Entries whose values are the bytes of a maker note.
 bool HoldsMakerNote(std::int64_t tagId) { return tagId == tag::kMakerNote || tagId == tag::kDngPrivateData; }
+
+// The images a maker note's directory keeps, as its dictionary names them.
+tags::NoteImages ImagesOf(const DirectoryFacts& directory) {
+  return directory.note.present && directory.dictionary != nullptr ? directory.dictionary->images
+                                                                    : tags::NoteImages{};
+}
+
+// Whether the tag gives one of the images: its values (holds set), or its
+// offset or length.
+bool IsImageTag(tags::NoteImages images, std::uint16_t tagId, bool& holds) {
+  for (const tags::NoteImage& image : images) {
+    if (image.tag == tagId || (image.Pointed() && image.lengthTag == tagId)) {
+      holds = !image.Pointed();
+      return true;
+    }
+  }
+  return false;
+}
 
 // An entry whose values say where image data lies, kept from the walk until
 // the data is read.
@@ -221,6 +236,9 @@ class MapBuilder final : public ListingSink {
 
   void AddEntry(const RowFacts& facts);
   bool InNote(std::uint32_t id) const { return id < directories_.size() && directories_[id].note.present; }
+  tags::NoteImages ImagesIn(std::uint32_t id) const {
+    return id < directories_.size() ? ImagesOf(directories_[id]) : tags::NoteImages{};
+  }
   void AddNoteHeader(const RowFacts& facts);
   void TakeNote(std::uint32_t directory);
   // withTag: the name a dictionary gives every tag it lacks, which the
@@ -418,6 +436,9 @@ void MapBuilder::AddEntry(const RowFacts& facts) {
   const bool holdsNote = HoldsMakerNote(facts.tag) && !facts.targets.empty();
   noteValues_ = kNoNote;
   const std::uint32_t label = LabelOf(identification_, !facts.knownTag);
+  // An image of a maker note: its values, or the offset or length of one.
+  bool holdsImage = false;
+  const bool noteImage = IsImageTag(ImagesIn(facts.directory), facts.tag, holdsImage);
   if (facts.hasValues) {
     const bool pushed = Push({.start = facts.values.start,
                               .length = facts.values.length,
@@ -425,10 +446,10 @@ void MapBuilder::AddEntry(const RowFacts& facts) {
                               .first = facts.tag,
                               .directory = facts.directory,
                               .label = label,
-                              .kind = MapKind::kValues});
+                              .kind = holdsImage ? MapKind::kNotePreview : MapKind::kValues});
     if (pushed && holdsNote && facts.values.length > 0) noteValues_ = map_.ranges.size() - 1;
   }
-  if (IsDataTag(facts.tag)) {
+  if (noteImage ? !holdsImage : IsDataTag(facts.tag) && !InNote(facts.directory)) {
     dataFields_.push_back({facts.directory, label, facts.tag, facts.fieldType, facts.count, valuesAt});
   }
   // A list of sub-IFD offsets points from each of its values; any other
@@ -546,13 +567,22 @@ void MapBuilder::ReadDataOf(std::span<const DataField> fields, bool orphaned) {
   if (id >= directories_.size()) return;
   const DirectoryFacts& directory = directories_[id];
   const DirectoryRole role = RoleOf(directory);
-  if (role != DirectoryRole::kMain && role != DirectoryRole::kNotePreview) return;
+  if (role == DirectoryRole::kSubordinate) return;
   file_.SetLittleEndian(directory.littleEndian);
   const auto find = [&fields](std::int64_t tagId) -> const DataField* {
     const auto found = std::find_if(fields.begin(), fields.end(),
                                     [tagId](const DataField& field) { return field.tag == tagId; });
     return found != fields.end() ? &*found : nullptr;
   };
+  if (role == DirectoryRole::kNote) {
+    for (const tags::NoteImage& image : ImagesOf(directory)) {
+      const DataField* offsets = find(image.tag);
+      const DataField* lengths = find(image.lengthTag);
+      if (offsets != nullptr && lengths != nullptr)
+        AddRuns(MapKind::kNotePreview, *offsets, *lengths, directory.base, orphaned);
+    }
+    return;
+  }
   struct Pair {
     MapKind kind;
     std::int64_t offsets;
@@ -565,13 +595,11 @@ void MapBuilder::ReadDataOf(std::span<const DataField> fields, bool orphaned) {
       {MapKind::kFree, tag::kFreeOffsets, tag::kFreeByteCounts},
   }};
   for (const Pair& pair : kPairs) {
-    if (role == DirectoryRole::kNotePreview && pair.kind != MapKind::kImageData) continue;
     const DataField* offsets = find(pair.offsets);
     const DataField* lengths = find(pair.lengths);
     if (offsets != nullptr && lengths != nullptr)
       AddRuns(pair.kind, *offsets, *lengths, directory.base, orphaned);
   }
-  if (role == DirectoryRole::kNotePreview) return;
   for (const std::int64_t tables : {tag::kJpegQTables, tag::kJpegDcTables, tag::kJpegAcTables}) {
     if (const DataField* field = find(tables)) AddTables(*field, directory.base, orphaned);
   }
@@ -589,7 +617,7 @@ void MapBuilder::AddRuns(MapKind kind, const DataField& offsets, const DataField
   const std::uint64_t count =
       Budget(std::min({offsets.count, lengths.count, file_.BytesFrom(offsets.at) / offsetSize,
                        file_.BytesFrom(lengths.at) / lengthSize}));
-  const bool eachOne = options_.eachStrip || kind == MapKind::kImageData;
+  const bool eachOne = options_.eachStrip || kind == MapKind::kImageData || kind == MapKind::kNotePreview;
   // Room for one range each, as they may not join: room not written costs
   // nothing, while growing the ranges step by step would hold them twice.
   MakeRoom(count);
@@ -1291,7 +1319,8 @@ std::string_view MapKindName(MapKind kind) {
                                                                          "trailing",
                                                                          "orphan-directory",
                                                                          "note-header",
-                                                                         "note-bytes"};
+                                                                         "note-bytes",
+                                                                         "note-preview"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -1335,6 +1364,7 @@ void ByteMap::AppendLabel(std::string& out, const MapRange& range) const {
     case MapKind::kImageData:
     case MapKind::kNoteHeader:
     case MapKind::kNoteBytes:
+    case MapKind::kNotePreview:
       if (range.label >= labels.size()) return;
       out += labels[range.label].text;
       if (range.kind == MapKind::kValues && labels[range.label].withTag) {

@@ -4,7 +4,8 @@
 // maker notes, each directory once) gives the ranges the file points to: its
 // header, each directory's count, entries and next offset, the values of its
 // entries, the image data that offset and length pairs name, and the header
-// of each maker note read in directory form. The bytes nothing points
+// of each maker note read in directory form and the previews its
+// directories point to or hold. The bytes nothing points
 // to are classified (unused, pad, trailing, orphan directories with what they
 // point to), so that the ranges inside the file cover it exactly once: every
 // byte belongs to one range or is counted in an overlap.
@@ -50,8 +51,12 @@ enum class MapKind : std::uint8_t {
   // of its entry.
   kNoteHeader,
   kNoteBytes,
+  // A preview or thumbnail image that a maker note's directory points to
+  // (an offset from the note's base and a length) or holds as an entry's
+  // values, wherever it lies.
+  kNotePreview,
 };
-inline constexpr std::size_t kMapKindCount = static_cast<std::size_t>(MapKind::kNoteBytes) + 1;
+inline constexpr std::size_t kMapKindCount = static_cast<std::size_t>(MapKind::kNotePreview) + 1;
 
 // "header", "entry-count", ..., as both text forms name the kinds.
 std::string_view MapKindName(MapKind kind);

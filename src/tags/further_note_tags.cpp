@@ -90,6 +90,7 @@ constexpr std::array<TagInfo, 27> kSanyoNoteTags = {{
     NoteTag(0x0F00, "Data dump"),
 }};
 static_assert(StrictlyAscending(kSanyoNoteTags));
+constexpr std::array<NoteImage, 1> kSanyoNoteImages = {{{0x0100}}};  // the thumbnail it holds
 
 constexpr std::array<TagInfo, 2> kJvcNoteTags = {{
     NoteTag(0x0002, "CPU versions"),
@@ -154,7 +155,7 @@ static_assert(StrictlyAscending(kDjiNoteTags));
 
 constexpr Dictionary kLeicaNoteDictionary = {kLeicaNoteTags, kUnknownNoteTag};
 constexpr Dictionary kRicohNoteDictionary = {kRicohNoteTags, kUnknownNoteTag};
-constexpr Dictionary kSanyoNoteDictionary = {kSanyoNoteTags, kUnknownNoteTag};
+constexpr Dictionary kSanyoNoteDictionary = {kSanyoNoteTags, kUnknownNoteTag, kSanyoNoteImages};
 constexpr Dictionary kJvcNoteDictionary = {kJvcNoteTags, kUnknownNoteTag};
 constexpr Dictionary kGeNoteDictionary = {kGeNoteTags, kUnknownNoteTag};
 constexpr Dictionary kMotorolaNoteDictionary = {kMotorolaNoteTags, kUnknownNoteTag};

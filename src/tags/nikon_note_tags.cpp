@@ -117,11 +117,12 @@ constexpr std::array<TagInfo, 8> kNikonPreviewTags = {{
     NoteTag(0x0213, "YCbCr positioning"),
 }};
 static_assert(StrictlyAscending(kNikonPreviewTags));
+constexpr std::array<NoteImage, 1> kNikonPreviewImages = {{{0x0201, 0x0202}}};
 
 }  // namespace
 
 constexpr Dictionary kNikonNoteDictionary = {kNikonNoteTags, kUnknownNoteTag};
 constexpr Dictionary kNikonEarlyNoteDictionary = {kNikonEarlyNoteTags, kUnknownNoteTag};
-constexpr Dictionary kNikonPreviewDictionary = {kNikonPreviewTags, kUnknownNoteTag};
+constexpr Dictionary kNikonPreviewDictionary = {kNikonPreviewTags, kUnknownNoteTag, kNikonPreviewImages};
 
 }  // namespace quorrin::tags

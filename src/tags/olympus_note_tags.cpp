@@ -8,7 +8,7 @@ namespace quorrin::tags {
 
 namespace {
 
-constexpr std::array<TagInfo, 73> kOlympusNoteTags = {{
+constexpr std::array<TagInfo, 75> kOlympusNoteTags = {{
     NoteTag(0x0000, "Maker note version"),
     NoteTag(0x0040, "Compressed image size"),
     NoteTag(0x0081, "Preview image data"),
@@ -37,6 +37,8 @@ constexpr std::array<TagInfo, 73> kOlympusNoteTags = {{
     NoteTag(0x0304, "White balance bias"),
     NoteTag(0x0E00, "Print image matching"),
     NoteTag(0x0F00, "Data dump"),
+    NoteTag(0x0F04, "Zoomed preview start"),
+    NoteTag(0x0F05, "Zoomed preview length"),
     NoteTag(0x1000, "Shutter speed value"),
     NoteTag(0x1001, "ISO value"),
     NoteTag(0x1002, "Aperture value"),
@@ -113,9 +115,32 @@ constexpr std::array<TagInfo, 24> kOlympusEquipmentTags = {{
 }};
 static_assert(StrictlyAscending(kOlympusEquipmentTags));
 
+// The Camera settings directory: its preview image's place, and no more yet.
+constexpr std::array<TagInfo, 4> kOlympusCameraSettingsTags = {{
+    NoteTag(0x0000, "Camera settings version"),
+    NoteTag(0x0100, "Preview image valid"),
+    NoteTag(0x0101, "Preview image start"),
+    NoteTag(0x0102, "Preview image length"),
+}};
+static_assert(StrictlyAscending(kOlympusCameraSettingsTags));
+
+// The images of the note's directory (exiftool Olympus::Main): a preview
+// and a thumbnail held in the note, and three previews it points to.
+constexpr std::array<NoteImage, 6> kOlympusNoteImages = {{
+    {0x0081},
+    {0x0100},
+    {0x0280},
+    {0x0088, 0x0089},
+    {0x0F04, 0x0F05},
+    {0x1036, 0x1037},
+}};
+constexpr std::array<NoteImage, 1> kOlympusCameraSettingsImages = {{{0x0101, 0x0102}}};
+
 }  // namespace
 
-constexpr Dictionary kOlympusNoteDictionary = {kOlympusNoteTags, kUnknownNoteTag};
+constexpr Dictionary kOlympusNoteDictionary = {kOlympusNoteTags, kUnknownNoteTag, kOlympusNoteImages};
 constexpr Dictionary kOlympusEquipmentDictionary = {kOlympusEquipmentTags, kUnknownNoteTag};
+constexpr Dictionary kOlympusCameraSettingsDictionary = {kOlympusCameraSettingsTags, kUnknownNoteTag,
+                                                         kOlympusCameraSettingsImages};
 
 }  // namespace quorrin::tags

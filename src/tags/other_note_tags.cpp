@@ -61,11 +61,13 @@ constexpr std::array<TagInfo, 21> kMinoltaNoteTags = {{
     NoteTag(0x0F00, "Minolta camera settings 2"),
 }};
 static_assert(StrictlyAscending(kMinoltaNoteTags));
+// A preview image held in the note, and one it points to (exiftool Minolta::Main).
+constexpr std::array<NoteImage, 2> kMinoltaNoteImages = {{{0x0081}, {0x0088, 0x0089}}};
 
 }  // namespace
 
 constexpr Dictionary kSigmaNoteDictionary = {kSigmaNoteTags, kUnknownNoteTag};
-constexpr Dictionary kMinoltaNoteDictionary = {kMinoltaNoteTags, kUnknownNoteTag};
+constexpr Dictionary kMinoltaNoteDictionary = {kMinoltaNoteTags, kUnknownNoteTag, kMinoltaNoteImages};
 constexpr Dictionary kOtherNoteDictionary = {{}, kUnknownNoteTag};
 
 }  // namespace quorrin::tags

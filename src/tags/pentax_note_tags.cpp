@@ -84,8 +84,11 @@ constexpr std::array<TagInfo, 71> kPentaxNoteTags = {{
 }};
 static_assert(StrictlyAscending(kPentaxNoteTags));
 
+// The preview image the note points to (exiftool Pentax::Main).
+constexpr std::array<NoteImage, 1> kPentaxNoteImages = {{{0x0004, 0x0003}}};
+
 }  // namespace
 
-constexpr Dictionary kPentaxNoteDictionary = {kPentaxNoteTags, kUnknownNoteTag};
+constexpr Dictionary kPentaxNoteDictionary = {kPentaxNoteTags, kUnknownNoteTag, kPentaxNoteImages};
 
 }  // namespace quorrin::tags

@@ -84,8 +84,23 @@ constexpr std::array<TagInfo, 73> kSonyNoteTags = {{
 }};
 static_assert(StrictlyAscending(kSonyNoteTags));
 
+// The preview image the note holds (exiftool Sony::Main).
+constexpr std::array<NoteImage, 1> kSonyNoteImages = {{{0x2001}}};
+
+// Sony Ericsson phones' note (exiftool Sony::Ericsson): the preview image it
+// points to.
+constexpr std::array<TagInfo, 3> kSonyEricssonNoteTags = {{
+    NoteTag(0x0201, "Preview image start"),
+    NoteTag(0x0202, "Preview image length"),
+    NoteTag(0x2000, "Maker note version"),
+}};
+static_assert(StrictlyAscending(kSonyEricssonNoteTags));
+constexpr std::array<NoteImage, 1> kSonyEricssonNoteImages = {{{0x0201, 0x0202}}};
+
 }  // namespace
 
-constexpr Dictionary kSonyNoteDictionary = {kSonyNoteTags, kUnknownNoteTag};
+constexpr Dictionary kSonyNoteDictionary = {kSonyNoteTags, kUnknownNoteTag, kSonyNoteImages};
+constexpr Dictionary kSonyEricssonNoteDictionary = {kSonyEricssonNoteTags, kUnknownNoteTag,
+                                                    kSonyEricssonNoteImages};
 
 }  // namespace quorrin::tags

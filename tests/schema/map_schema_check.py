@@ -3,7 +3,8 @@
 Schema schema/quorrin-map.schema.json, draft 2020-12: the maps of small files
 built here (strips, a BigTIFF with tiles in a sub-IFD, a loop that leaves two
 orphan directories, values overlapping their directory, a strip past the end,
-a name that is not UTF-8) and of every corpus file, where the corpus is
+Pentax notes whose preview lies in the file and past its end, a name that is
+not UTF-8) and of every corpus file, where the corpus is
 present. Each map must also cover its file exactly and give its path as
 given, exactly where it is not UTF-8. The schema must reject spoilt maps.
 
@@ -103,6 +104,18 @@ def built_files():
     exif = ifd(le, exif_at, [(37500, UNDEFINED, len(note), note)])
     files["canon-note.tif"] = classic(le, 8, [(8, main), (exif_at, exif)])
 
+    # A Pentax note (AOC form, offsets from the file's start) whose preview of
+    # 16 bytes lies after the Exif directory, and a second note's preview
+    # that runs past the end of the file.
+    for name, length in (("pentax-preview.tif", 16), ("pentax-preview-past-end.tif", 0x10000)):
+        pentax_exif_at, preview_at = 46, 100
+        note = b"AOC\0II" + struct.pack("<H", 2)
+        note += struct.pack("<HHII", 3, LONG, 1, length) + struct.pack("<HHII", 4, LONG, 1, preview_at)
+        note += struct.pack("<I", 0)
+        main = ifd(le, 8, [(271, ASCII, 7, b"PENTAX\0"), (34665, LONG, 1, struct.pack("<I", pentax_exif_at))])
+        exif = ifd(le, pentax_exif_at, [(37500, UNDEFINED, len(note), note)])
+        files[name] = classic(le, 8, [(8, main), (pentax_exif_at, exif), (preview_at, b"\xFF\xD8" + b"\x33" * 14)])
+
     # A name that is not UTF-8, which the map gives back exactly in pathBytes.
     files[os.fsdecode(b"not-utf-8-\xff.tif")] = files["strips.tif"]
     return files
@@ -141,11 +154,13 @@ def spoilt(document):
     extra["ranges"][0]["colour"] = "red"
     no_path = copy.deepcopy(document)
     del no_path["path"]
+    preview_without_directory = copy.deepcopy(document)
+    preview_without_directory["ranges"][0].update(kind="note-preview", directory="", **{"from": 4})
     lower_bytes = copy.deepcopy(document)
     lower_bytes["pathBytes"] = "2f6c"
     return {"an unknown kind": bad_kind, "no totals": no_totals, "a start as text": text_start,
             "an empty range": empty, "an unknown key": extra, "no path": no_path,
-            "path bytes in lower case": lower_bytes}
+            "path bytes in lower case": lower_bytes, "a note preview of no directory": preview_without_directory}
 
 
 def main():
@@ -186,6 +201,12 @@ def main():
                     kinds = [(r["kind"], r["directory"]) for r in document["ranges"]]
                     if ("note-bytes", "IFD0/Exif/MakerNote") not in kinds:
                         failures.append(f"{path}: no note-bytes in the maker note: {kinds}")
+                if os.path.basename(path).startswith("pentax-preview"):
+                    previews = [(r["start"], r["directory"], r.get("pastEnd", 0)) for r in document["ranges"]
+                                if r["kind"] == "note-preview"]
+                    past_end = 0x10000 - 16 if "past-end" in path else 0
+                    if previews != [(100, "IFD0/Exif/MakerNote", past_end)]:
+                        failures.append(f"{path}: note previews {previews}")
                 if os.path.basename(path) == "loop.tif" and option == "--map":
                     orphans = [r["start"] for r in document["ranges"] if r["kind"] == "orphan-directory"]
                     if len(orphans) != 2:

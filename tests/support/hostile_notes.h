@@ -2,7 +2,8 @@
 // Maker notes built to hurt: a note whose directory is its own preview
 // directory, a Maker note entry that points at its own Exif directory, a
 // note past the end of the file, 65,535 entries (in a known form and in one
-// only its shape can tell), a preview of 2^32 bytes, a footer that names an
+// only its shape can tell), a preview of 2^32 bytes (and previews a note
+// points to over the file's header, at itself, past the end), a footer that names an
 // offset past the end of the file, and bytes that look like the start of a
 // directory at every offset the search for one tries. The fuzz seeds and the
 // process tests list each.
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/note_previews.h"
 #include "support/tiff_builder.h"
 
 namespace quorrin::testing {
@@ -81,6 +83,7 @@ inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> HostileMak
     b.SetEntry(exif, 0, note.size(), at);
     files.emplace_back("shape-scan", b.Bytes());
   }
+  for (auto& preview : HostileNotePreviews(littleEndian)) files.push_back(std::move(preview));
   return files;
 }
 

@@ -22,6 +22,7 @@
 #include "listing/read_file.h"
 #include "listing/row_store.h"
 #include "listing_checks.h"
+#include "support/note_previews.h"
 #include "support/tiff_builder.h"
 
 namespace quorrin {
@@ -789,7 +790,7 @@ TEST(NoteMap, WhatDoesNotFitTheNote) {
 }
 
 // A Nikon note's preview directory, nested in the note, maps its preview
-// image as image data, its offset counting from the note's TIFF header.
+// image as the note's preview, its offset counting from the note's TIFF header.
 TEST(NoteMap, NikonPreviewImage) {
   for (const bool littleEndian : {true, false}) {
     const MakerNoteSample nikon = MakerNoteSamples(littleEndian)[1];
@@ -815,12 +816,91 @@ TEST(NoteMap, NikonPreviewImage) {
     for (const Placed& range :
          {Placed{kEntryCount, base + kPreview, 2, path}, Placed{kEntries, base + kPreview + 2, 24, path},
           Placed{kNextIfdOffset, base + kPreview + 26, 4, path},
-          Placed{kImageData, base + kImage, 10, path}}) {
+          Placed{kNotePreview, base + kImage, 10, path}}) {
       EXPECT_NE(std::find(places.begin(), places.end(), range), places.end())
           << ::testing::PrintToString(range);
     }
-    EXPECT_EQ(map.Label(*FindRange(map, kImageData, base + kImage)), "Preview image start");
+    EXPECT_EQ(map.Label(*FindRange(map, kNotePreview, base + kImage)), "Preview image start");
     EXPECT_EQ(map.totals[static_cast<std::size_t>(kNoteBytes)], 0u);
+  }
+}
+
+// The previews of several makers' notes, pointed to (an offset from the
+// note's base and a length, in the note's directory or one inside it) or
+// held as an entry's values, are each one note-preview range under the path
+// of the directory that names it; the check, which reads the same map,
+// counts none of their bytes as unused or trailing.
+TEST(NoteMap, PreviewsOfEveryMaker) {
+  for (const bool littleEndian : {true, false}) {
+    for (const testing::NotePreviewFile& file : testing::NotePreviewFiles(littleEndian)) {
+      SCOPED_TRACE(file.name + (littleEndian ? " in a little-endian file" : " in a big-endian file"));
+      const ByteMap map = MapBytes(file.bytes);
+      ASSERT_EQ(checks::CheckByteMap(map), "");
+      const MapRange* preview = FindRange(map, kNotePreview, file.preview);
+      ASSERT_NE(preview, nullptr) << ::testing::PrintToString(RangesOf(map));
+      EXPECT_EQ(preview->length, file.length);
+      EXPECT_EQ(map.DirectoryPath(*preview), file.directory);
+      EXPECT_NE(preview->from, kNoAddress);
+      EXPECT_EQ(map.totals[static_cast<std::size_t>(kNotePreview)], file.length);
+      EXPECT_EQ(map.overlapCount, 0u);
+      for (const MapKind kind : {kUnused, kTrailing, kImageData, kNoteBytes}) {
+        EXPECT_EQ(map.totals[static_cast<std::size_t>(kind)], 0u) << MapKindName(kind);
+      }
+      EXPECT_NE(ByteMapText(map, TextFormat::kTsv).find("\tnote-preview\t" + file.directory + "\t"),
+                std::string::npos);
+
+      ReadFile checked(file.bytes);
+      const check::CheckReport report = check::CheckTIFF(checked);
+      EXPECT_EQ(checks::CheckLayoutAgrees(map, report), "");
+      for (const check::Finding& finding : report.findings) {
+        EXPECT_NE(finding.code, "trailing-data") << finding.message;
+        EXPECT_NE(finding.code, "unused-bytes") << finding.message;
+      }
+    }
+  }
+}
+
+// A note's preview that points at the file's header with a length of
+// 2^32 - 1, at the note's own directory, or past the end of the file: the
+// map stays one range of it, shares the bytes it shares (the check says
+// so), gives the bytes past the end apart, and covers the file exactly.
+TEST(NoteMap, HostilePreviewsStayBounded) {
+  for (const bool littleEndian : {true, false}) {
+    for (const auto& [name, bytes] : testing::HostileNotePreviews(littleEndian)) {
+      SCOPED_TRACE(name);
+      const ByteMap map = MapBytes(bytes);
+      ASSERT_EQ(checks::CheckByteMap(map), "");
+      const auto preview = std::find_if(map.ranges.begin(), map.ranges.end(),
+                                        [](const MapRange& range) { return range.kind == kNotePreview; });
+      ASSERT_NE(preview, map.ranges.end());
+      EXPECT_EQ(std::count_if(map.ranges.begin(), map.ranges.end(),
+                              [](const MapRange& range) { return range.kind == kNotePreview; }),
+                1);
+      ReadFile checked(bytes);
+      const check::CheckReport report = check::CheckTIFF(checked);
+      EXPECT_EQ(checks::CheckLayoutAgrees(map, report), "");
+      const bool dataOverlap = std::any_of(report.findings.begin(), report.findings.end(),
+                                           [](const check::Finding& f) { return f.code == "data-overlap"; });
+      if (name == "preview-over-header-4gb") {
+        EXPECT_EQ(preview->start, 0u);
+        EXPECT_EQ(map.missing, 0xFFFFFFFFu - map.size);
+        EXPECT_EQ(map.PastEnd(*preview), 0xFFFFFFFFu - map.size);
+        EXPECT_TRUE(dataOverlap);
+      } else if (name == "preview-self") {
+        const MapRange* count = FindRange(map, kEntryCount, preview->start);
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(map.DirectoryPath(*count), kNotePath);
+        EXPECT_EQ(map.missing, 0u);
+        EXPECT_TRUE(dataOverlap);
+      } else {
+        EXPECT_EQ(preview->start, 0xFFFFFFF0u);
+        EXPECT_EQ(map.PastEnd(*preview), 0x100u);
+        EXPECT_EQ(map.missing, 0x100u);
+        EXPECT_FALSE(dataOverlap);
+        EXPECT_NE(ByteMapText(map, TextFormat::kTsv).find("\tnote-preview\tIFD0/Exif/MakerNote\t"),
+                  std::string::npos);
+      }
+    }
   }
 }
 
