@@ -767,9 +767,12 @@ void HexPane::Choose(std::uint64_t address) {
     // The row selected now, or current already: its spans, with the claim chosen selected.
     FollowCurrentRow(false);
     choice_.reset();
+    // The caret stays on the byte chosen.
+    view_->PlaceCaret(address);
     return;
   }
   view_->Select(owner.span, false);
+  view_->PlaceCaret(address);
   const ByteMap* map = claims_.Map();
   QString text;
   if (map == nullptr) {
@@ -795,17 +798,19 @@ void HexPane::ShowBytes(std::uint64_t offset, std::uint64_t length) {
   ShowSelection();
 }
 
-void HexPane::GoToOffset(std::uint64_t offset) {
+void HexPane::GoToOffset(std::uint64_t offset, bool choose) {
   if (offset >= view_->Size()) {
     SetStatus(QStringLiteral("%1 lies past the end of the file, which has %2")
                   .arg(Address(offset), Bytes(view_->Size())));
     return;
   }
-  if (!view_->Selection().Holds(offset)) {
+  view_->PlaceCaret(offset);
+  if (choose) {
+    Choose(offset);
+  } else if (!view_->Selection().Holds(offset)) {
     view_->Select({offset, 1}, true);
     ShowSelection();
   }
-  view_->PlaceCaret(offset);
 }
 
 std::optional<std::vector<std::uint8_t>> HexPane::SelectedBytes() {

@@ -159,9 +159,10 @@ class HexPane : public QWidget {
 
   // Selects length bytes at offset and scrolls them into view (Show in Hex).
   void ShowBytes(std::uint64_t offset, std::uint64_t length);
-  // Puts the caret on offset, in view; the selection stays where it holds
-  // offset, else becomes that byte (Go to Address).
-  void GoToOffset(std::uint64_t offset);
+  // Go to Address: puts the caret on offset, in view. Chosen, the byte is
+  // chosen as a click chooses it; otherwise the selection stays where it
+  // holds offset, else becomes that byte.
+  void GoToOffset(std::uint64_t offset, bool choose);
   // A byte chosen (a click, Enter): its owner row is asked for, and
   // selected bytes and the status line say what claims it.
   void Choose(std::uint64_t address);

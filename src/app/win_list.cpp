@@ -812,6 +812,8 @@ bool WinList::EditFind_Action() {
 void WinList::FindNext(bool forward, bool includeCurrent) { findBar_->FindNext(forward, includeCurrent); }
 
 bool WinList::EditGoToAddress_Action() {
+  // Asked in the hex pane, the pane goes to the byte and picks the row that owns it.
+  const bool inHex = hexPane_->isVisible() && hexPane_->isAncestorOf(QApplication::focusWidget());
   const QString text = dialogs_.AskText(this, QStringLiteral("Go to address (hexadecimal):")).trimmed();
   RestoreFocus();
   if (text.isEmpty()) return true;
@@ -826,10 +828,11 @@ bool WinList::EditGoToAddress_Action() {
   {
     // The first look-up by address sorts every row by its start.
     const WaitNotice notice(*rowCountLabel_, QStringLiteral("Going to %1\u2026").arg(text));
-    GoToAddress(*address);
+    if (!inHex) GoToAddress(*address);
+    // The hex pane shows the very byte, which a row before it may not hold.
+    if (hexPane_->isVisible()) hexPane_->GoToOffset(*address, inHex);
   }
-  // The hex pane shows the very byte, which a row before it may not hold.
-  if (hexPane_->isVisible()) hexPane_->GoToOffset(*address);
+  if (inHex) hexPane_->View()->setFocus();
   return true;
 }
 

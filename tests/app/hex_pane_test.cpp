@@ -283,6 +283,8 @@ class HexPaneTest : public QObject {
   void showInHexAndGoToAddressOpenThePaneThere() {
     Places places;
     const auto window = Listed(StripsFile(places), "show.tif");
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     window->SelectRow(*window->Model().Store().RowAtAddress(places.Entry(2)));
     window->ShowDetails(true);
     QPushButton& button = *window->findChild<DetailsPane*>()->ShowInHexButton();
@@ -295,14 +297,26 @@ class HexPaneTest : public QObject {
     QCOMPARE(view.Selection(), (ByteSpan{places.Entry(2), 12}));
     QVERIFY(view.PointOf(places.Entry(2)).has_value());
 
-    // Go to Address in a strip, which no row holds: the list goes to the
-    // row before it, the pane to the very byte.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&view));
+
+    // Go to Address from the list, in a strip, which no row holds: the list
+    // goes to the row before it, the pane to the very byte.
     const std::uint64_t inStrip = places.strips + 150;
+    window->LstTags()->setFocus();
     dialogs_.textAnswers << QString::fromStdString(HexText(inStrip));
     window->EditGoToAddress_Action();
+    QCOMPARE(CurrentRowStart(*window), std::size_t{4});  // the first IFD offset, the last row before it
     QCOMPARE(view.Caret(), inStrip);
     QVERIFY(view.Selection().Holds(inStrip));
     QVERIFY(view.PointOf(inStrip).has_value());
+    // From the pane, it picks the row that owns the byte, as a click does.
+    view.setFocus();
+    dialogs_.textAnswers << QString::fromStdString(HexText(inStrip));
+    window->EditGoToAddress_Action();
+    QCOMPARE(CurrentRowStart(*window), std::size_t{places.Entry(3)});
+    QCOMPARE(view.Selection(), (ByteSpan{places.strips, 2 * kStripBytes}));
+    QCOMPARE(view.Caret(), inStrip);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&view));
     dialogs_.textAnswers << QStringLiteral("FFFFFF");
     window->EditGoToAddress_Action();
     QCOMPARE(window->Hex()->Status()->text(),

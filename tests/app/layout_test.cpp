@@ -124,13 +124,15 @@ class LayoutTest : public QObject {
     app.Start({path}, false);
     QCOMPARE(app.Windows().size(), std::size_t{1});
     WinList& window = *app.Windows().at(0);
-    for (const char* item : {"ViewStructure", "ViewProblems", "ViewMap", "ViewDetails", "ViewHex", "ViewMakerNotes"})
+    for (const char* item :
+         {"ViewStructure", "ViewProblems", "ViewMap", "ViewDetails", "ViewHex", "ViewMakerNotes"})
       Trigger(window, item);
     QVERIFY(app.MakerNotes());
     DragHandle(Splitter(window, "ListSplitter"), 1, -30);
 
     Trigger(window, "ViewResetLayout");
-    for (const char* item : {"ViewStructure", "ViewProblems", "ViewMap", "ViewDetails", "ViewHex", "ViewMakerNotes"})
+    for (const char* item :
+         {"ViewStructure", "ViewProblems", "ViewMap", "ViewDetails", "ViewHex", "ViewMakerNotes"})
       QVERIFY2(!Checked(window, item), item);
     QVERIFY(!window.Structure()->isVisible() && !window.Problems()->isVisible() && !window.Map()->isVisible());
     QVERIFY(!window.Hex()->isVisible());
