@@ -310,6 +310,7 @@ class HexPaneTest : public QObject {
     QVERIFY(view.Selection().Holds(inStrip));
     QVERIFY(view.PointOf(inStrip).has_value());
     // From the pane, it picks the row that owns the byte, as a click does.
+    QTRY_VERIFY(window->Hex()->Map() != nullptr);
     view.setFocus();
     dialogs_.textAnswers << QString::fromStdString(HexText(inStrip));
     window->EditGoToAddress_Action();
