@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -76,7 +77,8 @@ HexView::HexView(QWidget* parent) : QAbstractScrollArea(parent) {
   setObjectName(QStringLiteral("HexView"));
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   const QFontMetrics metrics(font());
-  charWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
+  // A fraction of a pixel matters: a line's characters are drawn in runs, at their font's own advance.
+  charWidth_ = std::max<qreal>(1, QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0')));
   lineHeight_ = metrics.height() + 2;
   ascent_ = metrics.ascent() + 1;
   setFocusPolicy(Qt::StrongFocus);
@@ -194,10 +196,10 @@ void HexView::UpdateScrollBars() {
   vertical.setSingleStep(1);
   syncingBar_ = false;
   QScrollBar& horizontal = *horizontalScrollBar();
-  const int width = LineCharacters() * charWidth_ + 2 * kMargin;
+  const int width = static_cast<int>(std::ceil(LineCharacters() * charWidth_)) + 2 * kMargin;
   horizontal.setRange(0, std::max(0, width - viewport()->width()));
   horizontal.setPageStep(viewport()->width());
-  horizontal.setSingleStep(charWidth_);
+  horizontal.setSingleStep(static_cast<int>(std::ceil(charWidth_)));
 }
 
 int HexView::OffsetDigits() const {
@@ -218,8 +220,8 @@ int HexView::LineCharacters() const { return TextColumn(kBytesPerLine); }
 int HexView::HeaderHeight() const { return lineHeight_ + 2; }
 
 int HexView::NaturalWidth() const {
-  return LineCharacters() * charWidth_ + 2 * kMargin + verticalScrollBar()->sizeHint().width() +
-         2 * frameWidth();
+  return static_cast<int>(std::ceil(LineCharacters() * charWidth_)) + 2 * kMargin +
+         verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
 }
 
 QString HexView::LineText(std::uint64_t line) const {
@@ -297,13 +299,13 @@ std::optional<std::uint64_t> HexView::ByteAt(const QPoint& point) const {
   if (file_ == nullptr || point.y() < HeaderHeight()) return std::nullopt;
   const std::uint64_t line =
       topLine_ + static_cast<std::uint64_t>((point.y() - HeaderHeight()) / lineHeight_);
-  const int x = point.x() + horizontalScrollBar()->value() - kMargin;
+  const qreal x = point.x() + horizontalScrollBar()->value() - kMargin;
   std::optional<int> index;
   for (int i = 0; i < kBytesPerLine && !index; ++i) {
     // A byte's digits and the half character either side; its text character.
-    const int hexLeft = HexColumn(i) * charWidth_ - charWidth_ / 2;
+    const qreal hexLeft = HexColumn(i) * charWidth_ - charWidth_ / 2;
     if (x >= hexLeft && x < hexLeft + 3 * charWidth_) index = i;
-    const int textLeft = TextColumn(i) * charWidth_;
+    const qreal textLeft = TextColumn(i) * charWidth_;
     if (x >= textLeft && x < textLeft + charWidth_) index = i;
   }
   if (!index) return std::nullopt;
@@ -316,7 +318,7 @@ std::optional<QPoint> HexView::PointOf(std::uint64_t address) const {
   const std::uint64_t line = address / kBytesPerLine;
   if (address >= size_ || line < topLine_ || line >= topLine_ + VisibleLines()) return std::nullopt;
   const int column = HexColumn(static_cast<int>(address % kBytesPerLine));
-  const int x = kMargin + column * charWidth_ + charWidth_ - horizontalScrollBar()->value();
+  const auto x = static_cast<int>(kMargin + (column + 1) * charWidth_) - horizontalScrollBar()->value();
   const int y = HeaderHeight() + static_cast<int>(line - topLine_) * lineHeight_ + lineHeight_ / 2;
   return QPoint(x, y);
 }
@@ -483,11 +485,11 @@ void HexView::paintEvent(QPaintEvent*) {
   painter.drawText(left, ascent_, QStringLiteral("Offset"));
   QString places;
   for (int i = 0; i < kBytesPerLine; ++i) {
-    painter.drawText(left + HexColumn(i) * charWidth_, ascent_,
+    painter.drawText(QPointF(left + HexColumn(i) * charWidth_, ascent_),
                      QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper());
     places += QString::number(i, 16).toUpper();
   }
-  painter.drawText(left + TextColumn(0) * charWidth_, ascent_, places);
+  painter.drawText(QPointF(left + TextColumn(0) * charWidth_, ascent_), places);
   painter.fillRect(QRect(0, HeaderHeight() - 1, area.width(), 1), colours.color(QPalette::Mid));
 
   painter.setClipRect(QRect(0, HeaderHeight(), area.width(), area.height() - HeaderHeight()));
@@ -520,11 +522,11 @@ void HexView::PaintLine(QPainter& painter, std::uint64_t line, int y, const std:
   const int baseline = y + ascent_;
   const std::uint64_t start = line * kBytesPerLine;
   const auto hexRect = [&](std::size_t i) {
-    return QRect(left + HexColumn(static_cast<int>(i)) * charWidth_ - charWidth_ / 2, y, 3 * charWidth_,
-                 lineHeight_);
+    return QRectF(left + HexColumn(static_cast<int>(i)) * charWidth_ - charWidth_ / 2, y, 3 * charWidth_,
+                  lineHeight_);
   };
   const auto textRect = [&](std::size_t i) {
-    return QRect(left + TextColumn(static_cast<int>(i)) * charWidth_, y, charWidth_, lineHeight_);
+    return QRectF(left + TextColumn(static_cast<int>(i)) * charWidth_, y, charWidth_, lineHeight_);
   };
 
   std::string offset = HexText(start);
@@ -556,7 +558,7 @@ void HexView::PaintLine(QPainter& painter, std::uint64_t line, int y, const std:
       look.text = selectedText;
       look.hatched = false;
     }
-    for (const QRect& rect : {hexRect(i), textRect(i)}) {
+    for (const QRectF& rect : {hexRect(i), textRect(i)}) {
       painter.fillRect(rect, look.background);
       if (look.hatched) painter.fillRect(rect, QBrush(kHatchColour, Qt::BDiagPattern));
     }
@@ -577,9 +579,9 @@ void HexView::PaintLine(QPainter& painter, std::uint64_t line, int y, const std:
       characters += Printable(bytes[i]);
     }
     painter.setPen(looks[first].text);
-    painter.drawText(left + HexColumn(static_cast<int>(first)) * charWidth_, baseline,
+    painter.drawText(QPointF(left + HexColumn(static_cast<int>(first)) * charWidth_, baseline),
                      QString::fromLatin1(digits.data(), static_cast<qsizetype>(digits.size())));
-    painter.drawText(left + TextColumn(static_cast<int>(first)) * charWidth_, baseline,
+    painter.drawText(QPointF(left + TextColumn(static_cast<int>(first)) * charWidth_, baseline),
                      QString::fromLatin1(characters.data(), static_cast<qsizetype>(characters.size())));
     first = end;
   }

@@ -126,7 +126,7 @@ class HexView : public QAbstractScrollArea {
   std::uint64_t anchor_ = 0;  // where a selection made by the keys or the mouse began
   ByteSpan selection_;
   std::vector<ByteSpan> marks_;
-  int charWidth_ = 8;
+  qreal charWidth_ = 8;
   int lineHeight_ = 16;
   int ascent_ = 12;
   mutable std::uint64_t shownStart_ = UINT64_MAX;
