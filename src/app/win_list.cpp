@@ -138,6 +138,8 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
   hexPane_ = new quorrin::HexPane(model_, selection, besideList);
   besideList->addWidget(hexPane_);
   besideList->setStretchFactor(1, 1);
+  // A window made narrower takes the room from the list and the bytes alike.
+  besideList->setStretchFactor(2, 1);
   // The map below them all, across the window.
   mapSplitter_ = new QSplitter(Qt::Vertical, content);
   mapSplitter_->setObjectName(QStringLiteral("MapSplitter"));
