@@ -478,6 +478,9 @@ void BM_HexPaneScrollsFiveGiB(benchmark::State& state) {
   double longestStallMs = 0;
   double mapSeconds = 0;
   double paintMs = 0;
+  double openMs = 0;
+  double scrollStallMs = 0;
+  double scrollCpuMs = 0;
   int moves = 0;
   double idleStallMs = 0;
   {
@@ -496,7 +499,23 @@ void BM_HexPaneScrollsFiveGiB(benchmark::State& state) {
     QElapsedTimer clock;
     clock.start();
     StallMeter stalls(longestStallMs);
+    QObject::connect(window->Job(), &quorrin::ModelJob::Ready,
+                     [&] { mapSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9; });
     window->ViewHex_Action();
+    // The command itself, and the first painting of the pane.
+    window->repaint();
+    openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    // From here on, scrolling alone, once the map's walk has ended.
+    {
+      QEventLoop mapped;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, &mapped, [&] {
+        if (!window->Hex()->IsMapping()) mapped.quit();
+      });
+      poll.start(1);
+      mapped.exec();
+    }
+    StallMeter scrollStalls(scrollStallMs);
     quorrin::HexView& view = *window->Hex()->View();
     QScrollBar& bar = *view.verticalScrollBar();
     constexpr int kDragMoves = 400;
@@ -504,7 +523,13 @@ void BM_HexPaneScrollsFiveGiB(benchmark::State& state) {
     moves = 0;
     QEventLoop scrolled;
     QTimer mover;
+    double lastCpu = ThreadCpuMs();
     QObject::connect(&mover, &QTimer::timeout, &scrolled, [&] {
+      // The thread's processor time from one move to the next: the move, its painting and
+      // whatever else the turn did, without the waits that the machine's load adds.
+      const double cpu = ThreadCpuMs();
+      scrollCpuMs = std::max(scrollCpuMs, cpu - lastCpu);
+      lastCpu = cpu;
       const auto key = [&](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent press(QEvent::KeyPress, code, modifiers);
         QApplication::sendEvent(&view, &press);
@@ -522,11 +547,10 @@ void BM_HexPaneScrollsFiveGiB(benchmark::State& state) {
       }
       ++moves;
     });
-    QObject::connect(window->Job(), &quorrin::ModelJob::Ready,
-                     [&] { mapSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9; });
     mover.start(2);
     scrolled.exec();
     stalls.Stop();
+    scrollStalls.Stop();
     lines = view.LineCount();
     QElapsedTimer painting;
     painting.start();
@@ -543,6 +567,9 @@ void BM_HexPaneScrollsFiveGiB(benchmark::State& state) {
   state.counters["idle_stall_ms"] = idleStallMs;
   state.counters["map_s"] = mapSeconds;
   state.counters["paint_ms"] = paintMs;
+  state.counters["open_ms"] = openMs;
+  state.counters["scroll_gap_ms"] = scrollStallMs;
+  state.counters["scroll_gap_cpu_ms"] = scrollCpuMs;
 }
 BENCHMARK(BM_HexPaneScrollsFiveGiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
