@@ -328,6 +328,17 @@ class StallMeter {
   QTimer ticks_;
 };
 
+// The longest wait of the event loop with nothing to do, for comparison:
+// what the machine's load alone costs it.
+double IdleStallMs() {
+  double longestMs = 0;
+  const StallMeter stalls(longestMs);
+  QEventLoop idle;
+  QTimer::singleShot(400, &idle, &QEventLoop::quit);
+  idle.exec();
+  return longestMs;
+}
+
 void BM_MapPaneOfMillionRows(benchmark::State& state) {
   // The map is made on a thread while the window goes on: how long the
   // window's event loop waits at most meanwhile, and what drawing the map
@@ -344,13 +355,7 @@ void BM_MapPaneOfMillionRows(benchmark::State& state) {
   int selected = 0;
   // The same wait with nothing mapped, for comparison: what the machine's
   // load alone costs the event loop.
-  double idleStallMs = 0;
-  {
-    const StallMeter stalls(idleStallMs);
-    QEventLoop idle;
-    QTimer::singleShot(400, &idle, &QEventLoop::quit);
-    idle.exec();
-  }
+  const double idleStallMs = IdleStallMs();
   for (auto _ : state) {
     // The walk that makes the map (and the check) again.
     window.Job()->SetFile(window.wlistfile(), quorrin::ListingLimits{});
@@ -395,13 +400,7 @@ void BM_ProblemsOfTenThousandFindings(benchmark::State& state) {
   double shownMs = 0;
   std::size_t findings = 0;
   // The same wait with nothing shown, for comparison: what the machine's load alone costs.
-  double idleStallMs = 0;
-  {
-    const StallMeter stalls(idleStallMs);
-    QEventLoop idle;
-    QTimer::singleShot(400, &idle, &QEventLoop::quit);
-    idle.exec();
-  }
+  const double idleStallMs = IdleStallMs();
   int rowsShown = 0;
   double dropMs = 0;
   for (auto _ : state) {
@@ -482,13 +481,7 @@ void BM_HexPaneScrollsFiveGiB(benchmark::State& state) {
   double scrollStallMs = 0;
   double scrollCpuMs = 0;
   int moves = 0;
-  double idleStallMs = 0;
-  {
-    const StallMeter stalls(idleStallMs);
-    QEventLoop idle;
-    QTimer::singleShot(400, &idle, &QEventLoop::quit);
-    idle.exec();
-  }
+  const double idleStallMs = IdleStallMs();
   std::uint64_t lines = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -20,18 +20,6 @@ constexpr std::uint32_t kMaxCountedClaims = 64;
 // The entries of a directory looked through for values that hold a byte.
 constexpr std::uint64_t kMaxEntriesSearched = 65536;
 
-// The row whose own bytes hold address.
-std::optional<std::size_t> RowHolding(const RowStore& store, std::uint64_t address) {
-  const std::optional<std::size_t> row = store.RowAtAddress(address);
-  if (!row) return std::nullopt;
-  const RowBytes bytes = DescribeRow(store, *row);
-  if (bytes.kind == RowBytes::Kind::kNone || address < bytes.address ||
-      address - bytes.address >= bytes.size) {
-    return std::nullopt;
-  }
-  return row;
-}
-
 bool IsImageData(MapKind kind) {
   return kind == MapKind::kStrips || kind == MapKind::kTiles || kind == MapKind::kImageData ||
          kind == MapKind::kFree;
@@ -89,6 +77,17 @@ std::optional<std::size_t> EntryAbove(const RowStore& store, const ByteClaims& c
 }
 
 }  // namespace
+
+std::optional<std::size_t> RowHolding(const RowStore& store, std::uint64_t address) {
+  const std::optional<std::size_t> row = store.RowAtAddress(address);
+  if (!row) return std::nullopt;
+  const RowBytes bytes = DescribeRow(store, *row);
+  if (bytes.kind == RowBytes::Kind::kNone || address < bytes.address ||
+      address - bytes.address >= bytes.size) {
+    return std::nullopt;
+  }
+  return row;
+}
 
 void ByteClaims::SetModel(std::shared_ptr<const FileModel> model) {
   model_ = std::move(model);

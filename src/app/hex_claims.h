@@ -64,6 +64,9 @@ class ByteClaims {
   std::vector<std::uint64_t> reach_;
 };
 
+// The row whose own bytes hold address: an entry, a count, a header field.
+std::optional<std::size_t> RowHolding(const RowStore& store, std::uint64_t address);
+
 // The row a byte belongs to, and the bytes of that claim: the row's own, the
 // values of an entry, the image data an entry points to. A byte no row
 // claims has no row; its span is then the map's range that holds it (unused

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/hex_claims.h"
 #include "app/listing_model.h"
 #include "app/model_job.h"
 #include "app/qt_text.h"
@@ -416,14 +417,7 @@ std::optional<std::size_t> MapPane::OwnerRow(const Hit& hit) const {
     default:
       return std::nullopt;  // image data and bytes nothing points to have no row
   }
-  const std::optional<std::size_t> row = store.RowAtAddress(address);
-  if (!row) return std::nullopt;
-  const RowBytes bytes = DescribeRow(store, *row);
-  if (bytes.kind == RowBytes::Kind::kNone || address < bytes.address ||
-      address - bytes.address >= bytes.size) {
-    return std::nullopt;
-  }
-  return row;
+  return RowHolding(store, address);
 }
 
 void MapPane::Choose(const QPoint& point) {
