@@ -1,8 +1,9 @@
 // Benchmarks of the listing window on the million-row file: how soon the
 // first rows show and what the window holds per row, find over every row,
 // the details pane of any row, Go to Address and Go to Offset, and the map
-// pane (how long the window waits while the map is made), and the Problems
-// pane of 10,000 findings. Runs without a display (offscreen).
+// pane (how long the window waits while the map is made), the Problems
+// pane of 10,000 findings, and the hex pane scrolling over a 5 GiB sparse
+// file. Runs without a display (offscreen).
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -27,6 +29,7 @@
 
 #include "app/app_dialogs.h"
 #include "app/find_bar.h"
+#include "app/hex_pane.h"
 #include "app/many_findings.h"
 #include "app/map_pane.h"
 #include "app/model_job.h"
@@ -34,6 +37,7 @@
 #include "app/win_list.h"
 #include "bench_files.h"
 #include "examine/row_bytes.h"
+#include "support/tiff_builder.h"
 
 namespace {
 
@@ -324,6 +328,17 @@ class StallMeter {
   QTimer ticks_;
 };
 
+// The longest wait of the event loop with nothing to do, for comparison:
+// what the machine's load alone costs it.
+double IdleStallMs() {
+  double longestMs = 0;
+  const StallMeter stalls(longestMs);
+  QEventLoop idle;
+  QTimer::singleShot(400, &idle, &QEventLoop::quit);
+  idle.exec();
+  return longestMs;
+}
+
 void BM_MapPaneOfMillionRows(benchmark::State& state) {
   // The map is made on a thread while the window goes on: how long the
   // window's event loop waits at most meanwhile, and what drawing the map
@@ -340,13 +355,7 @@ void BM_MapPaneOfMillionRows(benchmark::State& state) {
   int selected = 0;
   // The same wait with nothing mapped, for comparison: what the machine's
   // load alone costs the event loop.
-  double idleStallMs = 0;
-  {
-    const StallMeter stalls(idleStallMs);
-    QEventLoop idle;
-    QTimer::singleShot(400, &idle, &QEventLoop::quit);
-    idle.exec();
-  }
+  const double idleStallMs = IdleStallMs();
   for (auto _ : state) {
     // The walk that makes the map (and the check) again.
     window.Job()->SetFile(window.wlistfile(), quorrin::ListingLimits{});
@@ -391,13 +400,7 @@ void BM_ProblemsOfTenThousandFindings(benchmark::State& state) {
   double shownMs = 0;
   std::size_t findings = 0;
   // The same wait with nothing shown, for comparison: what the machine's load alone costs.
-  double idleStallMs = 0;
-  {
-    const StallMeter stalls(idleStallMs);
-    QEventLoop idle;
-    QTimer::singleShot(400, &idle, &QEventLoop::quit);
-    idle.exec();
-  }
+  const double idleStallMs = IdleStallMs();
   int rowsShown = 0;
   double dropMs = 0;
   for (auto _ : state) {
@@ -445,6 +448,123 @@ void BM_ProblemsOfTenThousandFindings(benchmark::State& state) {
   state.counters["drop_ms"] = dropMs;
 }
 BENCHMARK(BM_ProblemsOfTenThousandFindings)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A BigTIFF of 5 GiB whose one strip lies at its end, the rest a hole: it
+// takes a few blocks of disk.
+const QString& SparseFiveGiBFile() {
+  static const QString path = [] {
+    static QTemporaryDir dir;
+    constexpr std::uint64_t kSize = std::uint64_t{5} << 30;
+    constexpr std::uint64_t kStrip = 4096;
+    quorrin::testing::TiffBuilder tiff(true, true);
+    tiff.AddIfd({tiff.Short(256, {64}), tiff.Short(257, {64}), tiff.Long8(273, {kSize - kStrip}),
+                 tiff.Long8(279, {kStrip})});
+    const QString file = dir.filePath(QStringLiteral("sparse-5g.tif"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) std::abort();
+    out.write(reinterpret_cast<const char*>(tiff.Bytes().data()), static_cast<qint64>(tiff.Size()));
+    if (!out.resize(static_cast<qint64>(kSize))) std::abort();
+    return file;
+  }();
+  return path;
+}
+
+void BM_HexPaneScrollsFiveGiB(benchmark::State& state) {
+  // View > Hex on a 5 GiB sparse BigTIFF, then the pane scrolled as a user
+  // would: the scroll bar dragged from top to bottom in small moves, a
+  // hundred PageDown, Ctrl+End and Ctrl+Home. The longest wait of the event
+  // loop from the command on, the map made meanwhile on its thread.
+  double longestStallMs = 0;
+  double mapSeconds = 0;
+  double paintMs = 0;
+  double openMs = 0;
+  double scrollStallMs = 0;
+  double scrollCpuMs = 0;
+  int moves = 0;
+  const double idleStallMs = IdleStallMs();
+  std::uint64_t lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto window = NewWindow(SparseFiveGiBFile());
+    window->resize(1200, 760);
+    window->ListTIFF();
+    state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    StallMeter stalls(longestStallMs);
+    QObject::connect(window->Job(), &quorrin::ModelJob::Ready,
+                     [&] { mapSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9; });
+    window->ViewHex_Action();
+    // The command itself, and the first painting of the pane.
+    window->repaint();
+    openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    // From here on, scrolling alone, once the map's walk has ended.
+    {
+      QEventLoop mapped;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, &mapped, [&] {
+        if (!window->Hex()->IsMapping()) mapped.quit();
+      });
+      poll.start(1);
+      mapped.exec();
+    }
+    StallMeter scrollStalls(scrollStallMs);
+    quorrin::HexView& view = *window->Hex()->View();
+    QScrollBar& bar = *view.verticalScrollBar();
+    constexpr int kDragMoves = 400;
+    constexpr int kPages = 100;
+    moves = 0;
+    QEventLoop scrolled;
+    QTimer mover;
+    double lastCpu = ThreadCpuMs();
+    QObject::connect(&mover, &QTimer::timeout, &scrolled, [&] {
+      // The thread's processor time from one move to the next: the move, its painting and
+      // whatever else the turn did, without the waits that the machine's load adds.
+      const double cpu = ThreadCpuMs();
+      scrollCpuMs = std::max(scrollCpuMs, cpu - lastCpu);
+      lastCpu = cpu;
+      const auto key = [&](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers);
+        QApplication::sendEvent(&view, &press);
+      };
+      if (moves < kDragMoves) {
+        bar.setValue(static_cast<int>(static_cast<long long>(bar.maximum()) * (moves + 1) / kDragMoves));
+      } else if (moves < kDragMoves + kPages) {
+        key(Qt::Key_PageDown);
+      } else if (moves == kDragMoves + kPages) {
+        key(Qt::Key_End, Qt::ControlModifier);
+      } else if (moves == kDragMoves + kPages + 1) {
+        key(Qt::Key_Home, Qt::ControlModifier);
+      } else if (!window->Hex()->IsMapping()) {
+        scrolled.quit();
+      }
+      ++moves;
+    });
+    mover.start(2);
+    scrolled.exec();
+    stalls.Stop();
+    scrollStalls.Stop();
+    lines = view.LineCount();
+    QElapsedTimer painting;
+    painting.start();
+    constexpr int kPaints = 50;
+    for (int i = 0; i < kPaints; ++i) {
+      view.SetTopLine(lines / kPaints * static_cast<std::uint64_t>(i));
+      view.viewport()->repaint();
+    }
+    paintMs = static_cast<double>(painting.nsecsElapsed()) / 1e6 / kPaints;
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["moves"] = moves;
+  state.counters["longest_gap_ms"] = longestStallMs;
+  state.counters["idle_stall_ms"] = idleStallMs;
+  state.counters["map_s"] = mapSeconds;
+  state.counters["paint_ms"] = paintMs;
+  state.counters["open_ms"] = openMs;
+  state.counters["scroll_gap_ms"] = scrollStallMs;
+  state.counters["scroll_gap_cpu_ms"] = scrollCpuMs;
+}
+BENCHMARK(BM_HexPaneScrollsFiveGiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

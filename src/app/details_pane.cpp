@@ -39,9 +39,12 @@ DetailsPane::DetailsPane(const ListingModel& model, const QItemSelectionModel& s
   text_->installEventFilter(this);
   goToButton_ = new QPushButton(QStringLiteral("Go to Offset"), this);
   goToButton_->setObjectName(QStringLiteral("GoToOffset"));
+  hexButton_ = new QPushButton(QStringLiteral("Show in Hex"), this);
+  hexButton_->setObjectName(QStringLiteral("ShowInHex"));
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(kPadding, kPadding / 2, kPadding, kPadding / 2);
   buttons->addWidget(goToButton_);
+  buttons->addWidget(hexButton_);
   buttons->addStretch(1);
   column->addWidget(text_, 1);
   column->addLayout(buttons);
@@ -58,6 +61,16 @@ DetailsPane::DetailsPane(const ListingModel& model, const QItemSelectionModel& s
             DescribeRow(model_.Store(), static_cast<std::size_t>(row)).target) {
       emit GoToOffsetRequested(*target);
     }
+  });
+  connect(hexButton_, &QPushButton::clicked, this, [this] {
+    if (offset_) {
+      emit ShowInHexRequested(*offset_, 1);
+      return;
+    }
+    const int row = CurrentRow();
+    if (row < 0) return;
+    const RowBytes bytes = DescribeRow(model_.Store(), static_cast<std::size_t>(row));
+    if (bytes.kind != RowBytes::Kind::kNone) emit ShowInHexRequested(bytes.address, bytes.size);
   });
   connect(&selection_, &QItemSelectionModel::currentRowChanged, this, [this] {
     offset_.reset();
@@ -137,12 +150,14 @@ void DetailsPane::Refresh() {
     text = "Bytes at " + HexText(*offset_) + ", which no row lists:\n";
     text += DumpText(*offset_, kDumpBytes, *file_);
     goToButton_->setEnabled(false);
+    hexButton_->setEnabled(true);
     text_->setPlainText(QString::fromStdString(text));
     return;
   }
   const int current = CurrentRow();
   if (current < 0) {
     goToButton_->setEnabled(false);
+    hexButton_->setEnabled(false);
     text_->clear();
     return;
   }
@@ -175,6 +190,7 @@ void DetailsPane::Refresh() {
   }
   if (findings_ != nullptr) text += RowFindingsText(*findings_, store.Facts(row));
   goToButton_->setEnabled(file_ != nullptr && bytes.target.has_value());
+  hexButton_->setEnabled(file_ != nullptr && bytes.kind != RowBytes::Kind::kNone);
   text_->setPlainText(ToQString(text));
 }
 

@@ -30,6 +30,7 @@ class DetailsPane : public QWidget {
 
   QPlainTextEdit* Text() const { return text_; }
   QPushButton* GoToButton() const { return goToButton_; }
+  QPushButton* ShowInHexButton() const { return hexButton_; }
 
   // The stream the rows were read from; nullptr while there is none.
   void SetFile(ReadFile* file);
@@ -43,6 +44,8 @@ class DetailsPane : public QWidget {
  signals:
   // The Go to Offset button: the current row points at offset.
   void GoToOffsetRequested(std::uint64_t offset);
+  // The Show in Hex button: the bytes shown are to be shown in the hex pane.
+  void ShowInHexRequested(std::uint64_t offset, std::uint64_t length);
   // Escape inside the pane: the pane is to close.
   void CloseRequested();
 
@@ -60,6 +63,7 @@ class DetailsPane : public QWidget {
   std::optional<std::uint64_t> offset_;
   QPlainTextEdit* text_ = nullptr;
   QPushButton* goToButton_ = nullptr;
+  QPushButton* hexButton_ = nullptr;
 };
 
 }  // namespace quorrin

@@ -58,6 +58,7 @@ PaneLayout ReadPaneLayout(const QSettings& settings) {
   layout.structure = StoredFlag(settings, "structure", false);
   layout.problems = StoredFlag(settings, "problems", false);
   layout.map = StoredFlag(settings, "map", false);
+  layout.hex = StoredFlag(settings, "hex", false);
   layout.listSizes = StoredSizeList(settings, "listSizes");
   layout.besideSizes = StoredSizeList(settings, "besideSizes");
   layout.mapSizes = StoredSizeList(settings, "mapSizes");
@@ -69,6 +70,7 @@ void WritePaneLayout(QSettings& settings, const PaneLayout& layout) {
   settings.setValue(Key("structure"), layout.structure);
   settings.setValue(Key("problems"), layout.problems);
   settings.setValue(Key("map"), layout.map);
+  settings.setValue(Key("hex"), layout.hex);
   WriteSizes(settings, "listSizes", layout.listSizes);
   WriteSizes(settings, "besideSizes", layout.besideSizes);
   WriteSizes(settings, "mapSizes", layout.mapSizes);

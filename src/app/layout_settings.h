@@ -16,10 +16,11 @@ struct PaneLayout {
   bool structure = false;
   bool problems = false;
   bool map = false;
+  bool hex = false;
   // Each splitter's sizes, one a pane, as QSplitter::sizes() gives them;
   // empty: the window's own sizes.
   QList<int> listSizes;    // the list over the details and the problems
-  QList<int> besideSizes;  // the structure beside those
+  QList<int> besideSizes;  // the structure beside those, and the hex pane
   QList<int> mapSizes;     // all of them over the map
 
   bool operator==(const PaneLayout&) const = default;

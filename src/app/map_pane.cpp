@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/hex_claims.h"
 #include "app/listing_model.h"
 #include "app/model_job.h"
 #include "app/qt_text.h"
@@ -67,6 +68,10 @@ void FillCell(QPainter& painter, const QRect& rect, const QColor& colour, bool h
 }
 
 }  // namespace
+
+QColor MapKindColour(MapKind kind) { return kKindColours[static_cast<std::size_t>(kind)]; }
+QColor MapOverlapColour() { return kOverlapColour; }
+bool MapKindHatched(MapKind kind) { return Hatched(kind); }
 
 MapPane::MapPane(const ListingModel& model, const QItemSelectionModel& selection, QWidget* parent)
     : QWidget(parent), model_(model), selection_(selection) {
@@ -413,14 +418,7 @@ std::optional<std::size_t> MapPane::OwnerRow(const Hit& hit) const {
     default:
       return std::nullopt;  // image data and bytes nothing points to have no row
   }
-  const std::optional<std::size_t> row = store.RowAtAddress(address);
-  if (!row) return std::nullopt;
-  const RowBytes bytes = DescribeRow(store, *row);
-  if (bytes.kind == RowBytes::Kind::kNone || address < bytes.address ||
-      address - bytes.address >= bytes.size) {
-    return std::nullopt;
-  }
-  return row;
+  return RowHolding(store, address);
 }
 
 void MapPane::Choose(const QPoint& point) {
@@ -471,14 +469,9 @@ void MapPane::OutlineCurrentRow() {
       // What the row points to: its directories, strips, tiles, data; the
       // ranges whose offset lies in the row's bytes, in the map's order.
       const std::vector<MapRange>& ranges = map_->ranges;
-      const std::vector<std::uint32_t>& byFrom = walk_->rangesByFrom;
-      auto pointer = std::lower_bound(
-          byFrom.begin(), byFrom.end(), bytes.address,
-          [&ranges](std::uint32_t i, std::uint64_t address) { return ranges[i].from < address; });
-      std::vector<std::uint32_t> pointed;
-      for (; pointer != byFrom.end() && ranges[*pointer].from < end; ++pointer) pointed.push_back(*pointer);
-      std::sort(pointed.begin(), pointed.end());
-      for (const std::uint32_t i : pointed) outlined_.emplace_back(ranges[i].start, ranges[i].End());
+      for (const std::uint32_t i : walk_->RangesFrom(bytes.address, end)) {
+        outlined_.emplace_back(ranges[i].start, ranges[i].End());
+      }
     }
   }
   update();

@@ -13,6 +13,7 @@
 // GUI thread, which the pane asks for once shown; a walk that fails says
 // why, naming the file.
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 #include <cstddef>
@@ -31,6 +32,12 @@ namespace quorrin {
 
 struct FileModel;
 class ListingModel;
+
+// The colour the map gives a kind's bytes, and those two ranges share; the
+// bytes nothing points to are hatched. The hex pane tints with the same.
+QColor MapKindColour(MapKind kind);
+QColor MapOverlapColour();
+bool MapKindHatched(MapKind kind);
 
 class MapPane : public QWidget {
   Q_OBJECT

@@ -65,6 +65,7 @@ constexpr MenuItemRow kViewItems[] = {
     {"ViewStructure", "S&tructure", "", ItemKind::kCheck},
     {"ViewProblems", "Pro&blems", "", ItemKind::kCheck},
     {"ViewMap", "Ma&p", "", ItemKind::kCheck},
+    {"ViewHex", "&Hex", "", ItemKind::kCheck},
     {"ViewResetLayout", "Reset &Layout", "", ItemKind::kCommand},
     {"ViewReload", "&Reload", "F5", ItemKind::kCommand},
 };

@@ -52,6 +52,18 @@ void Walk(const std::string& path, const check::CheckOptions& options, ModelJob:
 
 }  // namespace
 
+std::vector<std::uint32_t> FileModel::RangesFrom(std::uint64_t start, std::uint64_t end) const {
+  std::vector<std::uint32_t> pointed;
+  if (map == nullptr) return pointed;
+  const std::vector<MapRange>& ranges = map->ranges;
+  auto pointer = std::lower_bound(
+      rangesByFrom.begin(), rangesByFrom.end(), start,
+      [&ranges](std::uint32_t i, std::uint64_t address) { return ranges[i].from < address; });
+  for (; pointer != rangesByFrom.end() && ranges[*pointer].from < end; ++pointer) pointed.push_back(*pointer);
+  std::sort(pointed.begin(), pointed.end());
+  return pointed;
+}
+
 void ModelJob::SetWalker(Walker walker) { gWalker = walker != nullptr ? walker : CheckFile; }
 
 check::CheckOptions ModelJob::Options(const QString& path, const ListingLimits& limits) {

@@ -38,6 +38,9 @@ struct FileModel {
   // by that field's address: what a row points to is found without going
   // through every range.
   std::vector<std::uint32_t> rangesByFrom;
+
+  // The ranges pointed to from a field in [start, end), in the map's order.
+  std::vector<std::uint32_t> RangesFrom(std::uint64_t start, std::uint64_t end) const;
 };
 
 class ModelJob : public QObject {

@@ -31,6 +31,7 @@
 #include "app/elided_label.h"
 #include "app/file_types.h"
 #include "app/find_bar.h"
+#include "app/hex_pane.h"
 #include "app/layout_settings.h"
 #include "app/map_pane.h"
 #include "app/menu_bar.h"
@@ -52,6 +53,8 @@ constexpr const char* kStatusLineText = "Tag numbers out of order are shown in r
 constexpr int kDetailsPanePercent = 45;
 // The map pane's height when it opens, at most half the window's.
 constexpr int kMapPaneHeight = 200;
+// The most of the width beside the structure that the hex pane takes when it opens.
+constexpr int kHexPanePercent = 55;
 
 QString MapExportFilter() {
 #if QUORRIN_HAVE_SVG
@@ -131,7 +134,12 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
   structure_ = new quorrin::StructurePane(model_, selection, besideList);
   besideList->addWidget(structure_);
   besideList->addWidget(splitter_);
+  // The hex pane right of the list, as high as the list and its panes.
+  hexPane_ = new quorrin::HexPane(model_, selection, besideList);
+  besideList->addWidget(hexPane_);
   besideList->setStretchFactor(1, 1);
+  // A window made narrower takes the room from the list and the bytes alike.
+  besideList->setStretchFactor(2, 1);
   // The map below them all, across the window.
   mapSplitter_ = new QSplitter(Qt::Vertical, content);
   mapSplitter_->setObjectName(QStringLiteral("MapSplitter"));
@@ -266,6 +274,8 @@ void WinList::InstallMenuHandlers() {
   InstallMenuHandler(bar, QStringLiteral("FileExportMap"), this, &WinList::FileExportMap_Action);
   InstallMenuHandler(bar, QStringLiteral("ViewResetLayout"), this, &WinList::ViewResetLayout_Action);
   mapAction_ = FindMenuItem(bar, QStringLiteral("ViewMap"));
+  InstallMenuHandler(bar, QStringLiteral("ViewHex"), this, &WinList::ViewHex_Action);
+  hexAction_ = FindMenuItem(bar, QStringLiteral("ViewHex"));
   exportMapAction_ = FindMenuItem(bar, QStringLiteral("FileExportMap"));
   saveAsAction_ = FindMenuItem(bar, QStringLiteral("FileSaveAs"));
   copyAction_ = FindMenuItem(bar, QStringLiteral("EditCopy"));
@@ -276,6 +286,8 @@ void WinList::ConnectPanes() {
   // The listing: its title, its stream for the details, and its progress.
   connect(runner_, &ListingRunner::TitleChanged, this, &WinList::SetTitle);
   connect(runner_, &ListingRunner::FileChanged, detailsPane_, &quorrin::DetailsPane::SetFile);
+  connect(runner_, &ListingRunner::FileChanged, hexPane_,
+          [this](ReadFile* file) { hexPane_->SetFile(file); });
   connect(runner_, &ListingRunner::BusyChanged, this, &WinList::SetBusy);
   connect(runner_, &ListingRunner::Progress, rowCountLabel_, [this](int rows) {
     rowCountLabel_->setText(QStringLiteral("Listing: %L1 rows").arg(rows));
@@ -297,6 +309,13 @@ void WinList::ConnectPanes() {
   connect(mapPane_, &quorrin::MapPane::BytesRequested, this, &WinList::ShowOffsetDetails);
   connect(mapPane_, &quorrin::MapPane::MapReady, this, &WinList::FinishMapExports);
   connect(mapPane_, &quorrin::MapPane::MapReady, this, &WinList::ShowFound);
+  // The hex pane tints its bytes by the same walk, and picks rows as the map does.
+  connect(hexPane_, &quorrin::HexPane::Wanted, job_, &quorrin::ModelJob::Request);
+  connect(job_, &quorrin::ModelJob::Started, hexPane_, &quorrin::HexPane::ShowMapping);
+  connect(job_, &quorrin::ModelJob::Ready, hexPane_, &quorrin::HexPane::ShowModel);
+  connect(hexPane_, &quorrin::HexPane::RowRequested, listView_, &ListView::SelectRow);
+  connect(hexPane_, &quorrin::HexPane::GoToAddressRequested, this, &WinList::EditGoToAddress_Action);
+  connect(detailsPane_, &quorrin::DetailsPane::ShowInHexRequested, this, &WinList::ShowInHex);
 
   // The check's findings: their rows, their counts, and the details of a row's findings.
   connect(problems_, &quorrin::ProblemsPane::FindingChosen, this,
@@ -346,12 +365,13 @@ void WinList::ConnectPanes() {
   paneFocus_->AddPane(problems_, problems_->List());
   paneFocus_->AddPane(structure_, structure_);
   paneFocus_->AddPane(mapPane_);
+  paneFocus_->AddPane(hexPane_);
 
   // The layout the user leaves is the one new windows open with.
   for (QSplitter* splitter : Splitters()) connect(splitter, &QSplitter::splitterMoved, this, &WinList::StoreLayout);
 
   // F6 and Shift+F6 go round the panes shown: the list, the find bar, the details,
-  // the problems, the structure and the map.
+  // the problems, the structure, the map and the hex pane.
   auto* nextPane = new QShortcut(QKeySequence(Qt::Key_F6), this);
   connect(nextPane, &QShortcut::activated, this, [this] { FocusNextPane(true); });
   auto* previousPane = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
@@ -378,6 +398,7 @@ PaneLayout WinList::CurrentLayout() const {
   layout.structure = !structure_->isHidden();
   layout.problems = !problems_->isHidden();
   layout.map = !mapPane_->isHidden();
+  layout.hex = !hexPane_->isHidden();
   // A window never shown has no sizes of its own: those stored stay.
   if (isVisible()) {
     layout.listSizes = splitter_->sizes();
@@ -403,6 +424,7 @@ void WinList::ApplyPanes(const PaneLayout& layout) {
   show(structure_, structureAction_, layout.structure);
   show(problems_, problemsAction_, layout.problems);
   show(mapPane_, mapAction_, layout.map);
+  show(hexPane_, hexAction_, layout.hex);
   applyingLayout_ = false;
   pendingSizes_ = {layout.listSizes, layout.besideSizes, layout.mapSizes};
   if (isVisible()) ApplyPendingSizes();
@@ -446,6 +468,7 @@ void WinList::FocusNextPane(bool forward) {
   if (problems_->isVisible()) panes.push_back({problems_, problems_->List()});
   if (structure_->isVisible()) panes.push_back({structure_, structure_});
   if (mapPane_->isVisible()) panes.push_back({mapPane_, mapPane_});
+  if (hexPane_->isVisible()) panes.push_back({hexPane_, hexPane_->View()});
   const QWidget* focus = QApplication::focusWidget();
   std::size_t at = 0;
   for (std::size_t pane = 0; pane < panes.size(); ++pane) {
@@ -477,8 +500,9 @@ ListingOutcome WinList::ListTIFF() {
   job_->SetFile(wlistfile_, runner_->Limits());
   problems_->Drop();
   mapPane_->Drop();
+  hexPane_->Drop();
   changedBar_->hide();
-  if (problems_->isVisible() || mapPane_->isVisible()) job_->Request();
+  if (problems_->isVisible() || mapPane_->isVisible() || hexPane_->isVisible()) job_->Request();
   changedWhileListing_ = false;
   QString failure;
   const ListingOutcome outcome = runner_->List(wlistfile_, failure);
@@ -572,11 +596,13 @@ void WinList::FileChangedOnDisk() {
   // The bytes read before the change would mix with the new ones: none are shown until the reload.
   detailsPane_->SetFile(nullptr);
   detailsPane_->Refresh();
+  hexPane_->SetFile(nullptr, QStringLiteral("The file has changed on disk. Reload shows its bytes again."));
   changedBar_->show();
   // Nor do the findings and the map hold any more; an export awaiting the map says so.
   job_->Drop();
   problems_->Drop();
   mapPane_->Drop();
+  hexPane_->Drop();
   FinishMapExports();
   ShowFound();
 }
@@ -628,6 +654,28 @@ bool WinList::ViewMap_Action() {
   }
   StoreLayout();
   return true;
+}
+
+bool WinList::ViewHex_Action() {
+  const bool opening = !hexPane_->isVisible();
+  hexPane_->setVisible(opening);
+  if (hexAction_ != nullptr) hexAction_->setChecked(opening);
+  if (opening) {
+    // A whole line of bytes where the window is wide enough, the list keeping the rest.
+    QList<int> sizes = besideList_->sizes();
+    const int room = sizes.at(1) + sizes.at(2);
+    sizes[2] = std::min(hexPane_->View()->NaturalWidth(), room * kHexPanePercent / 100);
+    sizes[1] = room - sizes[2];
+    besideList_->setSizes(sizes);
+  }
+  StoreLayout();
+  return true;
+}
+
+void WinList::ShowInHex(std::uint64_t offset, std::uint64_t length) {
+  if (!hexPane_->isVisible()) ViewHex_Action();
+  hexPane_->ShowBytes(offset, length);
+  hexPane_->View()->setFocus(Qt::OtherFocusReason);
 }
 
 bool WinList::FileExportMap_Action() {
@@ -766,6 +814,8 @@ bool WinList::EditFind_Action() {
 void WinList::FindNext(bool forward, bool includeCurrent) { findBar_->FindNext(forward, includeCurrent); }
 
 bool WinList::EditGoToAddress_Action() {
+  // Asked in the hex pane, the pane goes to the byte and picks the row that owns it.
+  const bool inHex = hexPane_->isVisible() && hexPane_->isAncestorOf(QApplication::focusWidget());
   const QString text = dialogs_.AskText(this, QStringLiteral("Go to address (hexadecimal):")).trimmed();
   RestoreFocus();
   if (text.isEmpty()) return true;
@@ -780,8 +830,11 @@ bool WinList::EditGoToAddress_Action() {
   {
     // The first look-up by address sorts every row by its start.
     const WaitNotice notice(*rowCountLabel_, QStringLiteral("Going to %1\u2026").arg(text));
-    GoToAddress(*address);
+    if (!inHex) GoToAddress(*address);
+    // The hex pane shows the very byte, which a row before it may not hold.
+    if (hexPane_->isVisible()) hexPane_->GoToOffset(*address, inHex);
   }
+  if (inHex) hexPane_->View()->setFocus();
   return true;
 }
 

@@ -43,6 +43,7 @@ struct WindowEntry {
 
 class DetailsPane;
 class FindBar;
+class HexPane;
 class ProblemsPane;
 class MapPane;
 class ModelJob;
@@ -180,6 +181,11 @@ class WinList : public QMainWindow {
   // An export waits for the map to be made: its file is written once it is.
   bool IsExportingMap() const { return !mapExports_.isEmpty(); }
   MapPane* Map() const;
+  // View > Hex: the whole file's bytes beside the list, following the current row.
+  bool ViewHex_Action();
+  HexPane* Hex() const { return hexPane_; }
+  // Opens the hex pane with length bytes at offset selected (the details pane's Show in Hex).
+  void ShowInHex(std::uint64_t offset, std::uint64_t length);
   // The one walk of the file that both the problems and the map come from.
   quorrin::ModelJob* Job() const { return job_; }
   // The panes shown and the splitters' sizes. Each change the user makes is
@@ -251,6 +257,8 @@ class WinList : public QMainWindow {
   quorrin::MapPane* mapPane_ = nullptr;
   QAction* mapAction_ = nullptr;
   QAction* exportMapAction_ = nullptr;
+  quorrin::HexPane* hexPane_ = nullptr;
+  QAction* hexAction_ = nullptr;
   QStringList mapExports_;  // files to save the map to once it is made
   QLabel* staticText1_ = nullptr;
   QLabel* rowCountLabel_ = nullptr;

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "app/app.h"
+#include "app/hex_pane.h"
 #include "app/layout_settings.h"
 #include "app/map_pane.h"
 #include "app/menu_bar.h"
@@ -68,6 +69,7 @@ class LayoutTest : public QObject {
     Trigger(*first, "ViewStructure");
     Trigger(*first, "ViewMap");
     Trigger(*first, "ViewDetails");
+    Trigger(*first, "ViewHex");
     QApplication::processEvents();  // the panes take their room
     QSplitter& beside = Splitter(*first, "BesideListSplitter");
     const int structureWidth = beside.sizes().at(0);
@@ -78,9 +80,11 @@ class LayoutTest : public QObject {
     const QList<int> mapSizes = Splitter(*first, "MapSplitter").sizes();
 
     const auto second = ShownWindow(dialogs);
-    for (const char* item : {"ViewStructure", "ViewMap", "ViewDetails"}) QVERIFY2(Checked(*second, item), item);
+    for (const char* item : {"ViewStructure", "ViewMap", "ViewDetails", "ViewHex"})
+      QVERIFY2(Checked(*second, item), item);
     QVERIFY(!Checked(*second, "ViewProblems"));
     QVERIFY(second->Structure()->isVisible() && second->Map()->isVisible() && second->DetailsPane()->isVisible());
+    QVERIFY(second->Hex()->isVisible());
     QCOMPARE(Splitter(*second, "BesideListSplitter").sizes(), besideSizes);
     QCOMPARE(Splitter(*second, "ListSplitter").sizes(), listSizes);
     QCOMPARE(Splitter(*second, "MapSplitter").sizes(), mapSizes);
@@ -120,15 +124,18 @@ class LayoutTest : public QObject {
     app.Start({path}, false);
     QCOMPARE(app.Windows().size(), std::size_t{1});
     WinList& window = *app.Windows().at(0);
-    for (const char* item : {"ViewStructure", "ViewProblems", "ViewMap", "ViewDetails", "ViewMakerNotes"})
+    for (const char* item :
+         {"ViewStructure", "ViewProblems", "ViewMap", "ViewDetails", "ViewHex", "ViewMakerNotes"})
       Trigger(window, item);
     QVERIFY(app.MakerNotes());
     DragHandle(Splitter(window, "ListSplitter"), 1, -30);
 
     Trigger(window, "ViewResetLayout");
-    for (const char* item : {"ViewStructure", "ViewProblems", "ViewMap", "ViewDetails", "ViewMakerNotes"})
+    for (const char* item :
+         {"ViewStructure", "ViewProblems", "ViewMap", "ViewDetails", "ViewHex", "ViewMakerNotes"})
       QVERIFY2(!Checked(window, item), item);
     QVERIFY(!window.Structure()->isVisible() && !window.Problems()->isVisible() && !window.Map()->isVisible());
+    QVERIFY(!window.Hex()->isVisible());
     QVERIFY(!window.DetailsPane()->isVisible());
     QVERIFY(!app.MakerNotes());
     QVERIFY(!QSettings().childGroups().contains(QStringLiteral("layout")));

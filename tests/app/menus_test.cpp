@@ -90,7 +90,7 @@ class MenusTest : public QObject {
                           "EditGoToAddress"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "ViewMenu")),
              QStringList({"ViewDetails", "ViewSubIfds", "ViewMakerNotes", "ViewStructure", "ViewProblems",
-                          "ViewMap", "ViewResetLayout", "ViewReload"}));
+                          "ViewMap", "ViewHex", "ViewResetLayout", "ViewReload"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "HelpMenu")), QStringList{"HelpAboutQuorrin"});
   }
 
@@ -127,6 +127,7 @@ class MenusTest : public QObject {
     item("ViewStructure", "S&tructure", "", true, true);
     item("ViewProblems", "Pro&blems", "", true, true);
     item("ViewMap", "Ma&p", "", true, true);
+    item("ViewHex", "&Hex", "", true, true);
     item("ViewResetLayout", "Reset &Layout", "", true, true);
     item("ViewReload", "&Reload", "F5", true, true);
   }
