@@ -121,11 +121,40 @@ class DiffCollector final : public ListingSink {
   std::unordered_map<std::string, std::uint32_t> nameIds_;
 };
 
+// A strip, tile or piece of JPEG data of a live directory.
+struct ImageItem {
+  std::string_view directory;
+  std::string_view label;
+  std::uint64_t index = 0;
+  std::uint64_t start = 0;
+  std::uint64_t length = 0;
+  MapKind kind = MapKind::kStrips;
+
+  auto Key() const { return std::tie(directory, kind, label, index); }
+};
+
+std::vector<ImageItem> ImageItems(const ByteMap& map) {
+  std::vector<ImageItem> items;
+  for (const MapRange& range : map.ranges) {
+    if (range.orphaned) continue;
+    if (range.kind != MapKind::kStrips && range.kind != MapKind::kTiles && range.kind != MapKind::kImageData)
+      continue;
+    const std::string_view label = range.kind == MapKind::kImageData && range.label < map.labels.size()
+                                       ? std::string_view(map.labels[range.label].text)
+                                       : std::string_view();
+    items.push_back({map.DirectoryPath(range), label, range.first, range.start, range.length, range.kind});
+  }
+  std::sort(items.begin(), items.end(), [](const ImageItem& x, const ImageItem& y) { return x.Key() < y.Key(); });
+  return items;
+}
+
 // One file: its stream, what its walk kept and its map.
 struct Side {
   ReadFile& file;
   DiffCollector collector;
+  // The map, its ranges dropped once its image data is taken out of them.
   ByteMap map;
+  std::vector<ImageItem> imageItems;
   // Its entries' indices grouped by directory, in walk order within each:
   // entriesOf[directory] .. entriesOf[directory + 1].
   std::vector<std::uint32_t> grouped;
@@ -141,6 +170,8 @@ void Walk(Side& side, std::string_view title, const MapOptions& options) {
   TeeSink sink(side.collector, maker.Sink());
   const ListingOutcome outcome = ListTIFF(side.file, title, sink, MapWalkLimits(options));
   side.map = maker.Finish(title, outcome);
+  side.imageItems = ImageItems(side.map);
+  side.map.ranges = {};
   // A counting sort: directories number their entries in the thousands.
   const std::size_t directories = side.collector.directories.size();
   side.entriesOf.assign(directories + 2, 0);
@@ -354,8 +385,9 @@ std::vector<std::uint32_t> ByTag(const Side& side, std::uint32_t directory) {
   const std::span<const std::uint32_t> listed = side.EntriesOf(directory);
   std::vector<std::uint32_t> sorted(listed.begin(), listed.end());
   const auto& entries = side.collector.entries;
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [&entries](std::uint32_t x, std::uint32_t y) { return entries[x].tag < entries[y].tag; });
+  const auto byTag = [&entries](std::uint32_t x, std::uint32_t y) { return entries[x].tag < entries[y].tag; };
+  // Most directories are in order already.
+  if (!std::is_sorted(sorted.begin(), sorted.end(), byTag)) std::stable_sort(sorted.begin(), sorted.end(), byTag);
   return sorted;
 }
 
@@ -471,33 +503,6 @@ DiffEntry Differ::EntryOf(const Side& side, const KeptEntry& entry, std::uint32_
   return diffEntry;
 }
 
-// A strip, tile or piece of JPEG data of a live directory.
-struct ImageItem {
-  std::string_view directory;
-  std::string_view label;
-  std::uint64_t index = 0;
-  std::uint64_t start = 0;
-  std::uint64_t length = 0;
-  MapKind kind = MapKind::kStrips;
-
-  auto Key() const { return std::tie(directory, kind, label, index); }
-};
-
-std::vector<ImageItem> ImageItems(const ByteMap& map) {
-  std::vector<ImageItem> items;
-  for (const MapRange& range : map.ranges) {
-    if (range.orphaned) continue;
-    if (range.kind != MapKind::kStrips && range.kind != MapKind::kTiles && range.kind != MapKind::kImageData)
-      continue;
-    const std::string_view label = range.kind == MapKind::kImageData && range.label < map.labels.size()
-                                       ? std::string_view(map.labels[range.label].text)
-                                       : std::string_view();
-    items.push_back({map.DirectoryPath(range), label, range.first, range.start, range.length, range.kind});
-  }
-  std::sort(items.begin(), items.end(), [](const ImageItem& x, const ImageItem& y) { return x.Key() < y.Key(); });
-  return items;
-}
-
 // Gathers image data that changed alike into runs of consecutive indices.
 class ImageRuns {
  public:
@@ -538,8 +543,8 @@ class ImageRuns {
 };
 
 void Differ::CompareImageData() {
-  const std::vector<ImageItem> itemsA = ImageItems(a_.map);
-  const std::vector<ImageItem> itemsB = ImageItems(b_.map);
+  const std::vector<ImageItem>& itemsA = a_.imageItems;
+  const std::vector<ImageItem>& itemsB = b_.imageItems;
   ImageRuns runs(diff_.imageData, options_.listMoves);
   DiffCounts& counts = diff_.counts;
   std::size_t i = 0;
@@ -608,8 +613,8 @@ StructureDiff DiffTIFF(ReadFile& fileA, std::string_view titleA, ReadFile& fileB
                        const DiffOptions& options) {
   MapOptions mapOptions = options.map;
   mapOptions.eachStrip = true;  // strips and tiles are compared one by one
-  Side a{fileA, {}, {}, {}, {}};
-  Side b{fileB, {}, {}, {}, {}};
+  Side a{fileA, {}, {}, {}, {}, {}};
+  Side b{fileB, {}, {}, {}, {}, {}};
   Walk(a, titleA, mapOptions);
   Walk(b, titleB, mapOptions);
   StructureDiff diff;
