@@ -51,11 +51,13 @@ class DiffCollector final : public ListingSink {
     ++rows_;
     name_.clear();
     value_.clear();
+    valueOffset_.clear();
   }
   std::size_t LastIndex() const override { return rows_ == 0 ? 0 : rows_ - 1; }
   void SetCell(std::size_t, Column column, std::string_view text) override {
     if (column == kIdentification) name_.assign(text);
     if (column == kValue) value_.assign(text.substr(0, kMaxDiffValueText + 1));
+    if (column == kValueOffset) valueOffset_.assign(text);
   }
   void SetBadCell(std::size_t, bool) override {}
   bool WantsFacts() const override { return true; }
@@ -94,7 +96,10 @@ class DiffCollector final : public ListingSink {
     if (added) names_.push_back(name);
     return found->second;
   }
+  // The Value cell, or where the dictionary renders none (sub-IFDs, unknown
+  // tags) the raw value field as the V/Off. cell shows it.
   void KeepValueText(KeptEntry& entry) {
+    if (value_.empty() && !valueOffset_.empty()) value_ = "V/Off. " + valueOffset_;
     std::string_view value = value_;
     bool cut = value.size() > kMaxDiffValueText;
     if (text_.size() + value.size() > kMaxKeptText) {
@@ -116,6 +121,7 @@ class DiffCollector final : public ListingSink {
   std::size_t rows_ = 0;
   std::string name_;
   std::string value_;
+  std::string valueOffset_;
   std::string text_;
   std::vector<std::string> names_;
   std::unordered_map<std::string, std::uint32_t> nameIds_;

@@ -58,7 +58,9 @@ struct DiffEntrySide {
   std::uint64_t count = 0;
   bool inLine = true;          // its values lie in its value field
   std::uint64_t valuesAt = 0;  // where its values lie: the value field's address when in line
-  std::string value;           // the Value cell as the listing renders it, cut at kMaxDiffValueText
+  // The Value cell as the listing renders it, cut at kMaxDiffValueText; where
+  // it renders none, "V/Off. " and the V/Off. cell.
+  std::string value;
 };
 
 struct DiffEntry {
