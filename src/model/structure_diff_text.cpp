@@ -271,8 +271,18 @@ void AppendJsonPlace(std::string& out, std::string_view side, std::uint64_t star
   out += '}';
 }
 
-// Opens the next object of an array: a line of its own.
-void OpenItem(std::string& out, std::size_t index) { out += index == 0 ? "\n{" : ",\n{"; }
+// Opens the next object of an array, a line of its own: its change and the
+// directory it belongs to, under key.
+void OpenChange(std::string& out, std::size_t index, DiffChange change, std::string_view key,
+                std::string_view directory) {
+  out += index == 0 ? "\n{" : ",\n{";
+  out += "\"change\":\"";
+  out += DiffChangeName(change);
+  out += "\",\"";
+  out += key;
+  out += "\":";
+  AppendJsonString(out, directory);
+}
 
 void WriteJson(DiffOutput& output, const StructureDiff& diff) {
   std::string& out = output.Text();
@@ -284,7 +294,7 @@ void WriteJson(DiffOutput& output, const StructureDiff& diff) {
   out += ",\"fileFields\":[";
   for (std::size_t i = 0; i < diff.fileFields.size(); ++i) {
     const DiffFileField& field = diff.fileFields[i];
-    OpenItem(out, i);
+    out += i == 0 ? "\n{" : ",\n{";
     out += "\"field\":";
     AppendJsonString(out, field.name);
     out += ",\"a\":";
@@ -296,11 +306,7 @@ void WriteJson(DiffOutput& output, const StructureDiff& diff) {
   out += "\n],\"directories\":[";
   for (std::size_t i = 0; i < diff.directories.size(); ++i) {
     const DiffDirectory& directory = diff.directories[i];
-    OpenItem(out, i);
-    out += "\"change\":\"";
-    out += DiffChangeName(directory.change);
-    out += "\",\"path\":";
-    AppendJsonString(out, directory.path);
+    OpenChange(out, i, directory.change, "path", directory.path);
     if (HasA(directory.change)) AppendJsonPlace(out, "a", directory.offsetA, "entries", directory.entriesA);
     if (HasB(directory.change)) AppendJsonPlace(out, "b", directory.offsetB, "entries", directory.entriesB);
     out += '}';
@@ -309,11 +315,7 @@ void WriteJson(DiffOutput& output, const StructureDiff& diff) {
   out += "\n],\"entries\":[";
   for (std::size_t i = 0; i < diff.entries.size(); ++i) {
     const DiffEntry& entry = diff.entries[i];
-    OpenItem(out, i);
-    out += "\"change\":\"";
-    out += DiffChangeName(entry.change);
-    out += "\",\"directory\":";
-    AppendJsonString(out, entry.directory);
+    OpenChange(out, i, entry.change, "directory", entry.directory);
     out += ',';
     AppendJsonNumber(out, "tag", entry.tag);
     out += ',';
@@ -347,11 +349,7 @@ void WriteJson(DiffOutput& output, const StructureDiff& diff) {
   out += "\n],\"imageData\":[";
   for (std::size_t i = 0; i < diff.imageData.size(); ++i) {
     const DiffImageData& data = diff.imageData[i];
-    OpenItem(out, i);
-    out += "\"change\":\"";
-    out += DiffChangeName(data.change);
-    out += "\",\"directory\":";
-    AppendJsonString(out, data.directory);
+    OpenChange(out, i, data.change, "directory", data.directory);
     out += ",\"kind\":\"";
     out += MapKindName(data.kind);
     out += "\",\"label\":";
