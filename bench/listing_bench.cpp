@@ -447,8 +447,9 @@ BENCHMARK(BM_Check)->Name("CheckCost/check")->ArgName("chain")->Arg(0)->Arg(1)->
 // lists one of them.
 void BM_DiffMillionRows(benchmark::State& state) {
   const TemporaryFile a("diff-a.tif", FullDirectories(kMillionRowDirectories));
-  const TemporaryFile b("diff-b.tif", state.range(0) == 0 ? FullDirectories(kMillionRowDirectories)
-                                                          : FullDirectoriesFile(kMillionRowDirectories, false));
+  const bool bigEndianB = state.range(0) != 0;
+  const TemporaryFile b("diff-b.tif", bigEndianB ? FullDirectoriesFile(kMillionRowDirectories, false)
+                                                 : FullDirectories(kMillionRowDirectories));
   if (!a.Written() || !b.Written()) return state.SkipWithError("cannot write the benchmark files");
   std::FILE* devNull = std::fopen("/dev/null", "wb");
   std::string error;

@@ -126,7 +126,8 @@ int UsageError(const std::string& message) {
 
 // --diff A B: 0 when nothing but places changed, 1 when something did, 2
 // when a file cannot be read (1 being taken).
-int Diff(const std::vector<std::string>& files, quorrin::TextFormat format, const quorrin::DiffOptions& options) {
+int Diff(const std::vector<std::string>& files, quorrin::TextFormat format,
+         const quorrin::DiffOptions& options) {
   std::unique_ptr<quorrin::ReadFile> streams[2];
   for (int i = 0; i < 2; ++i) {
     std::string openError;

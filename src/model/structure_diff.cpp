@@ -150,7 +150,8 @@ std::vector<ImageItem> ImageItems(const ByteMap& map) {
                                        : std::string_view();
     items.push_back({map.DirectoryPath(range), label, range.first, range.start, range.length, range.kind});
   }
-  std::sort(items.begin(), items.end(), [](const ImageItem& x, const ImageItem& y) { return x.Key() < y.Key(); });
+  std::sort(items.begin(), items.end(),
+            [](const ImageItem& x, const ImageItem& y) { return x.Key() < y.Key(); });
   return items;
 }
 
@@ -260,7 +261,8 @@ class Comparer {
   bool Same(const Bytes& a, const Bytes& b, std::uint64_t length, std::size_t swapUnit) {
     const std::uint64_t readable = std::min(length, std::max(Readable(a, length), Readable(b, length)));
     for (std::uint64_t done = 0; done < readable;) {
-      const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(kCompareChunk, readable - done));
+      const std::size_t size =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kCompareChunk, readable - done));
       Read(a, done, chunkA_.data(), size);
       Read(b, done, chunkB_.data(), size);
       if (swapUnit > 1) {
@@ -296,7 +298,10 @@ class Comparer {
 class Differ {
  public:
   Differ(Side& a, Side& b, const DiffOptions& options, StructureDiff& diff)
-      : a_(a), b_(b), options_(options), diff_(diff),
+      : a_(a),
+        b_(b),
+        options_(options),
+        diff_(diff),
         comparer_(std::make_unique<Comparer>(a.map.size + b.map.size + options.extraComparedBytes)) {}
 
   void Run() {
@@ -316,7 +321,8 @@ class Differ {
   void CompareImageData();
 
   DiffEntrySide SideOf(const Side& side, const KeptEntry& entry) const;
-  DiffEntry EntryOf(const Side& side, const KeptEntry& entry, std::uint32_t occurrence, DiffChange change) const;
+  DiffEntry EntryOf(const Side& side, const KeptEntry& entry, std::uint32_t occurrence,
+                    DiffChange change) const;
 
   Side& a_;
   Side& b_;
@@ -393,7 +399,8 @@ std::vector<std::uint32_t> ByTag(const Side& side, std::uint32_t directory) {
   const auto& entries = side.collector.entries;
   const auto byTag = [&entries](std::uint32_t x, std::uint32_t y) { return entries[x].tag < entries[y].tag; };
   // Most directories are in order already.
-  if (!std::is_sorted(sorted.begin(), sorted.end(), byTag)) std::stable_sort(sorted.begin(), sorted.end(), byTag);
+  if (!std::is_sorted(sorted.begin(), sorted.end(), byTag))
+    std::stable_sort(sorted.begin(), sorted.end(), byTag);
   return sorted;
 }
 
@@ -453,7 +460,8 @@ void Differ::CompareEntry(const KeptEntry& entryA, const KeptEntry& entryB, std:
     ++diff_.counts.entriesChanged;
     return;
   }
-  const bool moved = entryA.hasValues != entryB.hasValues || (entryA.hasValues && entryA.valuesStart != entryB.valuesStart);
+  const bool moved =
+      entryA.hasValues != entryB.hasValues || (entryA.hasValues && entryA.valuesStart != entryB.valuesStart);
   if (!moved) return;
   ++diff_.counts.entriesMoved;
   if (!options_.listMoves) return;
@@ -476,19 +484,22 @@ bool Differ::SameValues(const KeptEntry& entryA, const KeptEntry& entryB) {
     return std::memcmp(entryA.field.data(), entryB.field.data(), width) == 0;
   }
   const std::uint64_t length = entryA.count > UINT64_MAX / size ? UINT64_MAX : entryA.count * size;
-  const std::uint64_t cost = (entryA.hasValues ? std::min(length, a_.file.BytesFrom(entryA.valuesStart)) : 0) +
-                             (entryB.hasValues ? std::min(length, b_.file.BytesFrom(entryB.valuesStart)) : 0);
+  const std::uint64_t cost =
+      (entryA.hasValues ? std::min(length, a_.file.BytesFrom(entryA.valuesStart)) : 0) +
+      (entryB.hasValues ? std::min(length, b_.file.BytesFrom(entryB.valuesStart)) : 0);
   if (!comparer_->Afford(cost)) {
     ++diff_.counts.valuesComparedAsText;
     return a_.collector.ValueText(entryA) == b_.collector.ValueText(entryB);
   }
-  const std::size_t swapUnit = directoryA.littleEndian == directoryB.littleEndian ? 1 : SwapUnit(entryA.fieldType);
+  const std::size_t swapUnit =
+      directoryA.littleEndian == directoryB.littleEndian ? 1 : SwapUnit(entryA.fieldType);
   return comparer_->Same(bytesOf(a_, entryA), bytesOf(b_, entryB), length, swapUnit);
 }
 
 DiffEntrySide Differ::SideOf(const Side& side, const KeptEntry& entry) const {
   const DirectoryFacts& directory = side.collector.directories[entry.directory];
-  const std::uint64_t fieldStart = SizesOf(directory.bigTiff ? Layout::kBigTiff : Layout::kClassic).FieldStart();
+  const std::uint64_t fieldStart =
+      SizesOf(directory.bigTiff ? Layout::kBigTiff : Layout::kClassic).FieldStart();
   return {.address = entry.address,
           .fieldType = entry.fieldType,
           .count = entry.count,
@@ -576,8 +587,8 @@ void Differ::CompareImageData() {
                                  std::min(itemB.length, b_.file.BytesFrom(itemB.start));
       if (!comparer_->Afford(cost)) {
         change = DiffChange::kNotCompared;
-      } else if (comparer_->Same({&a_.file, itemA.start, nullptr}, {&b_.file, itemB.start, nullptr}, itemA.length,
-                                 1)) {
+      } else if (comparer_->Same({&a_.file, itemA.start, nullptr}, {&b_.file, itemB.start, nullptr},
+                                 itemA.length, 1)) {
         if (itemA.start == itemB.start) continue;
         change = DiffChange::kMoved;
       }
@@ -609,9 +620,9 @@ std::string_view DiffChangeName(DiffChange change) {
 
 bool StructureDiff::Changed() const {
   const DiffCounts& c = counts;
-  return !fileFields.empty() || c.directoriesAdded + c.directoriesRemoved + c.entriesAdded + c.entriesRemoved +
-                                        c.entriesChanged + c.imageDataAdded + c.imageDataRemoved +
-                                        c.imageDataChanged + c.imageDataNotCompared >
+  return !fileFields.empty() || c.directoriesAdded + c.directoriesRemoved + c.entriesAdded +
+                                        c.entriesRemoved + c.entriesChanged + c.imageDataAdded +
+                                        c.imageDataRemoved + c.imageDataChanged + c.imageDataNotCompared >
                                     0;
 }
 

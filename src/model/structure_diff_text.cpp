@@ -123,6 +123,28 @@ void AppendSigned(std::string& out, std::uint64_t a, std::uint64_t b) {
 bool HasA(DiffChange change) { return change != DiffChange::kAdded; }
 bool HasB(DiffChange change) { return change != DiffChange::kRemoved; }
 
+// One line of the table: appendItem writes the Item cell, appendSide(text,
+// true) the A cell and appendSide(text, false) the B cell, where the change
+// has them.
+template <typename ItemText, typename SideText>
+void AppendChangeLine(DiffOutput& output, DiffChange change, std::string_view directory, ItemText appendItem,
+                      std::string_view identification, SideText appendSide) {
+  std::string& out = output.Text();
+  out += DiffChangeName(change);
+  out += '\t';
+  out += directory;
+  out += '\t';
+  appendItem(out);
+  out += '\t';
+  out += identification;
+  out += '\t';
+  if (HasA(change)) appendSide(out, true);
+  out += '\t';
+  if (HasB(change)) appendSide(out, false);
+  out += '\n';
+  output.LineDone();
+}
+
 void WriteTsv(DiffOutput& output, const StructureDiff& diff) {
   std::string& out = output.Text();
   out += "A: ";
@@ -144,46 +166,26 @@ void WriteTsv(DiffOutput& output, const StructureDiff& diff) {
     out += field.b;
     out += '\n';
   }
-  for (const DiffDirectory& directory : diff.directories) {
-    out += DiffChangeName(directory.change);
-    out += '\t';
-    out += directory.path;
-    out += "\tdirectory\t\t";
-    if (HasA(directory.change)) AppendPlaceAndSize(out, directory.offsetA, directory.entriesA, " entries");
-    out += '\t';
-    if (HasB(directory.change)) AppendPlaceAndSize(out, directory.offsetB, directory.entriesB, " entries");
-    out += '\n';
-    output.LineDone();
+  for (const DiffDirectory& d : diff.directories) {
+    AppendChangeLine(
+        output, d.change, d.path, [](std::string& text) { text += "directory"; }, "",
+        [&d](std::string& text, bool a) {
+          AppendPlaceAndSize(text, a ? d.offsetA : d.offsetB, a ? d.entriesA : d.entriesB, " entries");
+        });
   }
   for (const DiffEntry& entry : diff.entries) {
-    out += DiffChangeName(entry.change);
-    out += '\t';
-    out += entry.directory;
-    out += '\t';
-    AppendEntryItem(out, entry);
-    out += '\t';
-    out += entry.name;
-    out += '\t';
-    if (HasA(entry.change)) AppendEntrySide(out, entry.a, entry.change);
-    out += '\t';
-    if (HasB(entry.change)) AppendEntrySide(out, entry.b, entry.change);
-    out += '\n';
-    output.LineDone();
+    AppendChangeLine(
+        output, entry.change, entry.directory, [&entry](std::string& text) { AppendEntryItem(text, entry); },
+        entry.name,
+        [&entry](std::string& text, bool a) { AppendEntrySide(text, a ? entry.a : entry.b, entry.change); });
   }
   for (const DiffImageData& data : diff.imageData) {
-    out += DiffChangeName(data.change);
-    out += '\t';
-    out += data.directory;
-    out += '\t';
-    AppendImageItem(out, data);
-    out += '\t';
-    out += data.label;
-    out += '\t';
-    if (HasA(data.change)) AppendPlaceAndSize(out, data.startA, data.bytesA, " bytes");
-    out += '\t';
-    if (HasB(data.change)) AppendPlaceAndSize(out, data.startB, data.bytesB, " bytes");
-    out += '\n';
-    output.LineDone();
+    AppendChangeLine(
+        output, data.change, data.directory, [&data](std::string& text) { AppendImageItem(text, data); },
+        data.label,
+        [&data](std::string& text, bool a) {
+          AppendPlaceAndSize(text, a ? data.startA : data.startB, a ? data.bytesA : data.bytesB, " bytes");
+        });
   }
 
   out += " \nKind\tA\tB\tChange\n";
@@ -325,9 +327,9 @@ void WriteJson(DiffOutput& output, const StructureDiff& diff) {
     if (entry.change == DiffChange::kChanged) {
       out += ",\"differs\":[";
       bool first = true;
-      for (const auto& [differs, name] : {std::pair{entry.typeChanged, "\"type\""},
-                                          std::pair{entry.countChanged, "\"count\""},
-                                          std::pair{entry.valueChanged, "\"value\""}}) {
+      for (const auto& [differs, name] :
+           {std::pair{entry.typeChanged, "\"type\""}, std::pair{entry.countChanged, "\"count\""},
+            std::pair{entry.valueChanged, "\"value\""}}) {
         if (!differs) continue;
         if (!first) out += ',';
         out += name;

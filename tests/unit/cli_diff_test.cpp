@@ -37,7 +37,8 @@ class DiffProcessTest : public ::testing::Test {
     Write("b.tif", b.Bytes());
     // The same directory written again at the end: only places change.
     TiffBuilder moved = a;
-    moved.SetFirstIfd(moved.AddIfd({moved.Ascii(kImageDescription, "before"), moved.Ascii(kSoftware, "writer")}));
+    moved.SetFirstIfd(
+        moved.AddIfd({moved.Ascii(kImageDescription, "before"), moved.Ascii(kSoftware, "writer")}));
     Write("moved.tif", moved.Bytes());
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -66,13 +67,19 @@ TEST_F(DiffProcessTest, ExitStatusSaysWhetherAnythingButPlacesChanged) {
        ""},
       {{"--diff", Path("a.tif"), Path("a.tif")}, 0, "Entries changed\t0\n", "\nmoved\t"},
       {{"--diff", Path("a.tif"), Path("moved.tif")}, 0, "Directories moved\t1\n", "moved\tIFD0"},
-      {{"--diff", "--moves", Path("a.tif"), Path("moved.tif")}, 0, "moved\tIFD0\tdirectory\t\t0x8, 2 entries\t", ""},
+      {{"--diff", "--moves", Path("a.tif"), Path("moved.tif")},
+       0,
+       "moved\tIFD0\tdirectory\t\t0x8, 2 entries\t",
+       ""},
       {{"--format", "json", "--diff", Path("a.tif"), Path("b.tif")},
        1,
        "\"path\":\"" + Path("b.tif") + "\"",
        ""},
       // Sub-IFDs and maker notes are always compared: the options change nothing.
-      {{"--diff", "--sub-ifds", "--maker-notes", Path("a.tif"), Path("moved.tif")}, 0, "Entries moved\t2\n", ""},
+      {{"--diff", "--sub-ifds", "--maker-notes", Path("a.tif"), Path("moved.tif")},
+       0,
+       "Entries moved\t2\n",
+       ""},
   };
   for (const Case& c : cases) {
     const ListerRun run = RunLister(c.arguments);
@@ -102,9 +109,11 @@ TEST_F(DiffProcessTest, AFileThatCannotBeReadOrArgumentsThatMakeNoDiffExitWith2)
       {{"--diff", Path("a.tif"), Path("missing.tif")},
        "quorrin-list: " + Path("missing.tif") + ": No such file or directory\n"},
       {{"--diff", Path("a.tif")}, "quorrin-list: --diff compares two files: A and B\n"},
-      {{"--diff", Path("a.tif"), Path("b.tif"), Path("a.tif")}, "quorrin-list: --diff compares two files: A and B\n"},
+      {{"--diff", Path("a.tif"), Path("b.tif"), Path("a.tif")},
+       "quorrin-list: --diff compares two files: A and B\n"},
       {{"--moves", Path("a.tif")}, "quorrin-list: --moves goes with --diff\n"},
-      {{"--diff", "--map", Path("a.tif"), Path("b.tif")}, "quorrin-list: --diff and --map do not go together\n"},
+      {{"--diff", "--map", Path("a.tif"), Path("b.tif")},
+       "quorrin-list: --diff and --map do not go together\n"},
   };
   for (const Case& c : cases) {
     const ListerRun run = RunLister(c.arguments);

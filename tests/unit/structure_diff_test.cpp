@@ -56,8 +56,8 @@ std::vector<TiffBuilder::Entry> ImageEntries(const TiffBuilder& b, const Image& 
       b.Ascii(kImageDescription, image.description),
       b.Long(kStripOffsets, {strip0, strip1}),
       b.Long(kRowsPerStrip, {2}),
-      b.Long(kStripByteCounts,
-             {static_cast<std::uint32_t>(image.strip0.size()), static_cast<std::uint32_t>(image.strip1.size())}),
+      b.Long(kStripByteCounts, {static_cast<std::uint32_t>(image.strip0.size()),
+                                static_cast<std::uint32_t>(image.strip1.size())}),
       b.Ascii(kSoftware, "writer 1.0"),
   };
   if (subIfd) entries.push_back(b.Long(kSubIfds, {subIfd}));
@@ -71,7 +71,8 @@ TiffBuilder ImageBuilder(const Image& image) {
   std::uint32_t sub = 0;
   if (image.subIfd) {
     const std::uint32_t reduced = b.Append(std::vector<std::uint8_t>(4, 0x33));
-    sub = b.AddIfd({b.Long(kImageWidth, {2}), b.Long(kStripOffsets, {reduced}), b.Long(kStripByteCounts, {4})});
+    sub =
+        b.AddIfd({b.Long(kImageWidth, {2}), b.Long(kStripOffsets, {reduced}), b.Long(kStripByteCounts, {4})});
   }
   b.SetFirstIfd(b.AddIfd(ImageEntries(b, image, strip0, strip1, sub)));
   return b;
@@ -97,7 +98,8 @@ std::vector<std::uint8_t> NoteFile(std::size_t gap) {
   const std::uint32_t exif = b.AddIfd({TiffBuilder::Raw(kMakerNote, kUndefined, 0, {})});
   b.SetFirstIfd(b.AddIfd({b.Ascii(kMake, nikon.make), b.Long(kExifIfd, {exif})}));
   b.Append(std::vector<std::uint8_t>(gap, 0));
-  const testing::MakerNotePlace note = b.AddMakerNote(nikon.form, testing::NoteEntries(nikon.form.littleEndian));
+  const testing::MakerNotePlace note =
+      b.AddMakerNote(nikon.form, testing::NoteEntries(nikon.form.littleEndian));
   b.SetEntry(exif, 0, note.size, note.offset);
   return b.Bytes();
 }
@@ -137,7 +139,8 @@ std::vector<Pair> Pairs() {
   return {
       {"identical", ImageBuilder(image).Bytes(), ImageBuilder(image).Bytes(), false},
       {"edited at the end", ImageBuilder(image).Bytes(), EditedAtEnd(image, "second version"), true},
-      {"only rewritten at the end", ImageBuilder(image).Bytes(), EditedAtEnd(image, image.description), false},
+      {"only rewritten at the end", ImageBuilder(image).Bytes(), EditedAtEnd(image, image.description),
+       false},
       {"value grown", ImageBuilder(image).Bytes(), ImageBuilder(grown).Bytes(), true},
       {"strip recompressed", ImageBuilder(image).Bytes(), ImageBuilder(recompressed).Bytes(), true},
       {"strip bytes changed", ImageBuilder(image).Bytes(), ImageBuilder(rewritten).Bytes(), true},
@@ -171,7 +174,8 @@ TEST(StructureDiffTest, MovesAreCountedAlwaysAndListedOnRequest) {
     for (const DiffEntry& entry : counted.entries) EXPECT_NE(entry.change, DiffChange::kMoved) << pair.name;
     for (const DiffDirectory& directory : counted.directories)
       EXPECT_NE(directory.change, DiffChange::kMoved) << pair.name;
-    for (const DiffImageData& data : counted.imageData) EXPECT_NE(data.change, DiffChange::kMoved) << pair.name;
+    for (const DiffImageData& data : counted.imageData)
+      EXPECT_NE(data.change, DiffChange::kMoved) << pair.name;
   }
 }
 
