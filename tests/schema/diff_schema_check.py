@@ -20,13 +20,8 @@ import subprocess
 import sys
 import tempfile
 
-from map_schema_check import SKIPPED, built_files, path_problem
-
-try:
-    import jsonschema
-except ImportError:
-    print("diff_schema_check: python3-jsonschema is not installed")
-    sys.exit(SKIPPED)
+# Exits with 77 (skipped) when the jsonschema module is missing.
+from map_schema_check import path_problem, validator_of, write_built_files
 
 
 def spoilt(document):
@@ -47,19 +42,11 @@ def spoilt(document):
 
 def main():
     lister, schema_path, corpus = sys.argv[1:4]
-    with open(schema_path, encoding="utf-8") as stream:
-        schema = json.load(stream)
-    jsonschema.Draft202012Validator.check_schema(schema)
-    validator = jsonschema.Draft202012Validator(schema)
+    validator = validator_of(schema_path)
     failures = []
     checked = 0
     with tempfile.TemporaryDirectory() as folder:
-        built = []
-        for name, data in built_files().items():
-            path = os.path.join(folder, name)
-            with open(path, "wb") as stream:
-                stream.write(data)
-            built.append(path)
+        built = write_built_files(folder)
         pairs = [(a, b) for a in built for b in built]
         if os.path.isdir(corpus):
             files = sorted(os.path.join(corpus, name) for name in os.listdir(corpus) if name != "MANIFEST.tsv")
