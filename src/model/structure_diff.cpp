@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <span>
@@ -127,32 +128,65 @@ class DiffCollector final : public ListingSink {
   std::unordered_map<std::string, std::uint32_t> nameIds_;
 };
 
-// A strip, tile or piece of JPEG data of a live directory.
-struct ImageItem {
+// The strips, tiles or JPEG data of one live directory under one tag.
+struct ImageGroup {
   std::string_view directory;
-  std::string_view label;
+  std::string_view label;  // the tag's name for JPEG data; empty for strips and tiles
+  MapKind kind = MapKind::kStrips;
+};
+
+// One strip, tile or piece of JPEG data: 32 bytes, as a hostile file has
+// millions of them.
+struct ImageItem {
   std::uint64_t index = 0;
   std::uint64_t start = 0;
   std::uint64_t length = 0;
-  MapKind kind = MapKind::kStrips;
-
-  auto Key() const { return std::tie(directory, kind, label, index); }
+  std::uint32_t group = 0;
 };
 
-std::vector<ImageItem> ImageItems(const ByteMap& map) {
+// A file's image data, in the order of its groups' directory, kind and
+// label, then of their indices: the order two files' data are matched in.
+struct ImageData {
+  std::vector<ImageGroup> groups;
   std::vector<ImageItem> items;
+
+  const ImageGroup& GroupOf(const ImageItem& item) const { return groups[item.group]; }
+  auto Key(const ImageItem& item) const {
+    const ImageGroup& group = GroupOf(item);
+    return std::tie(group.directory, group.kind, group.label, item.index);
+  }
+};
+
+ImageData ImageDataOf(const ByteMap& map) {
+  ImageData data;
+  std::map<std::tuple<std::uint32_t, MapKind, std::uint32_t>, std::uint32_t> groupIds;
   for (const MapRange& range : map.ranges) {
     if (range.orphaned) continue;
     if (range.kind != MapKind::kStrips && range.kind != MapKind::kTiles && range.kind != MapKind::kImageData)
       continue;
-    const std::string_view label = range.kind == MapKind::kImageData && range.label < map.labels.size()
-                                       ? std::string_view(map.labels[range.label].text)
-                                       : std::string_view();
-    items.push_back({map.DirectoryPath(range), label, range.first, range.start, range.length, range.kind});
+    const bool labelled = range.kind == MapKind::kImageData && range.label < map.labels.size();
+    const auto [found, added] = groupIds.try_emplace({range.directory, range.kind, labelled ? range.label : 0},
+                                                     static_cast<std::uint32_t>(data.groups.size()));
+    if (added) {
+      data.groups.push_back({map.DirectoryPath(range),
+                             labelled ? std::string_view(map.labels[range.label].text) : std::string_view(),
+                             range.kind});
+    }
+    data.items.push_back({range.first, range.start, range.length, found->second});
   }
-  std::sort(items.begin(), items.end(),
-            [](const ImageItem& x, const ImageItem& y) { return x.Key() < y.Key(); });
-  return items;
+  std::vector<std::uint32_t> order(data.groups.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&data](std::uint32_t x, std::uint32_t y) {
+    const ImageGroup& gx = data.groups[x];
+    const ImageGroup& gy = data.groups[y];
+    return std::tie(gx.directory, gx.kind, gx.label) < std::tie(gy.directory, gy.kind, gy.label);
+  });
+  std::vector<std::uint32_t> rank(order.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) rank[order[i]] = i;
+  std::sort(data.items.begin(), data.items.end(), [&rank](const ImageItem& x, const ImageItem& y) {
+    return std::pair(rank[x.group], x.index) < std::pair(rank[y.group], y.index);
+  });
+  return data;
 }
 
 // One file: its stream, what its walk kept and its map.
@@ -161,7 +195,7 @@ struct Side {
   DiffCollector collector;
   // The map, its ranges dropped once its image data is taken out of them.
   ByteMap map;
-  std::vector<ImageItem> imageItems;
+  ImageData imageData;
   // Its entries' indices grouped by directory, in walk order within each:
   // entriesOf[directory] .. entriesOf[directory + 1].
   std::vector<std::uint32_t> grouped;
@@ -177,7 +211,7 @@ void Walk(Side& side, std::string_view title, const MapOptions& options) {
   TeeSink sink(side.collector, maker.Sink());
   const ListingOutcome outcome = ListTIFF(side.file, title, sink, MapWalkLimits(options));
   side.map = maker.Finish(title, outcome);
-  side.imageItems = ImageItems(side.map);
+  side.imageData = ImageDataOf(side.map);
   side.map.ranges = {};
   // A counting sort: directories number their entries in the thousands.
   const std::size_t directories = side.collector.directories.size();
@@ -525,21 +559,22 @@ class ImageRuns {
  public:
   ImageRuns(std::vector<DiffImageData>& out, bool listMoves) : out_(out), listMoves_(listMoves) {}
 
-  void Add(const ImageItem& item, const ImageItem* itemA, const ImageItem* itemB, DiffChange change) {
+  void Add(const ImageGroup& group, const ImageItem* itemA, const ImageItem* itemB, DiffChange change) {
     if (change == DiffChange::kMoved && !listMoves_) return;
+    const ImageItem& item = itemA != nullptr ? *itemA : *itemB;
     if (!out_.empty()) {
       DiffImageData& run = out_.back();
-      if (run.change == change && run.kind == item.kind && run.directory == item.directory &&
-          run.label == item.label && run.last + 1 == item.index) {
+      if (run.change == change && run.kind == group.kind && run.directory == group.directory &&
+          run.label == group.label && run.last + 1 == item.index) {
         run.last = item.index;
         if (itemA != nullptr) run.bytesA += itemA->length;
         if (itemB != nullptr) run.bytesB += itemB->length;
         return;
       }
     }
-    DiffImageData run{.directory = std::string(item.directory),
-                      .kind = item.kind,
-                      .label = std::string(item.label),
+    DiffImageData run{.directory = std::string(group.directory),
+                      .kind = group.kind,
+                      .label = std::string(group.label),
                       .first = item.index,
                       .last = item.index,
                       .change = change};
@@ -560,21 +595,23 @@ class ImageRuns {
 };
 
 void Differ::CompareImageData() {
-  const std::vector<ImageItem>& itemsA = a_.imageItems;
-  const std::vector<ImageItem>& itemsB = b_.imageItems;
+  const ImageData& dataA = a_.imageData;
+  const ImageData& dataB = b_.imageData;
+  const std::vector<ImageItem>& itemsA = dataA.items;
+  const std::vector<ImageItem>& itemsB = dataB.items;
   ImageRuns runs(diff_.imageData, options_.listMoves);
   DiffCounts& counts = diff_.counts;
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < itemsA.size() || j < itemsB.size()) {
-    if (j == itemsB.size() || (i < itemsA.size() && itemsA[i].Key() < itemsB[j].Key())) {
-      runs.Add(itemsA[i], &itemsA[i], nullptr, DiffChange::kRemoved);
+    if (j == itemsB.size() || (i < itemsA.size() && dataA.Key(itemsA[i]) < dataB.Key(itemsB[j]))) {
+      runs.Add(dataA.GroupOf(itemsA[i]), &itemsA[i], nullptr, DiffChange::kRemoved);
       ++counts.imageDataRemoved;
       ++i;
       continue;
     }
-    if (i == itemsA.size() || itemsB[j].Key() < itemsA[i].Key()) {
-      runs.Add(itemsB[j], nullptr, &itemsB[j], DiffChange::kAdded);
+    if (i == itemsA.size() || dataB.Key(itemsB[j]) < dataA.Key(itemsA[i])) {
+      runs.Add(dataB.GroupOf(itemsB[j]), nullptr, &itemsB[j], DiffChange::kAdded);
       ++counts.imageDataAdded;
       ++j;
       continue;
@@ -596,7 +633,7 @@ void Differ::CompareImageData() {
     ++(change == DiffChange::kChanged       ? counts.imageDataChanged
        : change == DiffChange::kNotCompared ? counts.imageDataNotCompared
                                             : counts.imageDataMoved);
-    runs.Add(itemA, &itemA, &itemB, change);
+    runs.Add(dataA.GroupOf(itemA), &itemA, &itemB, change);
   }
 }
 
