@@ -191,8 +191,12 @@ ImageData ImageDataOf(const ByteMap& map) {
 
 // One file: its stream, what its walk kept and its map.
 struct Side {
+  explicit Side(ReadFile& stream) : file(stream) {}
+
   ReadFile& file;
   DiffCollector collector;
+  // Where the maker notes read in directory form begin, in order.
+  std::vector<std::uint64_t> noteStarts;
   // The map, its ranges dropped once its image data is taken out of them.
   ByteMap map;
   ImageData imageData;
@@ -206,14 +210,9 @@ struct Side {
   }
 };
 
-void Walk(Side& side, std::string_view title, const MapOptions& options) {
-  ByteMapMaker maker(side.file, options);
-  TeeSink sink(side.collector, maker.Sink());
-  const ListingOutcome outcome = ListTIFF(side.file, title, sink, MapWalkLimits(options));
-  side.map = maker.Finish(title, outcome);
-  side.imageData = ImageDataOf(side.map);
-  side.map.ranges = {};
-  // A counting sort: directories number their entries in the thousands.
+// Groups a side's entries by directory with a counting sort: directories
+// number their entries in the thousands.
+void GroupEntries(Side& side) {
   const std::size_t directories = side.collector.directories.size();
   side.entriesOf.assign(directories + 2, 0);
   const auto& entries = side.collector.entries;
@@ -225,6 +224,22 @@ void Walk(Side& side, std::string_view title, const MapOptions& options) {
   for (std::uint32_t i = 0; i < entries.size(); ++i) {
     if (entries[i].directory < directories) side.grouped[side.entriesOf[entries[i].directory + 1]++] = i;
   }
+}
+
+void Walk(Side& side, std::string_view title, const MapOptions& options) {
+  ByteMapMaker maker(side.file, options);
+  TeeSink sink(side.collector, maker.Sink());
+  const ListingOutcome outcome = ListTIFF(side.file, title, sink, MapWalkLimits(options));
+  side.map = maker.Finish(title, outcome);
+  side.imageData = ImageDataOf(side.map);
+  side.map.ranges = {};
+  GroupEntries(side);
+  // A note not in directory form has a directory too, without entries.
+  for (const DirectoryFacts& directory : side.collector.directories) {
+    if (directory.note.present && !side.EntriesOf(directory.id).empty())
+      side.noteStarts.push_back(directory.note.start);
+  }
+  std::sort(side.noteStarts.begin(), side.noteStarts.end());
 }
 
 DiffFile FileOf(const Side& side, std::string_view title) {
@@ -262,6 +277,19 @@ bool HoldsPlaces(const DirectoryFacts& directory, std::uint16_t tagId) {
     default:
       return false;
   }
+}
+
+// True when an entry's values are compared where it points: directories,
+// and a maker note read in directory form. A note in no known form is
+// compared as the bytes it is.
+bool ComparedWhereItPoints(const Side& side, const KeptEntry& entry) {
+  if (!entry.pointer) return false;
+  if (entry.tag != tag::kMakerNote && entry.tag != tag::kDngPrivateData) return true;
+  const std::uint64_t size = FieldTypeSize(entry.fieldType);
+  const std::uint64_t start = entry.hasValues ? entry.valuesStart : entry.address;
+  const std::uint64_t length = size != 0 && entry.count <= UINT64_MAX / size ? entry.count * size : UINT64_MAX;
+  const auto note = std::lower_bound(side.noteStarts.begin(), side.noteStarts.end(), start);
+  return note != side.noteStarts.end() && *note - start < length;
 }
 
 // How many bytes a value's byte order turns: a RATIONAL's two halves each.
@@ -482,7 +510,8 @@ void Differ::CompareEntry(const KeptEntry& entryA, const KeptEntry& entryB, std:
   const bool countChanged = entryA.count != entryB.count;
   // A pointer's or an offset's value is a place: what it points to is
   // compared where it lies.
-  const bool place = entryA.pointer || entryB.pointer || HoldsPlaces(directoryA, entryA.tag);
+  const bool place = HoldsPlaces(directoryA, entryA.tag) || ComparedWhereItPoints(a_, entryA) ||
+                     ComparedWhereItPoints(b_, entryB);
   const bool valueChanged = !typeChanged && !countChanged && !place && !SameValues(entryA, entryB);
   if (typeChanged || countChanged || valueChanged) {
     DiffEntry entry = EntryOf(a_, entryA, occurrence, DiffChange::kChanged);
@@ -667,8 +696,8 @@ StructureDiff DiffTIFF(ReadFile& fileA, std::string_view titleA, ReadFile& fileB
                        const DiffOptions& options) {
   MapOptions mapOptions = options.map;
   mapOptions.eachStrip = true;  // strips and tiles are compared one by one
-  Side a{fileA, {}, {}, {}, {}, {}};
-  Side b{fileB, {}, {}, {}, {}, {}};
+  Side a(fileA);
+  Side b(fileB);
   Walk(a, titleA, mapOptions);
   Walk(b, titleB, mapOptions);
   StructureDiff diff;

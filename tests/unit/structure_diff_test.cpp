@@ -110,6 +110,14 @@ DiffOptions ListingMoves() {
   return options;
 }
 
+// A maker note of no known form, compared as the bytes it is.
+std::vector<std::uint8_t> UnknownNoteFile(std::string_view note) {
+  TiffBuilder b;
+  const std::uint32_t exif = b.AddIfd({b.Bytes(kMakerNote, kUndefined, {note.begin(), note.end()})});
+  b.SetFirstIfd(b.AddIfd({b.Long(kExifIfd, {exif})}));
+  return b.Bytes();
+}
+
 StructureDiff Diff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
                    const DiffOptions& options = ListingMoves()) {
   ReadFile fileA(a);
@@ -146,6 +154,8 @@ std::vector<Pair> Pairs() {
       {"strip bytes changed", ImageBuilder(image).Bytes(), ImageBuilder(rewritten).Bytes(), true},
       {"sub-IFD added", ImageBuilder(image).Bytes(), ImageBuilder(withSubIfd).Bytes(), true},
       {"maker note moved", NoteFile(0), NoteFile(40), false},
+      {"unknown maker note changed", UnknownNoteFile("no known form, version 1"),
+       UnknownNoteFile("no known form, version 2"), true},
       {"byte order turned", ImageBuilder(image).Bytes(), ImageBuilder(bigEndian).Bytes(), true},
   };
 }
