@@ -145,7 +145,7 @@ struct DiffOptions {
   // sizes: ranges that overlap (a hostile file's many entries over the same
   // bytes) are compared again only up to this. Past it, values are compared
   // by their rendered text and image data is not compared.
-  std::uint64_t extraComparedBytes = std::uint64_t{64} << 20;
+  std::uint64_t extraComparedBytes = std::uint64_t{1} << 30;
 };
 
 // Diffs two open streams under their titles. The streams' positions and
