@@ -208,22 +208,34 @@ TEST(StructureDiffTest, RepeatedTagsPairByOccurrence) {
 }
 
 // Hostile files stay bounded: a chain that loops, and a thousand entries
-// whose values are the same bytes, compared once each within the bound and
-// then by their text.
-TEST(StructureDiffTest, OverlappingValuesAreComparedWithinTheBound) {
+// and a thousand strips over the same bytes, compared within the bound and
+// then values by their text, strips not at all.
+TEST(StructureDiffTest, OverlappingRangesAreComparedWithinTheBound) {
+  constexpr std::uint32_t kCopies = 1000;
+  constexpr std::uint32_t kBlobSize = 4096;
   TiffBuilder b;
-  const std::uint32_t blob = b.Append(std::vector<std::uint8_t>(4096, 'x'));
-  std::vector<TiffBuilder::Entry> entries;
-  for (std::uint16_t i = 0; i < 1000; ++i) entries.push_back(b.RawWord(1000 + i, kByte, 4096, blob));
+  const std::uint32_t blob = b.Append(std::vector<std::uint8_t>(kBlobSize, 'x'));
+  std::vector<std::uint8_t> offsets;
+  std::vector<std::uint8_t> lengths;
+  for (std::uint32_t i = 0; i < kCopies; ++i) {
+    for (const std::uint8_t byte : b.Encode32({blob})) offsets.push_back(byte);
+    for (const std::uint8_t byte : b.Encode32({kBlobSize})) lengths.push_back(byte);
+  }
+  std::vector<TiffBuilder::Entry> entries = {{kStripOffsets, kLong, kCopies, offsets},
+                                             {kStripByteCounts, kLong, kCopies, lengths}};
+  for (std::uint16_t i = 0; i < kCopies; ++i) entries.push_back(b.RawWord(1000 + i, kByte, kBlobSize, blob));
   const std::uint32_t ifd = b.AddIfd(entries);
   b.SetFirstIfd(ifd);
   b.SetNextIfd(ifd, ifd);
   DiffOptions options;
   options.extraComparedBytes = 0;
   const StructureDiff diff = Diff(b.Bytes(), b.Bytes(), options);
-  EXPECT_FALSE(diff.Changed());
-  EXPECT_GT(diff.counts.valuesComparedAsText, 900u);
-  EXPECT_LT(diff.counts.valuesComparedAsText, 1000u);
+  EXPECT_GT(diff.counts.valuesComparedAsText, kCopies / 2);
+  EXPECT_LT(diff.counts.valuesComparedAsText, kCopies);
+  EXPECT_EQ(diff.counts.imageDataNotCompared, kCopies);
+  EXPECT_EQ(diff.counts.entriesChanged, 0u);
+  // What was not compared may differ.
+  EXPECT_TRUE(diff.Changed());
 }
 
 }  // namespace
