@@ -304,8 +304,11 @@ class Comparer {
  public:
   explicit Comparer(std::uint64_t budget) : budget_(budget) {}
 
+  // The most bytes a value field holds (a BigTIFF's).
+  static constexpr std::uint64_t kFieldBytes = 8;
+
   struct Bytes {
-    ReadFile* file = nullptr;  // null: the bytes are inLine's
+    ReadFile* file = nullptr;  // null: the bytes are inLine's, kFieldBytes of them
     std::uint64_t start = 0;
     const std::uint8_t* inLine = nullptr;
   };
@@ -341,11 +344,14 @@ class Comparer {
 
  private:
   static std::uint64_t Readable(const Bytes& bytes, std::uint64_t length) {
-    return bytes.file == nullptr ? length : std::min(length, bytes.file->BytesFrom(bytes.start));
+    return std::min(length, bytes.file == nullptr ? kFieldBytes : bytes.file->BytesFrom(bytes.start));
   }
+  // Bytes past a value field, as past the end of a file, read as zeros.
   static void Read(const Bytes& bytes, std::uint64_t at, std::uint8_t* out, std::size_t size) {
     if (bytes.file == nullptr) {
-      std::memcpy(out, bytes.inLine + at, size);
+      const std::size_t held = at < kFieldBytes ? std::min<std::size_t>(size, kFieldBytes - at) : 0;
+      std::memcpy(out, bytes.inLine + at, held);
+      std::memset(out + held, 0, size - held);
       return;
     }
     bytes.file->SetPosition(bytes.start + at);
@@ -376,8 +382,9 @@ class Differ {
   void CompareFiles();
   void CompareDirectories();
   void CompareEntries(std::uint32_t directoryA, std::uint32_t directoryB);
-  void AddOneSided(const Side& side, std::span<const std::uint32_t> entries, std::size_t first,
-                   std::size_t last, DiffChange change);
+  // Entries first to last of one file only, of a tag whose entries begin at tagStart.
+  void AddOneSided(const Side& side, std::span<const std::uint32_t> entries, std::size_t tagStart,
+                   std::size_t first, std::size_t last, DiffChange change);
   void CompareEntry(const KeptEntry& entryA, const KeptEntry& entryB, std::uint32_t occurrence);
   bool SameValues(const KeptEntry& entryA, const KeptEntry& entryB);
   void CompareImageData();
@@ -412,24 +419,31 @@ void Differ::CompareFiles() {
 void Differ::CompareDirectories() {
   const auto& directoriesA = a_.collector.directories;
   const auto& directoriesB = b_.collector.directories;
+  // By index, which is the directory's id; an id the walk never gave has no path.
   std::unordered_map<std::string_view, std::uint32_t> pathsB;
-  for (const DirectoryFacts& directory : directoriesB) pathsB.try_emplace(directory.path, directory.id);
+  for (std::uint32_t id = 0; id < directoriesB.size(); ++id) {
+    if (!directoriesB[id].path.empty()) pathsB.try_emplace(directoriesB[id].path, id);
+  }
   std::vector<bool> matchedB(directoriesB.size(), false);
-  const auto listed = [this](const Side& side, std::uint32_t id) {
+  const auto listed = [](const Side& side, std::uint32_t id) {
     return static_cast<std::uint64_t>(side.EntriesOf(id).size());
   };
-  for (const DirectoryFacts& directoryA : directoriesA) {
+  for (std::uint32_t idA = 0; idA < directoriesA.size(); ++idA) {
+    const DirectoryFacts& directoryA = directoriesA[idA];
+    if (directoryA.path.empty()) continue;
     const auto found = pathsB.find(directoryA.path);
-    if (found == pathsB.end() || matchedB[found->second]) {
+    if (found == pathsB.end()) {
       ++diff_.counts.directoriesRemoved;
       diff_.directories.push_back({.path = directoryA.path,
                                    .change = DiffChange::kRemoved,
                                    .offsetA = directoryA.offset,
-                                   .entriesA = listed(a_, directoryA.id)});
+                                   .entriesA = listed(a_, idA)});
       continue;
     }
-    const DirectoryFacts& directoryB = directoriesB[found->second];
-    matchedB[directoryB.id] = true;
+    const std::uint32_t idB = found->second;
+    const DirectoryFacts& directoryB = directoriesB[idB];
+    pathsB.erase(found);  // a path the walk gave twice pairs once
+    matchedB[idB] = true;
     if (directoryA.offset != directoryB.offset) {
       ++diff_.counts.directoriesMoved;
       if (options_.listMoves) {
@@ -437,19 +451,19 @@ void Differ::CompareDirectories() {
                                      .change = DiffChange::kMoved,
                                      .offsetA = directoryA.offset,
                                      .offsetB = directoryB.offset,
-                                     .entriesA = listed(a_, directoryA.id),
-                                     .entriesB = listed(b_, directoryB.id)});
+                                     .entriesA = listed(a_, idA),
+                                     .entriesB = listed(b_, idB)});
       }
     }
-    CompareEntries(directoryA.id, directoryB.id);
+    CompareEntries(idA, idB);
   }
-  for (const DirectoryFacts& directoryB : directoriesB) {
-    if (matchedB[directoryB.id]) continue;
+  for (std::uint32_t idB = 0; idB < directoriesB.size(); ++idB) {
+    if (matchedB[idB] || directoriesB[idB].path.empty()) continue;
     ++diff_.counts.directoriesAdded;
-    diff_.directories.push_back({.path = directoryB.path,
+    diff_.directories.push_back({.path = directoriesB[idB].path,
                                  .change = DiffChange::kAdded,
-                                 .offsetB = directoryB.offset,
-                                 .entriesB = listed(b_, directoryB.id)});
+                                 .offsetB = directoriesB[idB].offset,
+                                 .entriesB = listed(b_, idB)});
   }
 }
 
@@ -486,20 +500,18 @@ void Differ::CompareEntries(std::uint32_t directoryA, std::uint32_t directoryB) 
     for (std::size_t k = 0; k < paired; ++k) {
       CompareEntry(entriesA[sortedA[i + k]], entriesB[sortedB[j + k]], static_cast<std::uint32_t>(k));
     }
-    AddOneSided(a_, sortedA, i + paired, endA, DiffChange::kRemoved);
-    AddOneSided(b_, sortedB, j + paired, endB, DiffChange::kAdded);
+    AddOneSided(a_, sortedA, i, i + paired, endA, DiffChange::kRemoved);
+    AddOneSided(b_, sortedB, j, j + paired, endB, DiffChange::kAdded);
     i = endA;
     j = endB;
   }
 }
 
-void Differ::AddOneSided(const Side& side, std::span<const std::uint32_t> entries, std::size_t first,
-                         std::size_t last, DiffChange change) {
+void Differ::AddOneSided(const Side& side, std::span<const std::uint32_t> entries, std::size_t tagStart,
+                         std::size_t first, std::size_t last, DiffChange change) {
   for (std::size_t k = first; k < last; ++k) {
     const KeptEntry& entry = side.collector.entries[entries[k]];
-    std::size_t occurrence = k;
-    while (occurrence > 0 && side.collector.entries[entries[occurrence - 1]].tag == entry.tag) --occurrence;
-    diff_.entries.push_back(EntryOf(side, entry, static_cast<std::uint32_t>(k - occurrence), change));
+    diff_.entries.push_back(EntryOf(side, entry, static_cast<std::uint32_t>(k - tagStart), change));
     ++(change == DiffChange::kAdded ? diff_.counts.entriesAdded : diff_.counts.entriesRemoved);
   }
 }
