@@ -165,8 +165,9 @@ ImageData ImageDataOf(const ByteMap& map) {
     if (range.kind != MapKind::kStrips && range.kind != MapKind::kTiles && range.kind != MapKind::kImageData)
       continue;
     const bool labelled = range.kind == MapKind::kImageData && range.label < map.labels.size();
-    const auto [found, added] = groupIds.try_emplace({range.directory, range.kind, labelled ? range.label : 0},
-                                                     static_cast<std::uint32_t>(data.groups.size()));
+    const auto [found, added] =
+        groupIds.try_emplace({range.directory, range.kind, labelled ? range.label : 0},
+                             static_cast<std::uint32_t>(data.groups.size()));
     if (added) {
       data.groups.push_back({map.DirectoryPath(range),
                              labelled ? std::string_view(map.labels[range.label].text) : std::string_view(),
@@ -287,7 +288,8 @@ bool ComparedWhereItPoints(const Side& side, const KeptEntry& entry) {
   if (entry.tag != tag::kMakerNote && entry.tag != tag::kDngPrivateData) return true;
   const std::uint64_t size = FieldTypeSize(entry.fieldType);
   const std::uint64_t start = entry.hasValues ? entry.valuesStart : entry.address;
-  const std::uint64_t length = size != 0 && entry.count <= UINT64_MAX / size ? entry.count * size : UINT64_MAX;
+  const std::uint64_t length =
+      size != 0 && entry.count <= UINT64_MAX / size ? entry.count * size : UINT64_MAX;
   const auto note = std::lower_bound(side.noteStarts.begin(), side.noteStarts.end(), start);
   return note != side.noteStarts.end() && *note - start < length;
 }
