@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "check/check.h"
 #include "model/byte_map.h"
 #include "model/byte_map_text.h"
+#include "model/structure_diff.h"
+#include "model/structure_diff_text.h"
 #include "listing/dictionary.h"
 #include "listing/listing.h"
 #include "listing/listing_text.h"
@@ -436,6 +439,37 @@ void BM_Check(benchmark::State& state) {
   state.counters["findings"] = static_cast<double>(findings);
 }
 BENCHMARK(BM_Check)->Name("CheckCost/check")->ArgName("chain")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// quorrin-list --diff of two million-row files, read from disk, its text to
+// /dev/null: million-rows.tif against a copy of itself (every value and
+// directory compared and found the same) and against the same file written
+// big-endian (every value compared with its bytes turned). ListFileAsText/16
+// lists one of them.
+void BM_DiffMillionRows(benchmark::State& state) {
+  const TemporaryFile a("diff-a.tif", FullDirectories(kMillionRowDirectories));
+  const bool bigEndianB = state.range(0) != 0;
+  const TemporaryFile b("diff-b.tif", bigEndianB ? FullDirectoriesFile(kMillionRowDirectories, false)
+                                                 : FullDirectories(kMillionRowDirectories));
+  if (!a.Written() || !b.Written()) return state.SkipWithError("cannot write the benchmark files");
+  std::FILE* devNull = std::fopen("/dev/null", "wb");
+  std::string error;
+  std::size_t entries = 0;
+  for (auto _ : state) {
+    const std::unique_ptr<ReadFile> fileA = ReadFile::Open(a.Path(), error);
+    const std::unique_ptr<ReadFile> fileB = ReadFile::Open(b.Path(), error);
+    const StructureDiff diff = DiffTIFF(*fileA, "a.tif", *fileB, "b.tif");
+    WriteStructureDiff(devNull, diff, TextFormat::kTsv);
+    entries = diff.entries.size();
+  }
+  std::fclose(devNull);
+  state.counters["entries_listed"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_DiffMillionRows)
+    ->Name("DiffFilesAsText/million-rows")
+    ->ArgName("big_endian_b")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorrin::bench

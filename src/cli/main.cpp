@@ -13,6 +13,8 @@
 #include "cli/arguments.h"
 #include "model/byte_map.h"
 #include "model/byte_map_text.h"
+#include "model/structure_diff.h"
+#include "model/structure_diff_text.h"
 #include "listing/listing.h"
 #include "listing/listing_text.h"
 #include "listing/read_file.h"
@@ -28,6 +30,7 @@ void PrintUsage(std::FILE* stream) {
   std::fputs(
       "Usage: quorrin-list [--format tsv|json] [--sub-ifds] [--maker-notes] FILE...\n"
       "       quorrin-list --map [--map-all] [--format tsv|json] FILE...\n"
+      "       quorrin-list --diff [--moves] [--format tsv|json] A B\n"
       "Lists the structure of TIFF and DNG files: the header, every directory of\n"
       "the chain, every entry with its raw fields, tag name and decoded value.\n"
       "\n"
@@ -45,6 +48,12 @@ void PrintUsage(std::FILE* stream) {
       "                 past the end; sub-IFDs are always walked\n"
       "  --map-all      the map with every strip, tile and free block on a line of\n"
       "                 its own, rather than each run of contiguous ones\n"
+      "  --diff         compare the structures of two files A and B: directories\n"
+      "                 and entries added, removed or changed, image data that\n"
+      "                 changed, the sizes of the layout; sub-IFDs and maker\n"
+      "                 notes are always compared\n"
+      "  --moves        with --diff, also list what only moved (it is counted\n"
+      "                 in any case)\n"
       "  --help         show this help\n"
       "  --version      show the version\n"
       "\n"
@@ -53,7 +62,8 @@ void PrintUsage(std::FILE* stream) {
       "\n"
       "Exit status: 0 when every listing ended at the end of its directory chain,\n"
       "1 when a listing stopped, a file could not be read, was empty or was no\n"
-      "TIFF file, 2 for a usage error.\n"
+      "TIFF file, 2 for a usage error. With --diff: 0 when nothing but places\n"
+      "changed, 1 when something did, 2 when a file could not be read.\n"
       "\n"
       "Output is UTF-8. On Windows, file names may hold any Unicode character, and\n"
       "lines end in CR LF, as the desktop program saves them there; the line ending\n"
@@ -114,6 +124,31 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
+// --diff A B: 0 when nothing but places changed, 1 when something did, 2
+// when a file cannot be read (1 being taken).
+int Diff(const std::vector<std::string>& files, quorrin::TextFormat format,
+         const quorrin::DiffOptions& options) {
+  std::unique_ptr<quorrin::ReadFile> streams[2];
+  for (int i = 0; i < 2; ++i) {
+    std::string openError;
+    streams[i] = quorrin::ReadFile::Open(files[i], openError);
+    if (!streams[i]) {
+      std::fprintf(stderr, "quorrin-list: %s: %s\n", ShownName(files[i]).c_str(), openError.c_str());
+      return kExitUsage;
+    }
+  }
+  quorrin::StructureDiff diff = quorrin::DiffTIFF(*streams[0], quorrin::FileNameOf(files[0]), *streams[1],
+                                                  quorrin::FileNameOf(files[1]), options);
+  diff.a.path = files[0];
+  diff.b.path = files[1];
+  quorrin::WriteStructureDiff(stdout, diff, format);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "quorrin-list: error writing output: %s\n", std::strerror(errno));
+    return kExitUsage;
+  }
+  return diff.Changed() ? kExitStopped : kExitComplete;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +157,8 @@ int main(int argc, char** argv) {
   quorrin::ListingLimits limits;
   bool map = false;
   quorrin::MapOptions mapOptions;
+  bool diff = false;
+  quorrin::DiffOptions diffOptions;
   std::vector<std::string> files;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -143,6 +180,10 @@ int main(int argc, char** argv) {
     } else if (argument == "--map-all") {
       map = true;
       mapOptions.eachStrip = true;
+    } else if (argument == "--diff") {
+      diff = true;
+    } else if (argument == "--moves") {
+      diffOptions.listMoves = true;
     } else if (argument == "--maker-notes") {
       limits.makerNotes = true;
     } else if (argument == "--format" || argument.starts_with("--format=")) {
@@ -165,9 +206,13 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) return UsageError("no FILE given");
+  if (diff && map) return UsageError("--diff and --map do not go together");
+  if (diffOptions.listMoves && !diff) return UsageError("--moves goes with --diff");
+  if (diff && files.size() != 2) return UsageError("--diff compares two files: A and B");
 
   static char outputBuffer[1 << 16];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  if (diff) return Diff(files, format, diffOptions);
 
   int status = kExitComplete;
   for (const std::string& file : files) {

@@ -34,6 +34,7 @@ EXPECTED_FILES = {
         "usr/share/quorrin/schema/quorrin.schema.json",
         "usr/share/quorrin/schema/quorrin-map.schema.json",
         "usr/share/quorrin/schema/quorrin-check.schema.json",
+        "usr/share/quorrin/schema/quorrin-diff.schema.json",
         "usr/share/bash-completion/completions/quorrin-list",
         "usr/share/bash-completion/completions/quorrin-check",
         "usr/share/bash-completion/completions/quorrin-archive",

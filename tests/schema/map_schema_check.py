@@ -163,21 +163,32 @@ def spoilt(document):
             "path bytes in lower case": lower_bytes, "a note preview of no directory": preview_without_directory}
 
 
-def main():
-    lister, schema_path, corpus = sys.argv[1:4]
+def validator_of(schema_path):
+    """A validator of the schema, itself checked against draft 2020-12."""
     with open(schema_path, encoding="utf-8") as stream:
         schema = json.load(stream)
     jsonschema.Draft202012Validator.check_schema(schema)
-    validator = jsonschema.Draft202012Validator(schema)
+    return jsonschema.Draft202012Validator(schema)
+
+
+def write_built_files(folder):
+    """Writes built_files() into folder; their paths."""
+    paths = []
+    for name, data in built_files().items():
+        path = os.path.join(folder, name)
+        with open(path, "wb") as stream:
+            stream.write(data)
+        paths.append(path)
+    return paths
+
+
+def main():
+    lister, schema_path, corpus = sys.argv[1:4]
+    validator = validator_of(schema_path)
     failures = []
     checked = 0
     with tempfile.TemporaryDirectory() as folder:
-        paths = []
-        for name, data in built_files().items():
-            path = os.path.join(folder, name)
-            with open(path, "wb") as stream:
-                stream.write(data)
-            paths.append(path)
+        paths = write_built_files(folder)
         if os.path.isdir(corpus):
             paths += sorted(os.path.join(corpus, name) for name in os.listdir(corpus) if name != "MANIFEST.tsv")
         else:

@@ -117,19 +117,22 @@ class HostileProcessTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
-  // The check and the map of the file written (and, for a maker note, its
-  // listing), each within the bounds.
+  // The check, the map and the diff with itself of the file written (and,
+  // for a maker note, its listing), each within the bounds.
   void ExpectBounded(bool makerNote = false) {
     std::vector<std::vector<std::string>> commands = {{QUORRIN_CHECK_BINARY, path_},
-                                                      {QUORRIN_LIST_BINARY, "--map", path_}};
+                                                      {QUORRIN_LIST_BINARY, "--map", path_},
+                                                      {QUORRIN_LIST_BINARY, "--diff", path_, path_}};
     if (makerNote) commands.push_back({QUORRIN_LIST_BINARY, "--maker-notes", path_});
     for (const std::vector<std::string>& command : commands) {
       const Usage usage = RunMeasured(command);
       const std::string what = command[0] + (command.size() > 2 ? " " + command[1] : "");
       EXPECT_TRUE(usage.status == 0 || usage.status == 1) << what << " ended with " << usage.status;
       if (!kBoundsHold) continue;
-      EXPECT_LT(usage.cpuSeconds, makerNote ? kMostCpuSecondsForANote : kMostCpuSeconds) << what;
-      EXPECT_LT(usage.kilobytes, makerNote ? kMostKilobytesForANote : kMostKilobytes) << what;
+      // The diff walks two files.
+      const int files = command[1] == "--diff" ? 2 : 1;
+      EXPECT_LT(usage.cpuSeconds, files * (makerNote ? kMostCpuSecondsForANote : kMostCpuSeconds)) << what;
+      EXPECT_LT(usage.kilobytes, files * (makerNote ? kMostKilobytesForANote : kMostKilobytes)) << what;
     }
   }
 

@@ -4,5 +4,7 @@ complete -c quorrin-list -l sub-ifds -d 'Also list SubIFD trees and the Interope
 complete -c quorrin-list -l maker-notes -d 'Also list the maker notes'
 complete -c quorrin-list -l map -d 'Print the byte map instead of the listing'
 complete -c quorrin-list -l map-all -d 'The byte map with every strip and tile on a line of its own'
+complete -c quorrin-list -l diff -d 'Compare the structures of two files A and B'
+complete -c quorrin-list -l moves -d 'With --diff, also list what only moved'
 complete -c quorrin-list -s h -l help -d 'Show the help'
 complete -c quorrin-list -l version -d 'Show the version'
