@@ -1363,6 +1363,7 @@ ListingLimits MapWalkLimits(const MapOptions& options) {
   limits.subIfds = true;
   limits.makerNotes = true;
   limits.wholeWalk = true;
+  limits.summariseNonsense = !options.nonsenseEntries;
   return limits;
 }
 

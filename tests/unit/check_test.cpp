@@ -1200,7 +1200,9 @@ TEST(CheckDirectoriesTest, ADirectoryOfRandomBytesIsOneGarbageFinding) {
   EXPECT_EQ(summary->address, garbage);
   EXPECT_EQ(summary->directory, "IFD0/SubIFD0");
   EXPECT_NE(summary->message.find("of its 200 entries"), std::string::npos) << summary->message;
-  for (const std::string_view code : {"entry-type-unknown", "entry-order", "entry-duplicate", "value-past-end"}) {
+  EXPECT_NE(summary->message.find("not read one by one"), std::string::npos) << summary->message;
+  for (const std::string_view code :
+       {"entry-type-unknown", "entry-order", "entry-duplicate", "value-past-end", "required-missing"}) {
     EXPECT_FALSE(Has(report, code)) << code;
   }
   EXPECT_LT(report.findings.size(), 10u) << ::testing::PrintToString(Codes(report));
@@ -1210,9 +1212,32 @@ TEST(CheckDirectoriesTest, ADirectoryOfRandomBytesIsOneGarbageFinding) {
   const CheckReport listed = Check(b.Bytes(), all);
   EXPECT_EQ(CountOf(listed, "ifd-garbage"), 1u);
   EXPECT_GT(CountOf(listed, "entry-type-unknown"), 100u);
-  // The map tells the same story of the bytes the directory's values share.
+  EXPECT_NE(FindingOf(listed, "ifd-garbage")->message.find("listed as well"), std::string::npos);
+
+  // The map has the directory's count, its 200 entries as one range and its
+  // next offset, and nothing its entries point to unless they are read one
+  // by one; either way it tells the check's story of the file's bytes.
+  const auto rangesOf = [](const ByteMap& map) {
+    std::vector<MapKind> kinds;
+    for (const MapRange& range : map.ranges) {
+      if (map.DirectoryPath(range) != "IFD0/SubIFD0") continue;
+      kinds.push_back(range.kind);
+      if (range.kind == MapKind::kEntries) {
+        EXPECT_EQ(range.first, 200u);
+      }
+    }
+    return kinds;
+  };
   ReadFile file(b.Bytes());
-  EXPECT_EQ(checks::CheckLayoutAgrees(MapTIFF(file, ""), report), "");
+  const ByteMap map = MapTIFF(file, "");
+  EXPECT_EQ(rangesOf(map),
+            (std::vector<MapKind>{MapKind::kEntryCount, MapKind::kEntries, MapKind::kNextIfdOffset}));
+  EXPECT_EQ(checks::CheckLayoutAgrees(map, report), "");
+  MapOptions readEntries;
+  readEntries.nonsenseEntries = true;
+  const ByteMap entriesMap = MapTIFF(file, "", readEntries);
+  EXPECT_GT(rangesOf(entriesMap).size(), 3u);
+  EXPECT_EQ(checks::CheckLayoutAgrees(entriesMap, listed), "");
 
   // A few bad entries in a sound directory are each their own finding.
   const CheckReport few = Check(Gray([](TiffBuilder& b2, std::vector<Entry>& entries) {
