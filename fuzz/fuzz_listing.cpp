@@ -106,6 +106,10 @@ OnRequest ListAndCheck(const std::uint8_t* data, std::size_t size, const quorrin
   return named;
 }
 
+// Directories of nonsense are read entry by entry (--all-findings) when the
+// input's last byte is odd, by the check and the map alike.
+bool ReadsNonsense(const std::uint8_t* data, std::size_t size) { return size > 0 && data[size - 1] % 2 != 0; }
+
 // Maps the input, each strip on its own when the input's first byte is odd,
 // and checks the map and its JSON form, and that the structural check's
 // layout findings (report) tell the map's story.
@@ -115,6 +119,7 @@ void MapAndCheck(const std::uint8_t* data, std::size_t size, const quorrin::chec
   options.eachStrip = size > 0 && data[0] % 2 != 0;
   options.limits = kFuzzMapLimits;
   options.listing = kFuzzLimits;
+  options.nonsenseEntries = ReadsNonsense(data, size);
   const quorrin::ByteMap map = quorrin::MapTIFF(file, "fuzz.tif", options);
   if (std::string problem = quorrin::checks::CheckByteMap(map); !problem.empty()) Fail("map: " + problem);
   // Every range kept, and at most one unused run before each and after the last.
@@ -142,6 +147,7 @@ quorrin::check::CheckReport CheckStructure(const std::uint8_t* data, std::size_t
   options.limits = kFuzzLimits;
   options.mapLimits = kFuzzMapLimits;
   options.maxFindings = 2'000;
+  options.allFindings = ReadsNonsense(data, size);
   const quorrin::check::CheckReport report = quorrin::check::CheckTIFF(file, options);
   if (report.findings.size() > options.maxFindings) Fail("more findings than the limit");
   for (const quorrin::check::Finding& finding : report.findings) {

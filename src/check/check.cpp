@@ -66,6 +66,8 @@ void FactsCollector::SetFacts(std::size_t, const RowFacts& facts) {
       if (Walked* read = WalkedOf(facts.directory)) {
         read->counted = true;
         read->count = facts.count;
+        read->nonsense = facts.nonsense;
+        if (facts.nonsense) break;
         // Room for the entries the file can hold, made once.
         const std::uint64_t entrySize =
             SizesOf(directories[facts.directory].bigTiff ? Layout::kBigTiff : Layout::kClassic).entry;
@@ -158,6 +160,7 @@ void Checker::Run() {
   MapOptions mapOptions;
   mapOptions.listing = options_.limits;
   mapOptions.limits = options_.mapLimits;
+  mapOptions.nonsenseEntries = options_.allFindings;
   ByteMapMaker mapMaker(file_, mapOptions);
   TeeSink sink(collector, mapMaker.Sink());
   const ListingOutcome outcome = ListTIFF(file_, options_.mapTitle, sink, MapWalkLimits(mapOptions));
@@ -194,7 +197,9 @@ void Checker::Run() {
     Directory& directory = directories_[id];
     if (directory.kind == Kind::kMakerNote || id >= collector.walked.size()) continue;
     CheckDirectory(id, collector.walked[id]);
-    if (!directory.read) continue;
+    // A directory of nonsense the walk passed over: its ifd-garbage finding
+    // stands for what its entries would say of the image.
+    if (!directory.read || collector.walked[id].nonsense) continue;
     anyDngVersion_ |= directory.Find(tag::kDngVersion) != nullptr;
     if (directory.kind == Kind::kMain || directory.kind == Kind::kSubIfd) {
       CheckImage(directory);

@@ -15,6 +15,7 @@
 #include "check/check.h"
 #include "check/facts_collector.h"
 #include "listing/dictionary.h"
+#include "listing/entry_tally.h"
 #include "listing/ifd_entry.h"
 #include "listing/read_file.h"
 #include "listing/tag_numbers.h"
@@ -62,7 +63,6 @@ inline constexpr std::int64_t kInkSetNotCmyk = 2;
 // The field types a rule allows, one bit per type code.
 // Exif 3.0's UTF-8 (type 129), one byte a value, has the bit of type 31,
 // which no document defines.
-inline constexpr std::int64_t kUtf8 = 129;
 inline constexpr std::int64_t kUtf8Bit = 31;
 constexpr std::uint32_t Bit(std::int64_t type) {
   return type == kUtf8 ? std::uint32_t{1} << kUtf8Bit : type >= 0 && type < 31 ? std::uint32_t{1} << type : 0;
@@ -74,12 +74,7 @@ constexpr std::uint64_t TypeSize(std::int64_t fieldType) {
   return fieldType == kUtf8 ? 1 : FieldTypeSize(fieldType);
 }
 
-// A field type of the layout: 1-13 in a classic file, and BigTIFF's 16-18
-// in a BigTIFF; Exif 3.0's UTF-8 in either.
-constexpr bool KnownType(std::int64_t fieldType, Layout layout) {
-  return TypeSize(fieldType) != 0 &&
-         (layout == Layout::kBigTiff || fieldType <= kLastClassicType || fieldType == kUtf8);
-}
+constexpr bool KnownType(std::int64_t fieldType, Layout layout) { return KnownFieldType(fieldType, layout); }
 inline constexpr std::uint32_t kPointerTypes = Bit(kLong) | Bit(kIfd) | Bit(kLong8) | Bit(kIfd8);
 
 constexpr bool IsPointer(std::int64_t tagId) {
@@ -242,6 +237,7 @@ class Checker {
     std::uint64_t unknownTypes;
     std::uint64_t outOfOrder;
     std::uint64_t summedUp = 0;  // findings it stands for
+    bool passedOver = false;     // the walk read no entry of it
   };
   std::vector<Garbage> garbage_;
   std::vector<bool> isGarbage_;  // by directory id

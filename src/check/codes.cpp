@@ -79,7 +79,8 @@ constexpr std::array kCodes{
     CodeInfo{"ifd-garbage", kE, "DirectoryGarbage", "A directory holds mostly nonsense.",
              "A directory whose entries are mostly nonsense (most types unknown, or most tags out of order or "
              "repeated): its offset likely points into other data. One finding with the counts stands for the "
-             "findings of its entries, which --all-findings lists.",
+             "findings of its entries, whose values and what they point to are not read; --all-findings reads "
+             "them and lists those findings.",
              "Find what points at the directory and correct that offset, or write the file again without it.",
              "TIFF 6.0, Section 2"},
     CodeInfo{"ifd-overlap", kE, "DirectoryOverlap", "Two directories share bytes.",

@@ -60,9 +60,6 @@ constexpr bool IsKept(std::int64_t tagId) {
   }
 }
 
-// A directory of fewer entries is judged entry by entry.
-constexpr std::uint64_t kFewestGarbageEntries = 4;
-
 }  // namespace
 
 void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
@@ -104,7 +101,9 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
             (whole == count ? ", its next offset is not." : "."),
         kTiffIfd);
   }
-  const std::uint64_t listed = walked.entries.size();
+  // A directory of nonsense that the walk passed over is judged by all its
+  // entries in the file, as the walk judged it.
+  const std::uint64_t listed = walked.nonsense ? whole : walked.entries.size();
   if (listed < whole) {
     Add("ifd-limit", Severity::kInfo, facts.offset, sizes.entryCount, path,
         "Only the first " + GroupedText(listed) + " of the " + GroupedText(whole) + " entries of " + path +
@@ -113,16 +112,8 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
   }
   // Mostly nonsense (bytes that are no directory, as a pointer into image
   // data finds them): one finding in place of those of its entries.
-  std::uint64_t unknownTypes = 0;
-  std::uint64_t outOfOrder = 0;
-  for (std::uint64_t i = 0; i < listed; ++i) {
-    // Once neither count can pass half, the rest need not be counted.
-    if (2 * (std::max(unknownTypes, outOfOrder) + listed - i) <= listed) break;
-    const WalkedEntry& entry = walked.entries[i];
-    if (!KnownType(entry.type, directory.layout)) ++unknownTypes;
-    if (i > 0 && entry.tag <= walked.entries[i - 1].tag) ++outOfOrder;
-  }
-  const bool garbage = listed >= kFewestGarbageEntries && (2 * unknownTypes > listed || 2 * outOfOrder > listed);
+  const EntryTally tally = TallyEntries(file_, entriesStart, listed, directory.layout);
+  const bool garbage = tally.Nonsense();
   if (garbage) {
     muted_ = !options_.allFindings;
     mutedCount_ = 0;
@@ -130,7 +121,7 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
   tagsSeen_.clear();
   std::uint16_t previousTag = 0;
   bool ordered = true;
-  for (std::uint64_t i = 0; i < listed; ++i) {
+  for (std::size_t i = 0; i < walked.entries.size(); ++i) {
     const WalkedEntry& walkedEntry = walked.entries[i];
     Entry entry;
     entry.address = walkedEntry.address;
@@ -161,7 +152,7 @@ void Checker::CheckDirectory(std::uint32_t id, FactsCollector::Walked& walked) {
   if (garbage) {
     if (isGarbage_.size() <= id) isGarbage_.resize(directories_.size());
     isGarbage_[id] = true;
-    garbage_.push_back({id, listed, unknownTypes, outOfOrder, mutedCount_});
+    garbage_.push_back({id, listed, tally.unknownTypes, tally.outOfOrder, mutedCount_, walked.nonsense});
     muted_ = false;
   }
 
@@ -256,7 +247,9 @@ void Checker::AddGarbageFindings() {
     if (garbage.outOfOrder > 0) {
       message += std::string(joint) + GroupedText(garbage.outOfOrder) + " are out of order or repeated";
     }
-    if (garbage.summedUp > 0) {
+    if (garbage.passedOver) {
+      message += "; its entries are not read one by one, nor their values (--all-findings lists their findings).";
+    } else if (garbage.summedUp > 0) {
       message += "; " + Plural(garbage.summedUp, "finding", "findings") + " of its entries and values " +
                  (options_.allFindings ? "are listed as well." : "are summed up here.");
     } else {

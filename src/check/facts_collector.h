@@ -72,6 +72,8 @@ class FactsCollector final : public ListingSink {
   struct Walked {
     bool counted = false;
     std::uint64_t count = 0;
+    // Its entries are mostly nonsense and were not listed (RowFacts::nonsense).
+    bool nonsense = false;
     std::vector<WalkedEntry> entries;
     bool nextListed = false;
     std::uint64_t nextTarget = 0;  // base + next offset; 0 for a next offset of 0

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "listing/dictionary.h"
+#include "listing/entry_tally.h"
 #include "listing/maker_note.h"
 #include "listing/position_stack.h"
 #include "listing/read_tag.h"
@@ -406,6 +407,75 @@ Stop AddEntriesPastNoteRow(Listing& listing, std::uint64_t firstEntry, std::uint
   return listing.EndsWalk(stop, address) ? stop : Stop::kNone;
 }
 
+// The kinds of directory whose entries are judged for nonsense: those the
+// check reads entry by entry, not a maker note's.
+bool Judged(DirectoryKindId kind) {
+  switch (kind) {
+    case DirectoryKindId::kMain:
+    case DirectoryKindId::kExif:
+    case DirectoryKindId::kGps:
+    case DirectoryKindId::kSubIfd:
+    case DirectoryKindId::kInteroperability:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The address of the nth entry (from 1) whose tag is not above the tag
+// before, of entries that lie whole in the file and hold at least n such.
+std::uint64_t NthOutOfOrder(ReadFile& file, std::uint64_t firstEntry, std::uint64_t entries,
+                            std::uint64_t entrySize, std::uint64_t n) {
+  std::uint16_t previousTag = 0;
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    file.SetPosition(firstEntry + i * entrySize);
+    const std::uint16_t tag = file.ReadU16();
+    if (i > 0 && tag <= previousTag && --n == 0) return firstEntry + i * entrySize;
+    previousTag = tag;
+  }
+  return firstEntry;
+}
+
+// How a walk that summarises nonsense goes on after a directory's count.
+enum class Summary : std::uint8_t {
+  kList,         // no nonsense: list its entries
+  kNextOffset,   // nonsense, its entries passed over: on to its next offset
+  kEndsHere,     // nonsense that runs past the end of the file: no next offset
+};
+
+// Judges the entries that begin where the stream stands. A directory of
+// nonsense is not listed entry by entry; the listing's own stops among its
+// entries (too many out of order, one cut off by the end of the file) are
+// noted where a listing meets them, and stop, where they end the walk.
+[[gnu::noinline]] Summary Summarise(Listing& listing, const DirectoryKind& kind, Layout layout,
+                                    std::uint64_t entryCount, Stop& stop) {
+  ReadFile& file = listing.File();
+  const std::uint64_t entrySize = SizesOf(layout).entry;
+  const std::uint64_t firstEntry = file.Position();
+  const std::uint64_t whole = std::min(entryCount, file.BytesFrom(firstEntry) / entrySize);
+  const EntryTally tally = TallyEntries(file, firstEntry, whole, layout);
+  file.SetPosition(firstEntry);
+  if (!tally.Nonsense()) return Summary::kList;
+  listing.SetNonsense();
+  if (kind.checksOrder) {
+    const auto left = static_cast<std::uint64_t>(listing.BadEntriesLeft());
+    for (std::uint64_t i = 0; i < std::min(tally.outOfOrder, left + 1); ++i) {
+      if (listing.CountBadEntry()) {
+        stop = ListingStopAt(listing, Stop::kTooManyBadTags,
+                             NthOutOfOrder(file, firstEntry, whole, entrySize, left + 1));
+        if (stop != Stop::kNone) return Summary::kEndsHere;
+      }
+    }
+  }
+  const std::uint64_t end = firstEntry + whole * entrySize;
+  if (whole < entryCount) {
+    stop = ListingStopAt(listing, Stop::kUnreadableEntry, end);
+    return Summary::kEndsHere;
+  }
+  file.SetPosition(end);
+  return Summary::kNextOffset;
+}
+
 // Lists one directory: count row, entries (each with any block it points
 // to), and the next-offset row where the kind has one. Inside a maker note
 // (kInNote), entries past the note's end are not read, and tags the
@@ -439,7 +509,22 @@ Stop ListDirectory(Listing& listing, const DirectoryKind& kind, const DirectoryC
   const std::uint64_t firstEntryAddress = file.Position();
   const std::uint64_t notListed =
       kInNote ? entryCount - std::min(entryCount, (cursor.end - firstEntryAddress) / sizes.entry) : 0;
-  for (std::uint64_t remaining = entryCount - notListed; remaining > 0; --remaining) {
+  std::uint64_t toList = entryCount - notListed;
+  if constexpr (kFacts && !kInNote) {
+    if (listing.Limits().summariseNonsense && Judged(cursor.kind)) {
+      Stop stop = Stop::kNone;
+      switch (Summarise(listing, kind, layout, entryCount, stop)) {
+        case Summary::kList:
+          break;
+        case Summary::kNextOffset:
+          toList = 0;
+          break;
+        case Summary::kEndsHere:
+          return stop;
+      }
+    }
+  }
+  for (std::uint64_t remaining = toList; remaining > 0; --remaining) {
     const std::uint64_t entryAddress = file.Position();
     if (cursor.entryBased) entry.Base = entryAddress;
     if (!listing.AddRowOf<kFacts>(entryAddress, RowKind::kEntry, sizes.entry)) return listing.Refusal();

@@ -3,6 +3,7 @@
 // into a ListingSink. Faults of the file are outcomes: the walk stops with a
 // message and every row listed so far stays.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +60,12 @@ struct ListingLimits {
   // every chain, as the byte map and the check do; the first such stop is
   // kept in ListingOutcome::listingStop.
   bool wholeWalk = false;
+  // A main, sub-IFD, Exif, GPS or Interoperability directory whose entries
+  // are mostly nonsense (EntryTally) is its count and its next offset
+  // only: no entry rows, and nothing its entries point to is walked. Its
+  // count row says so (RowFacts::nonsense). For the byte map and the check,
+  // whose walk lists no rows that anyone reads; a listing lists every entry.
+  bool summariseNonsense = false;
 };
 
 struct DirectoryKind;
@@ -148,6 +155,7 @@ class Listing {
     pending_.values = values;
   }
   void SetCount(std::uint64_t count) { pending_.count = count; }
+  void SetNonsense() { pending_.nonsense = true; }
   void SetKnownTag(bool known) { pending_.knownTag = known; }
   void SetEntry(const IfdEntry& entry) {
     pending_.tag = static_cast<std::uint16_t>(entry.TagId);
@@ -179,6 +187,8 @@ class Listing {
 
   // Counts an entry out of order; true once more than the limit allow.
   bool CountBadEntry() { return ++badEntries_ > limits_.maxBadEntries; }
+  // How many more entries out of order the limit allows.
+  int BadEntriesLeft() const { return std::max(limits_.maxBadEntries - badEntries_, 0); }
   // A stop of the listing's own at address: true when it ends the walk,
   // false when the walk goes on past it (ListingLimits::wholeWalk).
   bool EndsWalk(Stop stop, std::uint64_t address);

@@ -100,6 +100,10 @@ struct RowFacts {
   std::uint64_t count = 0;
   // An entry whose tag its directory's dictionary names.
   bool knownTag = false;
+  // A count row of a directory whose entries are mostly nonsense, which a
+  // walk that summarises such directories does not list
+  // (ListingLimits::summariseNonsense).
+  bool nonsense = false;
   // An entry's value field as it stands in the file (4 bytes of it in a
   // classic directory, 8 in a BigTIFF one), in its directory's byte order.
   std::array<std::uint8_t, 8> field{};

@@ -979,6 +979,81 @@ bool MapBuilder::AddOrphanChain(std::uint64_t offset, std::uint64_t limit) {
 // Looks for a plausible directory at the start of each run of unused bytes
 // and at each even offset within it, up to the probe limit; runs too short
 // for a directory of one entry are passed over.
+// The unused bytes being searched for orphan directories, read a block at a
+// time, so that most places are ruled out from their first bytes without a
+// parse: a count that no orphan may have, or a first entry of no field type
+// or no values, as ParseOrphanDirectory would rule them out.
+class OrphanProbe {
+ public:
+  OrphanProbe(ReadFile& file, const FileFacts& facts)
+      : file_(file),
+        layout_(facts.bigTiff ? Layout::kBigTiff : Layout::kClassic),
+        littleEndian_(facts.littleEndian) {}
+
+  // How many of the even places offset, offset + 2, ... up to last (and
+  // at most most of them) are passed over, from the first before a place
+  // whose count could be one an orphan may have: its most significant byte
+  // is too large.
+  std::uint64_t Skip(std::uint64_t offset, std::uint64_t last, std::uint64_t most) {
+    const bool classic = layout_ == Layout::kClassic;
+    const std::uint64_t countSize = SizesOf(layout_).entryCount;
+    const std::uint64_t high = littleEndian_ ? countSize - 1 : 0;
+    // kMaxOrphanEntries fits in 13 bits: no larger high byte of a count.
+    const std::uint8_t highest = classic ? static_cast<std::uint8_t>(kMaxOrphanEntries >> 8) : 0;
+    std::uint64_t skipped = 0;
+    while (offset <= last && skipped < most && Load(offset, countSize)) {
+      const std::uint8_t* key = block_.get() + (offset - start_) + high;
+      const std::uint64_t inBlock = (filled_ - (offset - start_) - countSize) / 2 + 1;
+      const std::uint64_t places = std::min({inBlock, (last - offset) / 2 + 1, most - skipped});
+      std::uint64_t i = 0;
+      while (i < places && key[2 * i] > highest) ++i;
+      skipped += i;
+      offset += 2 * i;
+      if (i < places) break;
+    }
+    return skipped;
+  }
+
+  // False when the place cannot begin an orphan directory; true when it may.
+  bool MayBegin(std::uint64_t offset) {
+    const LayoutSizes sizes = SizesOf(layout_);
+    if (!Load(offset, sizes.entryCount + sizes.entry)) return true;  // the parse decides
+    const std::uint8_t* bytes = block_.get() + (offset - start_);
+    const bool classic = layout_ == Layout::kClassic;
+    const std::uint64_t count = classic ? DecodeUnsigned<2>(bytes, littleEndian_) : DecodeUnsigned<8>(bytes, littleEndian_);
+    if (count == 0 || count > kMaxOrphanEntries) return false;
+    const std::uint8_t* entry = bytes + sizes.entryCount;
+    const std::uint64_t fieldType = DecodeUnsigned<2>(entry + 2, littleEndian_);
+    if (FieldTypeSize(static_cast<std::int64_t>(fieldType)) == 0 || (classic && fieldType > kIfd)) return false;
+    const std::uint64_t values =
+        classic ? DecodeUnsigned<4>(entry + 4, littleEndian_) : DecodeUnsigned<8>(entry + 4, littleEndian_);
+    return values != 0;
+  }
+
+ private:
+  // Whether the need bytes at offset are in the block, read from offset
+  // where they are not; false where the file does not hold them.
+  bool Load(std::uint64_t offset, std::uint64_t need) {
+    if (offset >= start_ && offset - start_ + need <= filled_) return true;
+    if (!file_.Contains(offset, need)) return false;
+    // Made once a file, no larger than the file, and never cleared.
+    if (block_ == nullptr) block_.reset(new std::uint8_t[std::min<std::uint64_t>(kBlock, file_.Length())]);
+    start_ = offset;
+    filled_ = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, file_.BytesFrom(offset)));
+    file_.SetPosition(offset);
+    file_.ReadBytes(block_.get(), filled_);
+    return true;
+  }
+
+  static constexpr std::size_t kBlock = 1 << 16;
+  ReadFile& file_;
+  Layout layout_;
+  bool littleEndian_;
+  std::unique_ptr<std::uint8_t[]> block_;
+  std::uint64_t start_ = 0;
+  std::size_t filled_ = 0;
+};
+
 void MapBuilder::FindOrphans() {
   std::vector<MapRange> buffer;
   SortRanges(map_.ranges, buffer);
@@ -1005,6 +1080,7 @@ void MapBuilder::FindOrphans() {
   };
   std::vector<Candidate> candidates;
   OrphanDirectory orphan;
+  OrphanProbe probe(file_, fileFacts_);
   std::uint64_t probes = 0;
   for (std::size_t g = 0; g < gaps_.size(); ++g) {
     const std::uint64_t gapEnd = gaps_[g].second;
@@ -1017,6 +1093,14 @@ void MapBuilder::FindOrphans() {
       const std::uint64_t limit = FreeUntil(offset);
       // The run's first byte, then its even offsets.
       while (offset < limit && limit - offset >= smallest) {
+        // Places that cannot begin one are passed over in bulk, each a place tried.
+        if (offset % 2 == 0 && probes < options_.limits.maxProbes) {
+          const std::uint64_t skipped =
+              probe.Skip(offset, limit - smallest, options_.limits.maxProbes - probes);
+          probes += skipped;
+          offset += 2 * skipped;
+          if (limit - offset < smallest) break;
+        }
         if (probes++ == options_.limits.maxProbes || candidates.size() >= options_.limits.maxOrphans) {
           map_.unsearched = gapEnd - offset;
           for (std::size_t rest = g + 1; rest < gaps_.size(); ++rest) {
@@ -1025,7 +1109,7 @@ void MapBuilder::FindOrphans() {
           g = gaps_.size();
           break;
         }
-        if (ParseOrphanDirectory(file_, fileFacts_, offset, limit, orphan)) {
+        if (probe.MayBegin(offset) && ParseOrphanDirectory(file_, fileFacts_, offset, limit, orphan)) {
           candidates.push_back({offset, orphan.entries.size()});
           offset += orphan.length;
         } else {
@@ -1393,6 +1477,7 @@ ListingLimits MapWalkLimits(const MapOptions& options) {
   limits.subIfds = true;
   limits.makerNotes = true;
   limits.wholeWalk = true;
+  limits.summariseNonsense = !options.nonsenseEntries;
   return limits;
 }
 

@@ -209,6 +209,10 @@ struct MapOptions {
   MapLimits limits;
   // The walk's limits; sub-IFDs are always walked.
   ListingLimits listing;
+  // A directory of nonsense is its count, its entries' bytes and its next
+  // offset only (ListingLimits::summariseNonsense), unless its entries are
+  // asked for: their values, image data and pointers then join the map.
+  bool nonsenseEntries = false;
 };
 
 // The walk a map is made from: sub-IFDs and maker notes walked, and on past

@@ -942,6 +942,26 @@ TEST(NoteMap, DngCopyOfANote) {
   EXPECT_EQ(map.overlapCount, 0u);
 }
 
+// IFD0 with an Exif directory of count entries of which the file holds
+// whole (tag 33434 of fieldType each), then IFD1 with an Image description
+// of no values.
+std::vector<std::uint8_t> CutExif(std::uint16_t count, int whole, std::uint8_t fieldType) {
+  TiffBuilder b;
+  const std::uint32_t ifd1 = b.AddIfd({b.Short(kImageWidth, {1}), b.RawWord(kImageDescription, kAscii, 0, 0)});
+  const std::uint32_t ifd0 =
+      b.AddIfd({b.Short(kImageWidth, {1}), b.Long(kExifPointer, {0}), b.Ascii(kImageDescription, "zero")}, ifd1);
+  b.SetFirstIfd(ifd0);
+  b.Align();
+  TiffBuilder exif;
+  std::vector<std::uint8_t> cut = exif.Encode16({count});
+  for (int i = 0; i < whole; ++i) {
+    const std::vector<std::uint8_t> entry = {0x9A, 0x82, fieldType, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    cut.insert(cut.end(), entry.begin(), entry.end());
+  }
+  b.SetEntry(ifd0, 1, 1, b.Append(cut));
+  return b.Bytes();
+}
+
 // The listing's own stops (too many entries out of order, an unreadable
 // entry) end the listing only: the map and the check walk on to the end of
 // every chain and say where the listing stopped.
@@ -962,38 +982,36 @@ TEST(ByteMap, WalksOnPastTheListingsStops) {
          return b.Bytes();
        },
        Stop::kTooManyBadTags},
-      {"an Exif directory cut by the end of the file, then IFD1",
+      {"an Exif directory cut by the end of the file, then IFD1", [] { return CutExif(5, 2, kShort); },
+       Stop::kUnreadableEntry},
+      // Judged nonsense and passed over by the map, where the listing stops all the same.
+      {"an Exif directory of nonsense cut by the end of the file, then IFD1", [] { return CutExif(9, 6, 99); },
+       Stop::kUnreadableEntry},
+      {"101 entries of nonsense out of order after 60 in order, then IFD1",
        [] {
          TiffBuilder b;
-         const std::uint32_t ifd1 =
-             b.AddIfd({b.Short(kImageWidth, {1}), b.RawWord(kImageDescription, kAscii, 0, 0)});
-         const std::uint32_t ifd0 =
-             b.AddIfd({b.Short(kImageWidth, {1}), b.Long(kExifPointer, {0}), b.Ascii(kImageDescription, "zero")},
-                      ifd1);
-         b.SetFirstIfd(ifd0);
-         b.Align();
-         TiffBuilder exif;
-         std::vector<std::uint8_t> cut = exif.Encode16({5});
-         for (int i = 0; i < 2; ++i) {
-           const std::vector<std::uint8_t> entry = {0x9A, 0x82, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-           cut.insert(cut.end(), entry.begin(), entry.end());
-         }
-         b.SetEntry(ifd0, 1, 1, b.Append(cut));
+         std::vector<TiffBuilder::Entry> entries;
+         for (std::uint16_t tag = 1000; tag < 1060; ++tag) entries.push_back(b.Short(tag, {1}));
+         for (std::uint16_t tag = 999; tag > 999 - 101; --tag) entries.push_back(b.Short(tag, {1}));
+         const std::uint32_t ifd0 = b.AddIfd(entries);
+         b.SetNextIfd(ifd0, b.AddIfd({b.Short(kImageWidth, {1}), b.RawWord(kImageDescription, kAscii, 0, 0)}));
          return b.Bytes();
        },
-       Stop::kUnreadableEntry},
+       Stop::kTooManyBadTags},
   };
   for (const StopCase& one : cases) {
     SCOPED_TRACE(one.name);
     const std::vector<std::uint8_t> bytes = one.build();
     ReadFile listed(bytes);
     RowStore rows;
-    EXPECT_EQ(ListTIFF(listed, "built.tif", rows).stop, one.listingStop);
+    const ListingOutcome listing = ListTIFF(listed, "built.tif", rows);
+    EXPECT_EQ(listing.stop, one.listingStop);
 
     const ByteMap map = MapBytes(bytes);
     EXPECT_EQ(checks::CheckByteMap(map), "");
     EXPECT_TRUE(map.outcome.Complete()) << map.outcome.Message();
     EXPECT_EQ(map.outcome.listingStop, one.listingStop);
+    EXPECT_EQ(map.outcome.listingStopAddress, listing.stopAddress);
     EXPECT_NE(ByteMapText(map, TextFormat::kTsv).find("\nListing stops at\t"), std::string::npos);
     const auto inIfd1 = std::find_if(map.ranges.begin(), map.ranges.end(), [&](const MapRange& range) {
       return range.kind == kEntries && map.DirectoryPath(range) == "IFD1";

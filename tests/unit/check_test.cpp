@@ -1200,7 +1200,9 @@ TEST(CheckDirectoriesTest, ADirectoryOfRandomBytesIsOneGarbageFinding) {
   EXPECT_EQ(summary->address, garbage);
   EXPECT_EQ(summary->directory, "IFD0/SubIFD0");
   EXPECT_NE(summary->message.find("of its 200 entries"), std::string::npos) << summary->message;
-  for (const std::string_view code : {"entry-type-unknown", "entry-order", "entry-duplicate", "value-past-end"}) {
+  EXPECT_NE(summary->message.find("not read one by one"), std::string::npos) << summary->message;
+  for (const std::string_view code :
+       {"entry-type-unknown", "entry-order", "entry-duplicate", "value-past-end", "required-missing"}) {
     EXPECT_FALSE(Has(report, code)) << code;
   }
   EXPECT_LT(report.findings.size(), 10u) << ::testing::PrintToString(Codes(report));
@@ -1210,9 +1212,45 @@ TEST(CheckDirectoriesTest, ADirectoryOfRandomBytesIsOneGarbageFinding) {
   const CheckReport listed = Check(b.Bytes(), all);
   EXPECT_EQ(CountOf(listed, "ifd-garbage"), 1u);
   EXPECT_GT(CountOf(listed, "entry-type-unknown"), 100u);
-  // The map tells the same story of the bytes the directory's values share.
   ReadFile file(b.Bytes());
   EXPECT_EQ(checks::CheckLayoutAgrees(MapTIFF(file, ""), report), "");
+
+  // Tags out of order, each with values: the map has the directory's
+  // count, its entries as one range and its next offset, and its entries'
+  // values only where they are read one by one; either way it tells the
+  // check's story of the file's bytes.
+  TiffBuilder d;
+  std::vector<Entry> descending;
+  for (std::uint16_t tag = 40006; tag > 40000; --tag) descending.push_back(d.Ascii(tag, "out of line text"));
+  const std::uint32_t ifd0 = d.AddIfd(GrayImage(d, Data(d)));
+  d.SetNextIfd(ifd0, d.AddIfd(descending));
+  const auto rangesOf = [](const ByteMap& map) {
+    std::vector<MapKind> kinds;
+    for (const MapRange& range : map.ranges) {
+      if (map.DirectoryPath(range) != "IFD1") continue;
+      kinds.push_back(range.kind);
+      if (range.kind == MapKind::kEntries) {
+        EXPECT_EQ(range.first, 6u);
+      }
+    }
+    return kinds;
+  };
+  const CheckReport outOfOrder = Check(d.Bytes());
+  EXPECT_EQ(CountOf(outOfOrder, "ifd-garbage"), 1u);
+  EXPECT_FALSE(Has(outOfOrder, "entry-order"));
+  const CheckReport eachEntry = Check(d.Bytes(), all);
+  EXPECT_EQ(CountOf(eachEntry, "entry-order"), 5u);
+  ReadFile outOfOrderFile(d.Bytes());
+  const ByteMap map = MapTIFF(outOfOrderFile, "");
+  EXPECT_EQ(rangesOf(map),
+            (std::vector<MapKind>{MapKind::kEntryCount, MapKind::kEntries, MapKind::kNextIfdOffset}));
+  EXPECT_EQ(checks::CheckLayoutAgrees(map, outOfOrder), "");
+  MapOptions readEntries;
+  readEntries.nonsenseEntries = true;
+  const ByteMap entriesMap = MapTIFF(outOfOrderFile, "", readEntries);
+  const std::vector<MapKind> entriesKinds = rangesOf(entriesMap);
+  EXPECT_EQ(std::count(entriesKinds.begin(), entriesKinds.end(), MapKind::kValues), 6);
+  EXPECT_EQ(checks::CheckLayoutAgrees(entriesMap, eachEntry), "");
 
   // A few bad entries in a sound directory are each their own finding.
   const CheckReport few = Check(Gray([](TiffBuilder& b2, std::vector<Entry>& entries) {
