@@ -249,6 +249,26 @@ void BM_TypedFindOverNineMillionRows(benchmark::State& state) {
 }
 BENCHMARK(BM_TypedFindOverNineMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The longest wait of the event loop between two of its turns while the
+// meter runs, as a timer that asks for a turn every millisecond sees it.
+class StallMeter {
+ public:
+  explicit StallMeter(double& longestMs) : longestMs_(longestMs) {
+    sinceTick_.start();
+    QObject::connect(&ticks_, &QTimer::timeout, [this] {
+      longestMs_ = std::max(longestMs_, static_cast<double>(sinceTick_.nsecsElapsed()) / 1e6);
+      sinceTick_.restart();
+    });
+    ticks_.start(1);
+  }
+  void Stop() { ticks_.stop(); }
+
+ private:
+  double& longestMs_;
+  QElapsedTimer sinceTick_;
+  QTimer ticks_;
+};
+
 // Types a display filter into the filter bar of a window of nine million
 // rows, as the find benchmark types its text: every key starts a new run over
 // every row, which cancels the one before. Then the filter is emptied, and
@@ -260,23 +280,31 @@ void BM_TypedFilterOverNineMillionRows(benchmark::State& state) {
                                            : QStringLiteral("tag > 40000 || name ~ \"unkn\"");
   quorrin::FilterBar& bar = *window->Filter();
   TypingGaps gaps;
-  double clearMs = 0;
+  double emptiedGapMs = 0;
+  double emptiedMs = 0;
   for (auto _ : state) {
     window->SelectRow(0);
     window->EditFilter_Action();
     gaps = TypeInto(bar.Edit(), text, [&bar] { return bar.Running(); });
     state.SetLabel(bar.Status()->text().toStdString());
+    // Emptied: the longest wait while every row comes back, and how long that takes.
     QElapsedTimer clock;
     clock.start();
-    bar.Edit()->clear();
-    clearMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    {
+      StallMeter meter(emptiedGapMs);
+      bar.Edit()->clear();
+      while (bar.Running()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      meter.Stop();
+    }
+    emptiedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   }
   state.counters["rows"] = window->Model().rowCount();
   state.counters["longest_gap_ms"] = gaps.longestMs;
   state.counters["longest_gap_cpu_ms"] = gaps.longestCpuMs;
   state.counters["gaps_over_50ms"] = gaps.over50Ms;
   state.counters["last_key_to_done_ms"] = gaps.lastKeyToDoneMs;
-  state.counters["every_row_again_ms"] = clearMs;
+  state.counters["emptied_longest_gap_ms"] = emptiedGapMs;
+  state.counters["emptied_every_row_ms"] = emptiedMs;
 }
 BENCHMARK(BM_TypedFilterOverNineMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -348,26 +376,6 @@ void BM_GoToOffset(benchmark::State& state) {
       state, [](WinList& window, std::uint64_t offset) { window.GoToOffset(offset); }, 0);
 }
 BENCHMARK(BM_GoToOffset)->Unit(benchmark::kMicrosecond);
-
-// The longest wait of the event loop between two of its turns while the
-// meter runs, as a timer that asks for a turn every millisecond sees it.
-class StallMeter {
- public:
-  explicit StallMeter(double& longestMs) : longestMs_(longestMs) {
-    sinceTick_.start();
-    QObject::connect(&ticks_, &QTimer::timeout, [this] {
-      longestMs_ = std::max(longestMs_, static_cast<double>(sinceTick_.nsecsElapsed()) / 1e6);
-      sinceTick_.restart();
-    });
-    ticks_.start(1);
-  }
-  void Stop() { ticks_.stop(); }
-
- private:
-  double& longestMs_;
-  QElapsedTimer sinceTick_;
-  QTimer ticks_;
-};
 
 void BM_MapPaneOfMillionRows(benchmark::State& state) {
   // The map is made on a thread while the window goes on: how long the

@@ -27,6 +27,9 @@ namespace {
 
 // Rows looked at between two looks at the clock.
 constexpr std::size_t kRowsBetweenClockReads = 1024;
+// Rows a slice adds to the view when every row shows again: about as many as
+// the view takes in a few milliseconds.
+constexpr std::size_t kEveryRowSlice = std::size_t{1} << 17;
 
 // The field's tint, as packet analysers tint theirs: green for an expression
 // that applies, red for a wrong one.
@@ -90,7 +93,7 @@ FilterBar::FilterBar(const ListingModel& model, const QItemSelectionModel& selec
   connect(slices_, &QTimer::timeout, this, &FilterBar::RunSlice);
   // A new listing: its rows are looked at from the first.
   connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
-    if (Filtering()) Start();
+    if (Showing()) Start();
   });
   // Rows the listing adds are looked at as they come.
   connect(&model_, &QAbstractItemModel::rowsInserted, this, &FilterBar::Resume);
@@ -127,7 +130,7 @@ void FilterBar::SetListing(bool listing) {
 }
 
 void FilterBar::Resume() {
-  if (Filtering() && !running_ && !awaitingFindings_) {
+  if (Showing() && !running_ && !awaitingFindings_) {
     running_ = true;
     slices_->start();
   }
@@ -143,10 +146,13 @@ void FilterBar::Apply(const QString& text) {
     Tint(*edit_, std::nullopt);
     status_->clear();
     if (filter_) {
+      // Every row again, added to the view in slices as a listing adds
+      // them: handing the view millions of rows at once would stop the
+      // window for a fifth of a second.
       filter_.reset();
-      shown_->Clear();
-      emit ShownRowsChanged(nullptr);
-      if (chosen_) EmitKept(*chosen_);
+      everyRow_ = true;
+      keep_ = chosen_;
+      Start();
     }
     return;
   }
@@ -159,6 +165,7 @@ void FilterBar::Apply(const QString& text) {
   ClearError();
   Tint(*edit_, kGoodExpressionColour);
   filter_ = std::get<RowFilter>(std::move(parsed));
+  everyRow_ = false;
   keep_ = chosen_;
   Start();
 }
@@ -217,7 +224,7 @@ void FilterBar::Start() {
   matches_ = 0;
   shown_->Clear();
   emit ShownRowsChanged(shown_);
-  if (filter_->UsesProblems() && !findings_) {
+  if (filter_ && filter_->UsesProblems() && !findings_) {
     // The check runs on its own thread; the rows are looked at once its findings are in.
     awaitingFindings_ = true;
     status_->setText(QStringLiteral("Waiting for the check of the file\u2026"));
@@ -234,7 +241,7 @@ void FilterBar::RunSlice() {
   clock.start();
   // While the listing runs, its last row may still gain cells.
   const auto rows = static_cast<std::size_t>(std::max(0, model_.rowCount() - (listing_ ? 1 : 0)));
-  std::size_t budget = sliceRows_;
+  std::size_t budget = everyRow_ ? std::min(sliceRows_, kEveryRowSlice) : sliceRows_;
   std::vector<std::uint32_t> batch;
   while (next_ < rows && budget > 0) {
     const std::size_t end = next_ + std::min({kRowsBetweenClockReads, budget, rows - next_});
@@ -252,9 +259,13 @@ void FilterBar::RunSlice() {
 }
 
 void FilterBar::LookAt(std::size_t row, std::vector<std::uint32_t>& batch) {
+  const auto number = static_cast<std::uint32_t>(row);
+  if (everyRow_) {
+    batch.push_back(number);
+    return;
+  }
   const RowStore& store = model_.Store();
   const RowFacts facts = store.Facts(row);
-  const auto number = static_cast<std::uint32_t>(row);
   if (facts.kind == RowKind::kEntryCount) blocks_.push_back(Block{facts.directory, number});
   const auto own = [this, &facts] {
     return std::find_if(blocks_.rbegin(), blocks_.rend(),
@@ -302,7 +313,14 @@ void FilterBar::EmitKept(std::size_t row) {
 
 void FilterBar::ShowProgress() {
   const int rows = model_.rowCount();
-  if (running_) {
+  if (everyRow_) {
+    if (running_) {
+      status_->setText(QStringLiteral("Showing every row\u2026 %1 %")
+                           .arg(rows > 0 ? static_cast<int>(static_cast<double>(next_) * 100.0 / rows) : 0));
+    } else {
+      status_->clear();
+    }
+  } else if (running_) {
     const int percent = rows > 0 ? static_cast<int>(static_cast<double>(next_) * 100.0 / rows) : 0;
     status_->setText(QStringLiteral("Filtering\u2026 %1 %, %L2 rows match").arg(percent).arg(matches_));
   } else {

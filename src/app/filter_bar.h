@@ -50,6 +50,9 @@ class FilterBar : public QWidget {
   void Apply(const QString& text);
   // A filter shows rows (the run may still be going on).
   bool Filtering() const { return filter_.has_value(); }
+  // The list shows the bar's rows: a filter's, or, once a filter has gone,
+  // every row as the bar added them again.
+  bool Showing() const { return filter_.has_value() || everyRow_; }
   // The rows are still being looked at, or the check's findings awaited.
   bool Running() const;
   // Where the text goes wrong; nothing while it is right.
@@ -62,7 +65,7 @@ class FilterBar : public QWidget {
   void SetSliceRows(std::size_t rows) { sliceRows_ = rows; }
 
  signals:
-  // The rows to show: shown, or every row (nullptr).
+  // The rows to show, from now on those of shown.
   void ShownRowsChanged(quorrin::FilteredRows* shown);
   // The row the user chose, or the row shown nearest after it, is to be
   // current again.
@@ -104,6 +107,7 @@ class FilterBar : public QWidget {
   std::size_t sliceRows_ = static_cast<std::size_t>(-1);
 
   std::optional<RowFilter> filter_;
+  bool everyRow_ = false;
   std::optional<FilterError> error_;
   const check::CheckReport* report_ = nullptr;
   std::optional<FindingRanges> findings_;

@@ -72,6 +72,12 @@ class FilterTest : public QObject {
     QTRY_VERIFY(!window.Filter()->Running());
   }
 
+  static QList<int> AllRows() {
+    QList<int> rows;
+    for (int row = 0; row < kRowCount; ++row) rows << row;
+    return rows;
+  }
+
   // The listing's rows the list shows, in order; context rows negative.
   static QList<int> ShownRows(const WinList& window) {
     QList<int> rows;
@@ -119,10 +125,13 @@ class FilterTest : public QObject {
       QCOMPARE(shown.index(static_cast<int>(rows.indexOf(kDescendingRow)), kTag).data(Qt::ForegroundRole).value<QBrush>().color(),
                kBadTagColour);
     }
-    // Emptied, the filter shows every row again.
+    // Emptied, the filter shows every row again, in the listing's shading.
+    window->Filter()->SetSliceRows(5);
     window->Filter()->Edit()->clear();
-    QCOMPARE(window->LstTags()->model(), static_cast<QAbstractItemModel*>(&window->Model()));
-    QCOMPARE(window->LstTags()->model()->rowCount(), kRowCount);
+    QVERIFY(window->Filter()->Running());
+    QTRY_VERIFY(!window->Filter()->Running());
+    QCOMPARE(ShownRows(*window), AllRows());
+    QVERIFY(window->Filter()->Status()->text().isEmpty());
   }
 
   void aWrongExpressionIsMarkedAndTheLastGoodRowsStay() {
@@ -164,6 +173,7 @@ class FilterTest : public QObject {
     QCOMPARE(window->CurrentRow(), static_cast<int>(kDescendingRow));
     // Every row again: the row the user chose is current again.
     window->Filter()->Edit()->clear();
+    QTRY_VERIFY(!window->Filter()->Running());
     QCOMPARE(window->CurrentRow(), static_cast<int>(kPastEndRow));
     QCOMPARE(window->LstTags()->currentIndex().row(), static_cast<int>(kPastEndRow));
     // Going to a row the filter hides goes to the row shown nearest it.
@@ -231,7 +241,8 @@ class FilterTest : public QObject {
     QCOMPARE(ShownRows(*window).size(), 6);
     QTest::keyClick(bar.Edit(), Qt::Key_Escape);
     QVERIFY(!bar.isVisible());
-    QCOMPARE(window->LstTags()->model()->rowCount(), kRowCount);
+    QTRY_VERIFY(!bar.Running());
+    QCOMPARE(ShownRows(*window), AllRows());
   }
 };
 
