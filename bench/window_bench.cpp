@@ -198,7 +198,8 @@ TypingGaps TypeInto(QLineEdit* edit, const QString& text, const std::function<bo
   keys.setInterval(kKeyIntervalMs);
   QObject::connect(&keys, &QTimer::timeout, [&] {
     const QString letter = text.mid(typed, 1);
-    const auto key = static_cast<Qt::Key>(letter.toUpper().at(0).unicode());
+    const auto key = letter == QStringLiteral("\b") ? Qt::Key_Backspace
+                                                   : static_cast<Qt::Key>(letter.toUpper().at(0).unicode());
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, letter);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, letter);
     QApplication::sendEvent(edit, &press);
@@ -249,26 +250,6 @@ void BM_TypedFindOverNineMillionRows(benchmark::State& state) {
 }
 BENCHMARK(BM_TypedFindOverNineMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The longest wait of the event loop between two of its turns while the
-// meter runs, as a timer that asks for a turn every millisecond sees it.
-class StallMeter {
- public:
-  explicit StallMeter(double& longestMs) : longestMs_(longestMs) {
-    sinceTick_.start();
-    QObject::connect(&ticks_, &QTimer::timeout, [this] {
-      longestMs_ = std::max(longestMs_, static_cast<double>(sinceTick_.nsecsElapsed()) / 1e6);
-      sinceTick_.restart();
-    });
-    ticks_.start(1);
-  }
-  void Stop() { ticks_.stop(); }
-
- private:
-  double& longestMs_;
-  QElapsedTimer sinceTick_;
-  QTimer ticks_;
-};
-
 // Types a display filter into the filter bar of a window of nine million
 // rows, as the find benchmark types its text: every key starts a new run over
 // every row, which cancels the one before. Then the filter is emptied, and
@@ -280,31 +261,24 @@ void BM_TypedFilterOverNineMillionRows(benchmark::State& state) {
                                            : QStringLiteral("tag > 40000 || name ~ \"unkn\"");
   quorrin::FilterBar& bar = *window->Filter();
   TypingGaps gaps;
-  double emptiedGapMs = 0;
-  double emptiedMs = 0;
+  TypingGaps emptied;
   for (auto _ : state) {
     window->SelectRow(0);
     window->EditFilter_Action();
     gaps = TypeInto(bar.Edit(), text, [&bar] { return bar.Running(); });
     state.SetLabel(bar.Status()->text().toStdString());
-    // Emptied: the longest wait while every row comes back, and how long that takes.
-    QElapsedTimer clock;
-    clock.start();
-    {
-      StallMeter meter(emptiedGapMs);
-      bar.Edit()->clear();
-      while (bar.Running()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      meter.Stop();
-    }
-    emptiedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    // Emptied by its last key: every row comes back.
+    bar.Edit()->selectAll();
+    emptied = TypeInto(bar.Edit(), QStringLiteral("\b"), [&bar] { return bar.Running(); });
   }
   state.counters["rows"] = window->Model().rowCount();
   state.counters["longest_gap_ms"] = gaps.longestMs;
   state.counters["longest_gap_cpu_ms"] = gaps.longestCpuMs;
   state.counters["gaps_over_50ms"] = gaps.over50Ms;
   state.counters["last_key_to_done_ms"] = gaps.lastKeyToDoneMs;
-  state.counters["emptied_longest_gap_ms"] = emptiedGapMs;
-  state.counters["emptied_every_row_ms"] = emptiedMs;
+  state.counters["emptied_longest_gap_ms"] = emptied.longestMs;
+  state.counters["emptied_longest_gap_cpu_ms"] = emptied.longestCpuMs;
+  state.counters["emptied_every_row_ms"] = emptied.lastKeyToDoneMs;
 }
 BENCHMARK(BM_TypedFilterOverNineMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -376,6 +350,26 @@ void BM_GoToOffset(benchmark::State& state) {
       state, [](WinList& window, std::uint64_t offset) { window.GoToOffset(offset); }, 0);
 }
 BENCHMARK(BM_GoToOffset)->Unit(benchmark::kMicrosecond);
+
+// The longest wait of the event loop between two of its turns while the
+// meter runs, as a timer that asks for a turn every millisecond sees it.
+class StallMeter {
+ public:
+  explicit StallMeter(double& longestMs) : longestMs_(longestMs) {
+    sinceTick_.start();
+    QObject::connect(&ticks_, &QTimer::timeout, [this] {
+      longestMs_ = std::max(longestMs_, static_cast<double>(sinceTick_.nsecsElapsed()) / 1e6);
+      sinceTick_.restart();
+    });
+    ticks_.start(1);
+  }
+  void Stop() { ticks_.stop(); }
+
+ private:
+  double& longestMs_;
+  QElapsedTimer sinceTick_;
+  QTimer ticks_;
+};
 
 void BM_MapPaneOfMillionRows(benchmark::State& state) {
   // The map is made on a thread while the window goes on: how long the

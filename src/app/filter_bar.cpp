@@ -27,9 +27,11 @@ namespace {
 
 // Rows looked at between two looks at the clock.
 constexpr std::size_t kRowsBetweenClockReads = 1024;
-// Rows a slice adds to the view when every row shows again: about as many as
-// the view takes in a few milliseconds.
-constexpr std::size_t kEveryRowSlice = std::size_t{1} << 17;
+// Rows a slice adds to the view when every row shows again: as many as the
+// view takes in about kAddMilliseconds, which grows with the rows it holds.
+constexpr std::size_t kFewestAdded = std::size_t{1} << 10;
+constexpr std::size_t kMostAdded = std::size_t{1} << 17;
+constexpr qint64 kAddMilliseconds = 8;
 
 // The field's tint, as packet analysers tint theirs: green for an expression
 // that applies, red for a wrong one.
@@ -241,7 +243,7 @@ void FilterBar::RunSlice() {
   clock.start();
   // While the listing runs, its last row may still gain cells.
   const auto rows = static_cast<std::size_t>(std::max(0, model_.rowCount() - (listing_ ? 1 : 0)));
-  std::size_t budget = everyRow_ ? std::min(sliceRows_, kEveryRowSlice) : sliceRows_;
+  std::size_t budget = everyRow_ ? std::min(sliceRows_, rowsToAdd_) : sliceRows_;
   std::vector<std::uint32_t> batch;
   while (next_ < rows && budget > 0) {
     const std::size_t end = next_ + std::min({kRowsBetweenClockReads, budget, rows - next_});
@@ -249,7 +251,13 @@ void FilterBar::RunSlice() {
     for (; next_ < end; ++next_) LookAt(next_, batch);
     if (clock.elapsed() >= kSliceMilliseconds) break;
   }
+  clock.restart();
   shown_->Append(batch);
+  if (everyRow_) {
+    const qint64 took = clock.elapsed();
+    if (took > kAddMilliseconds) rowsToAdd_ = std::max(kFewestAdded, rowsToAdd_ / 2);
+    if (took < kAddMilliseconds / 2) rowsToAdd_ = std::min(kMostAdded, rowsToAdd_ * 2);
+  }
   if (next_ >= rows) {
     running_ = false;
     slices_->stop();

@@ -108,6 +108,7 @@ class FilterBar : public QWidget {
 
   std::optional<RowFilter> filter_;
   bool everyRow_ = false;
+  std::size_t rowsToAdd_ = std::size_t{1} << 14;  // a slice's rows while every row is added again
   std::optional<FilterError> error_;
   const check::CheckReport* report_ = nullptr;
   std::optional<FindingRanges> findings_;

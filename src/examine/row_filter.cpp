@@ -13,26 +13,12 @@ namespace {
 
 char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string FoldedText(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = Folded(c);
-  return folded;
-}
-
 bool StartsWithFolded(std::string_view text, std::string_view foldedPrefix) {
   if (foldedPrefix.size() > text.size()) return false;
   for (std::size_t at = 0; at < foldedPrefix.size(); ++at) {
     if (Folded(text[at]) != foldedPrefix[at]) return false;
   }
   return true;
-}
-
-bool ContainsFolded(std::string_view text, std::string_view foldedNeedle) {
-  if (foldedNeedle.size() > text.size()) return false;
-  for (std::size_t start = 0; start + foldedNeedle.size() <= text.size(); ++start) {
-    if (StartsWithFolded(text.substr(start), foldedNeedle)) return true;
-  }
-  return false;
 }
 
 bool IsWordCharacter(char c) {
@@ -126,6 +112,23 @@ std::optional<std::uint16_t> ParseTypeName(std::string_view folded) {
 std::string Quoted(std::string_view text) { return "\u201C" + std::string(text) + "\u201D"; }
 
 }  // namespace
+
+std::string FoldedText(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = Folded(c);
+  return folded;
+}
+
+bool ContainsFolded(std::string_view text, std::string_view foldedNeedle) {
+  if (foldedNeedle.empty()) return true;
+  if (foldedNeedle.size() > text.size()) return false;
+  const char first = foldedNeedle.front();
+  const std::size_t lastStart = text.size() - foldedNeedle.size();
+  for (std::size_t start = 0; start <= lastStart; ++start) {
+    if (Folded(text[start]) == first && StartsWithFolded(text.substr(start), foldedNeedle)) return true;
+  }
+  return false;
+}
 
 bool BytesMeet(std::uint64_t start, std::uint64_t length, std::uint64_t rangeStart, std::uint64_t rangeLength) {
   const std::uint64_t rangeBytes = std::max<std::uint64_t>(rangeLength, 1);

@@ -34,6 +34,12 @@ struct FilterError {
   std::string message;
 };
 
+// Letters A to Z folded to lower case; other bytes stay as they are.
+std::string FoldedText(std::string_view text);
+// Whether text holds foldedNeedle (folded already), letters compared without
+// regard to case: the filter's `~` and the find bar alike.
+bool ContainsFolded(std::string_view text, std::string_view foldedNeedle);
+
 // Whether bytes [start, start + length) meet a range of the file that
 // begins at rangeStart and takes rangeLength bytes (at least one).
 bool BytesMeet(std::uint64_t start, std::uint64_t length, std::uint64_t rangeStart, std::uint64_t rangeLength);
