@@ -27,7 +27,7 @@ namespace {
 
 // Rows looked at between two looks at the clock.
 constexpr std::size_t kRowsBetweenClockReads = 1024;
-// Rows a slice adds to the view when every row shows again: as many as the
+// Rows a slice looks at, and so at most adds to the view: as many as the
 // view takes in about kAddMilliseconds, which grows with the rows it holds.
 constexpr std::size_t kFewestAdded = std::size_t{1} << 10;
 constexpr std::size_t kMostAdded = std::size_t{1} << 17;
@@ -225,7 +225,7 @@ void FilterBar::Start() {
   blocks_.clear();
   matches_ = 0;
   shown_->Clear();
-  emit ShownRowsChanged(shown_);
+  emit ShownRowsChanged(*shown_);
   if (filter_ && filter_->UsesProblems() && !findings_) {
     // The check runs on its own thread; the rows are looked at once its findings are in.
     awaitingFindings_ = true;
@@ -243,7 +243,7 @@ void FilterBar::RunSlice() {
   clock.start();
   // While the listing runs, its last row may still gain cells.
   const auto rows = static_cast<std::size_t>(std::max(0, model_.rowCount() - (listing_ ? 1 : 0)));
-  std::size_t budget = everyRow_ ? std::min(sliceRows_, rowsToAdd_) : sliceRows_;
+  std::size_t budget = std::min(sliceRows_, rowsToAdd_);
   std::vector<std::uint32_t> batch;
   while (next_ < rows && budget > 0) {
     const std::size_t end = next_ + std::min({kRowsBetweenClockReads, budget, rows - next_});
@@ -253,11 +253,9 @@ void FilterBar::RunSlice() {
   }
   clock.restart();
   shown_->Append(batch);
-  if (everyRow_) {
-    const qint64 took = clock.elapsed();
-    if (took > kAddMilliseconds) rowsToAdd_ = std::max(kFewestAdded, rowsToAdd_ / 2);
-    if (took < kAddMilliseconds / 2) rowsToAdd_ = std::min(kMostAdded, rowsToAdd_ * 2);
-  }
+  const qint64 took = clock.elapsed();
+  if (took > kAddMilliseconds) rowsToAdd_ = std::max(kFewestAdded, rowsToAdd_ / 2);
+  if (took < kAddMilliseconds / 2) rowsToAdd_ = std::min(kMostAdded, rowsToAdd_ * 2);
   if (next_ >= rows) {
     running_ = false;
     slices_->stop();

@@ -3,7 +3,8 @@
 // a display filter keeps (examine/row_filter.h), with the count and
 // next-offset rows of their blocks greyed for context. The filter applies as
 // it is typed; a wrong expression tints the field, underlines where it goes
-// wrong and says why, and the rows of the last good one stay. The rows are
+// wrong and says why, and the rows of the last good one stay; emptied, it
+// adds every row back to the list in slices, as a listing does. The rows are
 // looked at in slices between the event loop's turns, as the find bar does,
 // so that millions of rows keep the window answering; a new expression
 // cancels the run before it. The bar reads the rows from the listing's model
@@ -65,8 +66,8 @@ class FilterBar : public QWidget {
   void SetSliceRows(std::size_t rows) { sliceRows_ = rows; }
 
  signals:
-  // The rows to show, from now on those of shown.
-  void ShownRowsChanged(quorrin::FilteredRows* shown);
+  // The list is to show the rows of shown from now on.
+  void ShownRowsChanged(quorrin::FilteredRows& shown);
   // The row the user chose, or the row shown nearest after it, is to be
   // current again.
   void RowKept(std::size_t row);
@@ -108,7 +109,7 @@ class FilterBar : public QWidget {
 
   std::optional<RowFilter> filter_;
   bool everyRow_ = false;
-  std::size_t rowsToAdd_ = std::size_t{1} << 14;  // a slice's rows while every row is added again
+  std::size_t rowsToAdd_ = std::size_t{1} << 14;  // the most rows a slice looks at
   std::optional<FilterError> error_;
   const check::CheckReport* report_ = nullptr;
   std::optional<FindingRanges> findings_;

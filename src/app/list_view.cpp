@@ -229,29 +229,19 @@ void ListView::SelectViewRow(int viewRow) {
   scrollTo(index);
 }
 
-void ListView::ShowOnly(FilteredRows* shown) {
-  if (shown == shown_) return;
+void ListView::ShowOnly(FilteredRows& shown) {
+  if (&shown == shown_) return;
   // A new model resets the columns: the user's widths are kept.
   const QByteArray columns = horizontalHeader()->saveState();
-  QItemSelectionModel* left = selectionModel();
-  shown_ = shown;
-  if (shown != nullptr) {
-    setModel(shown);
-    // The panes follow the row current in the view.
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
-      if (!current.isValid()) return;
-      rowSelection_->setCurrentIndex(model_.index(static_cast<int>(ListingRow(current.row())), 0),
-                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    });
-  } else {
-    setModel(&model_);
-    QItemSelectionModel* made = selectionModel();
-    setSelectionModel(rowSelection_);
-    delete made;
-  }
-  if (left != rowSelection_) delete left;
+  shown_ = &shown;
+  setModel(&shown);
   horizontalHeader()->restoreState(columns);
-  if (shown == nullptr) ScrollToCurrent();
+  // The panes follow the row current in the view.
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+    if (!current.isValid()) return;
+    rowSelection_->setCurrentIndex(model_.index(static_cast<int>(ListingRow(current.row())), 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  });
 }
 
 void ListView::ScrollToCurrent() { scrollTo(currentIndex()); }

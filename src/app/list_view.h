@@ -49,10 +49,11 @@ class ListView : public QTableView {
   // and the one to select (under a filter, the row shown nearest it).
   int CurrentRow() const;
   void SelectRow(std::size_t row);
-  // Shows only the rows of shown (a display filter's), or every row again
-  // (nullptr). The panes follow the current row through the selection model
-  // the view had first, which stays over the listing's rows.
-  void ShowOnly(FilteredRows* shown);
+  // From now on shows the rows of shown (a display filter's, or every row
+  // as the filter bar adds them back) in place of the listing's. The panes
+  // follow the current row through the selection model the view had first,
+  // which stays over the listing's rows.
+  void ShowOnly(FilteredRows& shown);
   // The selected rows as the saved listing writes them, in listing order;
   // nothing when they would take more than maxBytes.
   std::optional<std::string> SelectedRowsText(std::size_t maxBytes) const;

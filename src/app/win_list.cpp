@@ -340,9 +340,9 @@ void WinList::ConnectPanes() {
   connect(findBar_, &quorrin::FindBar::HighlightChanged, listView_, &ListView::SetHighlight);
   connect(findBar_, &quorrin::FindBar::Closed, listView_, [this] { listView_->setFocus(); });
   // The filter bar chooses the rows the list shows, and Find looks in them only.
-  connect(filterBar_, &quorrin::FilterBar::ShownRowsChanged, this, [this](quorrin::FilteredRows* shown) {
+  connect(filterBar_, &quorrin::FilterBar::ShownRowsChanged, this, [this](quorrin::FilteredRows& shown) {
     listView_->ShowOnly(shown);
-    findBar_->SetShown(shown);
+    findBar_->SetShown(&shown);
   });
   connect(filterBar_, &quorrin::FilterBar::RowKept, listView_, &ListView::SelectRow);
   connect(filterBar_, &quorrin::FilterBar::FindingsWanted, job_, &quorrin::ModelJob::Request);
