@@ -30,8 +30,8 @@ constexpr std::size_t kRowsBetweenClockReads = 1024;
 // Rows a slice looks at, and so at most adds to the view: as many as the
 // view takes in about kAddMilliseconds, which grows with the rows it holds.
 constexpr std::size_t kFewestAdded = std::size_t{1} << 10;
-constexpr std::size_t kMostAdded = std::size_t{1} << 17;
-constexpr qint64 kAddMilliseconds = 8;
+constexpr std::size_t kMostAdded = std::size_t{1} << 16;
+constexpr qint64 kAddMilliseconds = 4;
 
 // The field's tint, as packet analysers tint theirs: green for an expression
 // that applies, red for a wrong one.
