@@ -2,8 +2,9 @@
 // first rows show and what the window holds per row, find over every row,
 // the details pane of any row, Go to Address and Go to Offset, and the map
 // pane (how long the window waits while the map is made), the Problems
-// pane of 10,000 findings, and the hex pane scrolling over a 5 GiB sparse
-// file. Runs without a display (offscreen).
+// pane of 10,000 findings, the hex pane scrolling over a 5 GiB sparse file,
+// and a display filter typed over nine million rows. Runs without a display
+// (offscreen).
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "app/app_dialogs.h"
+#include "app/filter_bar.h"
 #include "app/find_bar.h"
 #include "app/hex_pane.h"
 #include "app/many_findings.h"
@@ -170,12 +173,10 @@ double ThreadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-TypingGaps TypeFiveLetters(WinList& window, const QString& text) {
+// Types text into edit, a key every kKeyIntervalMs, and turns the event
+// loop until busy() is false after the last key.
+TypingGaps TypeInto(QLineEdit* edit, const QString& text, const std::function<bool()>& busy) {
   constexpr int kKeyIntervalMs = 150;
-  auto* bar = qobject_cast<quorrin::FindBar*>(window.FindBar());
-  window.SelectRow(0);
-  window.EditFind_Action();
-  window.FindEdit()->clear();
   QEventLoop loop;
   QElapsedTimer clock;
   clock.start();
@@ -196,17 +197,18 @@ TypingGaps TypeFiveLetters(WinList& window, const QString& text) {
     const double cpu = ThreadCpuMs();
     gaps.longestCpuMs = std::max(gaps.longestCpuMs, cpu - lastTurnCpu);
     lastTurnCpu = cpu;
-    if (typed == static_cast<int>(text.size()) && !bar->Searching()) loop.quit();
+    if (typed == static_cast<int>(text.size()) && !busy()) loop.quit();
   });
   QTimer keys;
   keys.setInterval(kKeyIntervalMs);
   QObject::connect(&keys, &QTimer::timeout, [&] {
     const QString letter = text.mid(typed, 1);
-    const auto key = static_cast<Qt::Key>(letter.toUpper().at(0).unicode());
+    const auto key = letter == QStringLiteral("\b") ? Qt::Key_Backspace
+                                                   : static_cast<Qt::Key>(letter.toUpper().at(0).unicode());
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, letter);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, letter);
-    QApplication::sendEvent(window.FindEdit(), &press);
-    QApplication::sendEvent(window.FindEdit(), &release);
+    QApplication::sendEvent(edit, &press);
+    QApplication::sendEvent(edit, &release);
     lastKeyAt = clock.nsecsElapsed();
     if (++typed == static_cast<int>(text.size())) keys.stop();
   });
@@ -217,7 +219,16 @@ TypingGaps TypeFiveLetters(WinList& window, const QString& text) {
   return gaps;
 }
 
-void BM_TypedFindOverNineMillionRows(benchmark::State& state) {
+TypingGaps TypeFiveLetters(WinList& window, const QString& text) {
+  auto* bar = qobject_cast<quorrin::FindBar*>(window.FindBar());
+  window.SelectRow(0);
+  window.EditFind_Action();
+  window.FindEdit()->clear();
+  return TypeInto(window.FindEdit(), text, [bar] { return bar->Searching(); });
+}
+
+// The window listing the nine-million-row file, for the benchmarks that type into it.
+std::unique_ptr<WinList> NineMillionRowWindow() {
   static const QString file =
       WriteFullDirectoriesFile(QStringLiteral("nine-million.tif"), kNineMillionRowDirectories);
   auto window = NewWindow(file);
@@ -225,6 +236,11 @@ void BM_TypedFindOverNineMillionRows(benchmark::State& state) {
   limits.maxReadCost = std::uint64_t{1} << 32;  // all nine million rows, not the default's 8.5
   window->SetListingLimits(limits);
   window->ListTIFF();
+  return window;
+}
+
+void BM_TypedFindOverNineMillionRows(benchmark::State& state) {
+  auto window = NineMillionRowWindow();
   // A text found in no row (every key searches every row) and one found
   // far down (each key finds, then counts over every row).
   const QString text = state.range(0) == 0 ? QStringLiteral("qzxjv") : QStringLiteral("Unkno");
@@ -238,6 +254,38 @@ void BM_TypedFindOverNineMillionRows(benchmark::State& state) {
   state.SetLabel(window->FindStatus()->text().toStdString());
 }
 BENCHMARK(BM_TypedFindOverNineMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Types a display filter into the filter bar of a window of nine million
+// rows, as the find benchmark types its text: every key starts a new run over
+// every row, which cancels the one before. Then the filter is emptied, and
+// every row shows again in one step.
+void BM_TypedFilterOverNineMillionRows(benchmark::State& state) {
+  auto window = NineMillionRowWindow();
+  // Few rows kept (the last directory's), and a third of them.
+  const QString text = state.range(0) == 0 ? QStringLiteral("dir == IFD137 && tag < 300")
+                                           : QStringLiteral("tag > 40000 || name ~ \"unkn\"");
+  quorrin::FilterBar& bar = *window->Filter();
+  TypingGaps gaps;
+  TypingGaps emptied;
+  for (auto _ : state) {
+    window->SelectRow(0);
+    window->EditFilter_Action();
+    gaps = TypeInto(bar.Edit(), text, [&bar] { return bar.Running(); });
+    state.SetLabel(bar.Status()->text().toStdString());
+    // Emptied by its last key: every row comes back.
+    bar.Edit()->selectAll();
+    emptied = TypeInto(bar.Edit(), QStringLiteral("\b"), [&bar] { return bar.Running(); });
+  }
+  state.counters["rows"] = window->Model().rowCount();
+  state.counters["longest_gap_ms"] = gaps.longestMs;
+  state.counters["longest_gap_cpu_ms"] = gaps.longestCpuMs;
+  state.counters["gaps_over_50ms"] = gaps.over50Ms;
+  state.counters["last_key_to_done_ms"] = gaps.lastKeyToDoneMs;
+  state.counters["emptied_longest_gap_ms"] = emptied.longestMs;
+  state.counters["emptied_longest_gap_cpu_ms"] = emptied.longestCpuMs;
+  state.counters["emptied_every_row_ms"] = emptied.lastKeyToDoneMs;
+}
+BENCHMARK(BM_TypedFilterOverNineMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DetailsOfAnyRow(benchmark::State& state) {
   WinList& window = ListedWindow();

@@ -18,6 +18,7 @@
 #include "check/check.h"
 #include "examine/entry_values.h"
 #include "examine/row_bytes.h"
+#include "examine/row_filter.h"
 #include "listing/text_forms.h"
 
 namespace quorrin {
@@ -103,15 +104,9 @@ namespace {
 
 // The findings whose bytes meet the row's own bytes or its values, one line each.
 std::string RowFindingsText(const check::CheckReport& report, const RowFacts& facts) {
-  const auto meets = [](const check::Finding& finding, std::uint64_t start, std::uint64_t length) {
-    const std::uint64_t findingLength = std::max<std::uint64_t>(finding.length, 1);
-    return length > 0 && finding.address < start + length && start < finding.address + findingLength;
-  };
   std::string text;
   for (const check::Finding& finding : report.findings) {
-    const bool own = meets(finding, facts.start, facts.length);
-    const bool values = facts.hasValues && meets(finding, facts.values.start, facts.values.length);
-    if (!own && !values) continue;
+    if (!RowMeets(facts, finding.address, finding.length)) continue;
     if (text.empty()) text = "\nProblems:\n";
     text += "  ";
     text += check::SeverityName(finding.severity);

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/filtered_rows.h"
 #include "app/list_view.h"
 #include "app/listing_model.h"
 
@@ -156,7 +157,7 @@ bool FindBar::FindInSlice(std::size_t& budget) {
     } else {
       next_ = row == 0 ? rows_ - 1 : row - 1;
     }
-    if (model_.RowHolds(row, needle_)) {
+    if (Holds(row)) {
       found_ = row;
       status_->setText(wrapped_ ? QStringLiteral("Search wrapped") : QString());
       emit RowFound(row);
@@ -184,7 +185,7 @@ bool FindBar::CountInSlice(std::size_t& budget) {
   budget -= rows;
   const std::size_t end = next_ + rows;
   for (; next_ < end; ++next_) {
-    if (model_.RowHolds(next_, needle_)) {
+    if (Holds(next_)) {
       ++matches_;
       if (next_ < found_) ++matchesBefore_;
     }
@@ -193,6 +194,10 @@ bool FindBar::CountInSlice(std::size_t& budget) {
   phase_ = Phase::kIdle;
   ShowCount();
   return true;
+}
+
+bool FindBar::Holds(std::size_t row) const {
+  return model_.RowHolds(row, needle_) && (shown_ == nullptr || shown_->ShownRowOf(row).has_value());
 }
 
 void FindBar::ShowCount() {

@@ -17,6 +17,7 @@ class QTimer;
 
 namespace quorrin {
 
+class FilteredRows;
 class ListingModel;
 
 class FindBar : public QWidget {
@@ -39,6 +40,8 @@ class FindBar : public QWidget {
   void FindNext(bool forward, bool includeCurrent = false);
   // A search or a count is still going on.
   bool Searching() const;
+  // Only the rows of shown are searched (a display filter's); nullptr: every row.
+  void SetShown(const FilteredRows* shown) { shown_ = shown; }
   // At most this many rows a slice, whatever the time; for tests.
   void SetSliceRows(std::size_t rows) { sliceRows_ = rows; }
 
@@ -59,6 +62,7 @@ class FindBar : public QWidget {
   void ScanSlice();
   bool FindInSlice(std::size_t& budget);
   bool CountInSlice(std::size_t& budget);
+  bool Holds(std::size_t row) const;
   void ShowCount();
 
   const ListingModel& model_;
@@ -67,6 +71,7 @@ class FindBar : public QWidget {
   QLabel* status_ = nullptr;
   QTimer* slices_ = nullptr;
   std::size_t sliceRows_ = static_cast<std::size_t>(-1);
+  const FilteredRows* shown_ = nullptr;
 
   // The search under way.
   Phase phase_ = Phase::kIdle;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/filtered_rows.h"
 #include "app/listing_model.h"
 #include "app/match_delegate.h"
 #include "examine/row_bytes.h"
@@ -62,6 +63,7 @@ ListView::ListView(ListingModel& model, QWidget* parent) : QTableView(parent), m
   font.setPointSize(kFontPointSize);
   setFont(font);
   setModel(&model_);
+  rowSelection_ = selectionModel();
   matches_ = new MatchDelegate(this);
   setItemDelegate(matches_);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -167,7 +169,7 @@ void ListView::BuildContextMenu() {
 void ListView::ShowContextMenu(const QPoint& at) {
   const QModelIndex index = indexAt(at);
   if (index.isValid() && !selectionModel()->isRowSelected(index.row(), QModelIndex())) {
-    SelectRow(static_cast<std::size_t>(index.row()));
+    SelectViewRow(index.row());
   } else if (index.isValid()) {
     // A click inside the selection keeps it, and the row clicked becomes current.
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
@@ -205,14 +207,41 @@ void ListView::contextMenuEvent(QContextMenuEvent* event) {
 
 int ListView::CurrentRow() const {
   const QModelIndex current = currentIndex();
-  return current.isValid() ? current.row() : -1;
+  return current.isValid() ? static_cast<int>(ListingRow(current.row())) : -1;
+}
+
+std::size_t ListView::ListingRow(int viewRow) const {
+  return shown_ != nullptr ? shown_->ListingRow(viewRow) : static_cast<std::size_t>(viewRow);
 }
 
 void ListView::SelectRow(std::size_t row) {
   if (row >= static_cast<std::size_t>(model_.rowCount())) return;
-  const QModelIndex index = model_.index(static_cast<int>(row), 0);
+  if (shown_ == nullptr) {
+    SelectViewRow(static_cast<int>(row));
+  } else if (const std::optional<int> shownRow = shown_->NearestShownRow(row)) {
+    SelectViewRow(*shownRow);
+  }
+}
+
+void ListView::SelectViewRow(int viewRow) {
+  const QModelIndex index = model()->index(viewRow, 0);
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   scrollTo(index);
+}
+
+void ListView::ShowOnly(FilteredRows& shown) {
+  if (&shown == shown_) return;
+  // A new model resets the columns: the user's widths are kept.
+  const QByteArray columns = horizontalHeader()->saveState();
+  shown_ = &shown;
+  setModel(&shown);
+  horizontalHeader()->restoreState(columns);
+  // The panes follow the row current in the view.
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+    if (!current.isValid()) return;
+    rowSelection_->setCurrentIndex(model_.index(static_cast<int>(ListingRow(current.row())), 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  });
 }
 
 void ListView::ScrollToCurrent() { scrollTo(currentIndex()); }
@@ -256,7 +285,7 @@ std::optional<ListView::Place> ListView::CurrentPlace() const {
   if (current < 0) return std::nullopt;
   const RowFacts facts = model_.Store().Facts(static_cast<std::size_t>(current));
   if (facts.kind == RowKind::kNone) return std::nullopt;
-  return Place{facts.start, current - rowAt(0)};
+  return Place{facts.start, currentIndex().row() - rowAt(0)};
 }
 
 void ListView::RestorePlace(const Place& place) {
@@ -265,6 +294,7 @@ void ListView::RestorePlace(const Place& place) {
   if (!row) row = store.RowAtAddress(place.start);
   if (!row || *row >= static_cast<std::size_t>(model_.rowCount())) return;
   SelectRow(*row);
+  if (shown_ != nullptr) return;  // the filter's rows are still to come
   const int topRow = std::max(0, static_cast<int>(*row) - place.rowsAbove);
   const int step = verticalScrollMode() == QAbstractItemView::ScrollPerItem ? 1 : rowHeight(0);
   verticalScrollBar()->setValue(topRow * step);
@@ -283,9 +313,12 @@ std::optional<std::string> ListView::SelectedRowsText(std::size_t maxBytes) cons
   for (const auto& [top, bottom] : ranges) {
     const int first = std::max(top, nextRow);
     if (first > bottom) continue;
-    if (!model_.WriteRowsText(static_cast<std::size_t>(first), static_cast<std::size_t>(bottom) + 1, text,
-                              maxBytes + 1, tooMuch)) {
-      return std::nullopt;
+    // Under a filter, each row shown stands for a row of the listing of its own.
+    const int runs = shown_ != nullptr ? bottom - first + 1 : 1;
+    for (int run = 0; run < runs; ++run) {
+      const std::size_t from = ListingRow(first + run);
+      const std::size_t to = shown_ != nullptr ? from + 1 : static_cast<std::size_t>(bottom) + 1;
+      if (!model_.WriteRowsText(from, to, text, maxBytes + 1, tooMuch)) return std::nullopt;
     }
     nextRow = bottom + 1;
   }
@@ -391,18 +424,18 @@ void ListView::mousePressEvent(QMouseEvent* event) {
 }
 
 void ListView::MoveToEnd(bool toEnd, bool extend) {
-  const int rows = model_.rowCount();
-  if (rows == 0) return;
-  const int target = toEnd ? rows - 1 : 0;
-  const int anchor = CurrentRow() < 0 ? target : CurrentRow();
+  const QAbstractItemModel& rows = *model();
+  if (rows.rowCount() == 0) return;
+  const int target = toEnd ? rows.rowCount() - 1 : 0;
+  const int anchor = currentIndex().isValid() ? currentIndex().row() : target;
   if (!extend) {
-    SelectRow(static_cast<std::size_t>(target));
+    SelectViewRow(target);
     return;
   }
-  const QModelIndex index = model_.index(target, 0);
+  const QModelIndex index = rows.index(target, 0);
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
   selectionModel()->select(
-      QItemSelection(model_.index(std::min(anchor, target), 0), model_.index(std::max(anchor, target), 0)),
+      QItemSelection(rows.index(std::min(anchor, target), 0), rows.index(std::max(anchor, target), 0)),
       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   scrollTo(index);
 }

@@ -16,11 +16,13 @@
 #include <vector>
 
 class QAction;
+class QItemSelectionModel;
 class QContextMenuEvent;
 class QMenu;
 
 namespace quorrin {
 
+class FilteredRows;
 class ListingModel;
 class MatchDelegate;
 
@@ -43,8 +45,15 @@ class ListView : public QTableView {
 
   ListView(ListingModel& model, QWidget* parent);
 
+  // Rows are the listing's rows, whatever the view shows: the current one,
+  // and the one to select (under a filter, the row shown nearest it).
   int CurrentRow() const;
   void SelectRow(std::size_t row);
+  // From now on shows the rows of shown (a display filter's, or every row
+  // as the filter bar adds them back) in place of the listing's. The panes
+  // follow the current row through the selection model the view had first,
+  // which stays over the listing's rows.
+  void ShowOnly(FilteredRows& shown);
   // The selected rows as the saved listing writes them, in listing order;
   // nothing when they would take more than maxBytes.
   std::optional<std::string> SelectedRowsText(std::size_t maxBytes) const;
@@ -111,6 +120,9 @@ class ListView : public QTableView {
   // Ctrl+Home, Ctrl+End: the first or last row becomes current and selected,
   // or, with Shift, the selection reaches it from the current row.
   void MoveToEnd(bool toEnd, bool extend);
+  // The listing's row at a row of the view: the same unless a filter shows fewer.
+  std::size_t ListingRow(int viewRow) const;
+  void SelectViewRow(int viewRow);
 
   ListingModel& model_;
   MatchDelegate* matches_ = nullptr;
@@ -126,6 +138,8 @@ class ListView : public QTableView {
   bool layoutFitted_ = false;  // the columns suit the listing's layout
   std::vector<std::size_t> backRows_;
   std::vector<std::size_t> forwardRows_;
+  FilteredRows* shown_ = nullptr;
+  QItemSelectionModel* rowSelection_ = nullptr;  // over the listing's model, for the panes
 };
 
 }  // namespace quorrin

@@ -6,29 +6,10 @@
 
 #include "app/qt_text.h"
 #include "examine/row_bytes.h"
+#include "examine/row_filter.h"
 #include "listing/listing_text.h"
 
 namespace quorrin {
-
-namespace {
-
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// needle is already folded.
-bool ContainsFolded(std::string_view text, std::string_view needle) {
-  if (needle.size() > text.size()) return false;
-  const char first = needle.front();
-  const std::size_t lastStart = text.size() - needle.size();
-  for (std::size_t start = 0; start <= lastStart; ++start) {
-    if (FoldCase(text[start]) != first) continue;
-    std::size_t matched = 1;
-    while (matched < needle.size() && FoldCase(text[start + matched]) == needle[matched]) ++matched;
-    if (matched == needle.size()) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 void ListingModel::Clear() {
   beginResetModel();
@@ -74,11 +55,7 @@ std::optional<std::size_t> ListingModel::Find(std::string_view needle, std::size
   return std::nullopt;
 }
 
-std::string ListingModel::FoldedNeedle(std::string_view needle) {
-  std::string folded(needle);
-  for (char& c : folded) c = FoldCase(c);
-  return folded;
-}
+std::string ListingModel::FoldedNeedle(std::string_view needle) { return FoldedText(needle); }
 
 bool ListingModel::RowHolds(std::size_t row, std::string_view foldedNeedle) const {
   if (foldedNeedle.empty()) return false;

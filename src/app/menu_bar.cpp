@@ -36,6 +36,7 @@ constexpr MenuItemRow kFileItems[] = {
     {"FileAboutQuorrin", "About Quorrin", "", ItemKind::kCommand, QAction::AboutRole},
     {"FileOpen", "Open...", "Ctrl+O", ItemKind::kCommand},
     {"FileSaveAs", "Save As...", "Ctrl+S", ItemKind::kCommand},
+    {"FileSaveShownRows", "Save S&hown Rows...", "", ItemKind::kCommand},
     {"FileExportMap", "Export Map...", "", ItemKind::kCommand},
     {"UntitledMenu1", "-", "", ItemKind::kSeparator},
     {"FileClose", "Close", "Ctrl+W", ItemKind::kCommand},
@@ -55,6 +56,7 @@ constexpr MenuItemRow kEditItems[] = {
     {"EditSeparator", "-", "", ItemKind::kSeparator},
     {"EditSelectAll", "Select &All", "Ctrl+A", ItemKind::kCommand},
     {"EditFind", "&Find...", "Ctrl+F", ItemKind::kCommand},
+    {"EditFilter", "Fi&lter Rows...", "Ctrl+Shift+F", ItemKind::kCommand},
     {"EditGoToAddress", "&Go to Address...", "Ctrl+G", ItemKind::kCommand},
 };
 

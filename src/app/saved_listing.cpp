@@ -1,9 +1,11 @@
 #include "app/saved_listing.h"
 
 #include <QSaveFile>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "app/filtered_rows.h"
 #include "app/listing_model.h"
 #include "listing/listing_text.h"
 
@@ -35,9 +37,10 @@ bool WriteOut(QSaveFile& file, std::string& text) {
   return true;
 }
 
-}  // namespace
-
-bool SaveListing(const ListingModel& model, const QString& title, const QString& path, QString& reason) {
+// Writes the saved listing's header under title, then the rows writeRows
+// writes (handing each piece to the given function), through a temporary file.
+bool SaveRows(const QString& title, const QString& path, QString& reason,
+              const std::function<bool(std::string&, const std::function<bool(std::string&)>&)>& writeRows) {
   QSaveFile file(path);
   // Unbuffered: a write that fails while a buffer is flushed on commit would
   // not stop the commit, and a cut-short file would replace the old one.
@@ -51,14 +54,29 @@ bool SaveListing(const ListingModel& model, const QString& title, const QString&
   AppendSavedHeader(text, std::string_view(titleText.constData(), static_cast<std::size_t>(titleText.size())),
                     kSavedLineEnding);
   const auto writeOut = [&file](std::string& piece) { return WriteOut(file, piece); };
-  if (model.WriteRowsText(0, model.Store().RowCount(), text, kSaveChunkBytes, writeOut) &&
-      WriteOut(file, text) && file.commit()) {
-    return true;
-  }
+  if (writeRows(text, writeOut) && WriteOut(file, text) && file.commit()) return true;
   // The temporary file goes; a file already at path stays as it was.
   reason = file.errorString();
   file.cancelWriting();
   return false;
+}
+
+}  // namespace
+
+bool SaveListing(const ListingModel& model, const QString& title, const QString& path, QString& reason) {
+  return SaveRows(title, path, reason, [&model](std::string& text, const auto& writeOut) {
+    return model.WriteRowsText(0, model.Store().RowCount(), text, kSaveChunkBytes, writeOut);
+  });
+}
+
+bool SaveShownRows(const FilteredRows& shown, const QString& title, const QString& path, QString& reason) {
+  return SaveRows(title, path, reason, [&shown](std::string& text, const auto& writeOut) {
+    for (int row = 0; row < shown.Count(); ++row) {
+      const std::size_t listed = shown.ListingRow(row);
+      if (!shown.Listing().WriteRowsText(listed, listed + 1, text, kSaveChunkBytes, writeOut)) return false;
+    }
+    return true;
+  });
 }
 
 bool SaveBytes(const QString& path, std::string_view bytes, QString& reason) {

@@ -30,6 +30,8 @@
 #include "app/details_pane.h"
 #include "app/elided_label.h"
 #include "app/file_types.h"
+#include "app/filter_bar.h"
+#include "app/filtered_rows.h"
 #include "app/find_bar.h"
 #include "app/hex_pane.h"
 #include "app/layout_settings.h"
@@ -153,6 +155,8 @@ WinList::WinList(AppDialogs& dialogs, QWidget* parent)
 
   findBar_ = new quorrin::FindBar(model_, selection, content);
   layout->addWidget(findBar_);
+  filterBar_ = new quorrin::FilterBar(model_, selection, content);
+  layout->addWidget(filterBar_);
 
   layout->addLayout(BuildStatusLine(content));
   setCentralWidget(content);
@@ -263,6 +267,8 @@ void WinList::InstallMenuHandlers() {
   InstallMenuHandler(bar, QStringLiteral("EditCopy"), this, &WinList::EditCopy_Action);
   InstallMenuHandler(bar, QStringLiteral("EditSelectAll"), this, &WinList::EditSelectAll_Action);
   InstallMenuHandler(bar, QStringLiteral("EditFind"), this, &WinList::EditFind_Action);
+  InstallMenuHandler(bar, QStringLiteral("EditFilter"), this, &WinList::EditFilter_Action);
+  InstallMenuHandler(bar, QStringLiteral("FileSaveShownRows"), this, &WinList::FileSaveShownRows_Action);
   InstallMenuHandler(bar, QStringLiteral("EditGoToAddress"), this, &WinList::EditGoToAddress_Action);
   InstallMenuHandler(bar, QStringLiteral("ViewDetails"), this, &WinList::ViewDetails_Action);
   InstallMenuHandler(bar, QStringLiteral("ViewReload"), this, &WinList::ViewReload_Action);
@@ -324,6 +330,7 @@ void WinList::ConnectPanes() {
     const check::CheckReport* report = problems_->Report();
     detailsPane_->SetFindings(report);
     structure_->SetFindings(report);
+    filterBar_->SetFindings(report);
     ShowFound();
   });
 
@@ -351,6 +358,15 @@ void WinList::ConnectPanes() {
   connect(findBar_, &quorrin::FindBar::RowFound, listView_, &ListView::SelectRow);
   connect(findBar_, &quorrin::FindBar::HighlightChanged, listView_, &ListView::SetHighlight);
   connect(findBar_, &quorrin::FindBar::Closed, listView_, [this] { listView_->setFocus(); });
+  // The filter bar chooses the rows the list shows, and Find looks in them only.
+  connect(filterBar_, &quorrin::FilterBar::ShownRowsChanged, this, [this](quorrin::FilteredRows& shown) {
+    listView_->ShowOnly(shown);
+    findBar_->SetShown(&shown);
+  });
+  connect(filterBar_, &quorrin::FilterBar::RowKept, listView_, &ListView::SelectRow);
+  connect(filterBar_, &quorrin::FilterBar::FindingsWanted, job_, &quorrin::ModelJob::Request);
+  connect(filterBar_, &quorrin::FilterBar::Closed, listView_, [this] { listView_->setFocus(); });
+  connect(runner_, &ListingRunner::BusyChanged, filterBar_, &quorrin::FilterBar::SetListing);
   connect(detailsPane_, &quorrin::DetailsPane::GoToOffsetRequested, listView_, &ListView::GoToOffset);
   connect(detailsPane_, &quorrin::DetailsPane::CloseRequested, this, [this] {
     ShowDetails(false);
@@ -361,6 +377,7 @@ void WinList::ConnectPanes() {
   paneFocus_ = new quorrin::PaneFocus(this);
   paneFocus_->AddPane(listView_, listView_);
   paneFocus_->AddPane(findBar_);
+  paneFocus_->AddPane(filterBar_);
   paneFocus_->AddPane(detailsPane_);
   paneFocus_->AddPane(problems_, problems_->List());
   paneFocus_->AddPane(structure_, structure_);
@@ -464,6 +481,7 @@ void WinList::FocusNextPane(bool forward) {
   };
   std::vector<Pane> panes{{listView_, listView_}};
   if (findBar_->isVisible()) panes.push_back({findBar_, findBar_->Edit()});
+  if (filterBar_->isVisible()) panes.push_back({filterBar_, filterBar_->Edit()});
   if (detailsPane_->isVisible()) panes.push_back({detailsPane_, detailsPane_->Text()});
   if (problems_->isVisible()) panes.push_back({problems_, problems_->List()});
   if (structure_->isVisible()) panes.push_back({structure_, structure_});
@@ -753,6 +771,25 @@ bool WinList::SaveListing(const QString& path, QString& reason) const {
   return quorrin::SaveListing(model_, title_, path, reason);
 }
 
+bool WinList::FileSaveShownRows_Action() {
+  if (IsListing()) return true;
+  if (!filterBar_->Filtering()) return FileSaveAs_Action();
+  const QString target =
+      dialogs_.ChooseFileToSave(this, SuggestedPath(title_ + QStringLiteral(" shown.txt")), SaveDialogFilter());
+  QString reason;
+  if (!target.isEmpty() && !SaveShownRows(target, reason)) {
+    dialogs_.ShowMessage(this, QStringLiteral("The shown rows could not be saved to \u201C%1\u201D: %2")
+                                   .arg(QDir::toNativeSeparators(target), reason));
+  }
+  RestoreFocus();
+  return true;
+}
+
+bool WinList::SaveShownRows(const QString& path, QString& reason) const {
+  if (!filterBar_->Filtering()) return SaveListing(path, reason);
+  return quorrin::SaveShownRows(filterBar_->Shown(), title_, path, reason);
+}
+
 void WinList::SetWindowMenuEntries(const std::vector<WindowEntry>& entries) {
   if (windowMenu_ == nullptr) return;
   windowMenu_->clear();
@@ -808,6 +845,11 @@ bool WinList::EditSelectAll_Action() {
 
 bool WinList::EditFind_Action() {
   findBar_->Open();
+  return true;
+}
+
+bool WinList::EditFilter_Action() {
+  filterBar_->Open();
   return true;
 }
 

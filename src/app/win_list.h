@@ -42,6 +42,7 @@ struct WindowEntry {
 };
 
 class DetailsPane;
+class FilterBar;
 class FindBar;
 class HexPane;
 class ProblemsPane;
@@ -133,6 +134,12 @@ class WinList : public QMainWindow {
   bool EditCopy_Action();
   bool EditSelectAll_Action();
   bool EditFind_Action();
+  // Edit > Filter Rows...: the filter bar, which shows only the rows its expression keeps.
+  bool EditFilter_Action();
+  quorrin::FilterBar* Filter() const { return filterBar_; }
+  // File > Save Shown Rows...: the rows the list shows, as Save As writes every row.
+  bool FileSaveShownRows_Action();
+  bool SaveShownRows(const QString& path, QString& reason) const;
   bool EditGoToAddress_Action();
   bool FileClose_Action();
   bool ViewDetails_Action();
@@ -242,6 +249,7 @@ class WinList : public QMainWindow {
   QSplitter* splitter_ = nullptr;
   ListView* listView_ = nullptr;
   quorrin::FindBar* findBar_ = nullptr;
+  quorrin::FilterBar* filterBar_ = nullptr;
   quorrin::DetailsPane* detailsPane_ = nullptr;
   quorrin::StructurePane* structure_ = nullptr;
   QAction* structureAction_ = nullptr;

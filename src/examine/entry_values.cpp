@@ -117,10 +117,14 @@ void AppendValueLines(std::string& out, const ReadFile& file, std::uint16_t fiel
 
 }  // namespace
 
+std::string_view FieldTypeName(std::uint16_t fieldType) {
+  return fieldType < kTypeNames.size() ? kTypeNames[fieldType] : std::string_view();
+}
+
 std::string FieldTypeText(std::uint16_t fieldType) {
   std::string text = DecimalText(fieldType);
-  if (fieldType < kTypeNames.size() && !kTypeNames[fieldType].empty()) {
-    return std::string(kTypeNames[fieldType]) + " (" + text + ")";
+  if (const std::string_view name = FieldTypeName(fieldType); !name.empty()) {
+    return std::string(name) + " (" + text + ")";
   }
   return text + " (an unknown type)";
 }

@@ -82,12 +82,13 @@ class MenusTest : public QObject {
     QCOMPARE(shown, QStringList({"&File", "&Edit", "&View", "&Window", "&Help"}));
     // Open Recent stands below Open..., above Quit.
     QCOMPARE(ItemNames(*FindMenu(bar, "FileMenu")),
-             QStringList({"FileAboutQuorrin", "FileOpen", "FileOpenRecent", "FileSaveAs", "FileExportMap",
+             QStringList({"FileAboutQuorrin", "FileOpen", "FileOpenRecent", "FileSaveAs", "FileSaveShownRows",
+                          "FileExportMap",
                           "UntitledMenu1", "FileClose", "FileQuit", "UntitledMenu6"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "EditMenu")),
              QStringList({"EditUndo", "UntitledMenu0", "EditCut", "EditCopy", "EditPaste", "EditClear",
                           "UntitledMenu5", "UntitledMenu4", "EditSeparator", "EditSelectAll", "EditFind",
-                          "EditGoToAddress"}));
+                          "EditFilter", "EditGoToAddress"}));
     QCOMPARE(ItemNames(*FindMenu(bar, "ViewMenu")),
              QStringList({"ViewDetails", "ViewSubIfds", "ViewMakerNotes", "ViewStructure", "ViewProblems",
                           "ViewMap", "ViewHex", "ViewResetLayout", "ViewReload"}));
@@ -120,6 +121,8 @@ class MenusTest : public QObject {
     item("FileClose", "Close", "Ctrl+W", true, true);
     item("EditSelectAll", "Select &All", "Ctrl+A", true, true);
     item("EditFind", "&Find...", "Ctrl+F", true, true);
+    item("EditFilter", "Fi&lter Rows...", "Ctrl+Shift+F", true, true);
+    item("FileSaveShownRows", "Save S&hown Rows...", "", true, true);
     item("EditGoToAddress", "&Go to Address...", "Ctrl+G", true, true);
     item("ViewDetails", "&Details", "F4", true, true);
     item("ViewSubIfds", "&Sub-IFDs", "", true, true);
