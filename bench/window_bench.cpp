@@ -5,6 +5,12 @@
 // pane of 10,000 findings, the hex pane scrolling over a 5 GiB sparse file,
 // and a display filter typed over nine million rows. Runs without a display
 // (offscreen).
+//
+// Every window opens with the default layout, from settings of the
+// benchmarks' own: a pane that one benchmark shows (Problems, the map) would
+// otherwise be kept in the settings and shown by the windows of the next
+// benchmarks and runs, whose listings would then share the machine with a
+// check of the whole file.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -33,6 +40,7 @@
 #include "app/filter_bar.h"
 #include "app/find_bar.h"
 #include "app/hex_pane.h"
+#include "app/layout_settings.h"
 #include "app/many_findings.h"
 #include "app/map_pane.h"
 #include "app/model_job.h"
@@ -92,6 +100,8 @@ double ResidentBytes() {
 }
 
 std::unique_ptr<WinList> NewWindow(const QString& file = MillionRowFile()) {
+  QSettings settings;
+  quorrin::ForgetLayout(settings);
   auto window = std::make_unique<WinList>(dialogs);
   window->setAttribute(Qt::WA_DeleteOnClose, false);
   window->SetListFile(file);
@@ -111,6 +121,34 @@ WinList& ListedWindow() {
   return *listedWindow;
 }
 
+// The processor time of the calling thread, in seconds.
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A new window lists the million-row file, as File > Open does: ListTIFF
+// returns when the listing has ended, having shown the rows and turned the
+// event loop meanwhile as ListingRunner spaces its repaints. The counters, each of the one timed call of
+// ListTIFF (the window is made and shown before the clock starts, and the file is written once before any of
+// it):
+// - list_s: wall-clock time, as the user waits. It includes the repaints
+//   and turns of the event loop inside the listing and the last rows shown,
+//   and grows with whatever else runs on the machine (load_average).
+// - list_thread_cpu_s: processor time of the window's thread alone, the
+//   listing's own cost, which the machine's load hardly changes; compare it
+//   with quorrin-list's user time on the same file.
+// - list_cpu_s: processor time of the whole process (every thread).
+// - load_average: the system's one-minute load average once listed.
+// - redraws: how many times rows were shown while the listing ran.
+// - first_rows_s: from the call to the first turn of the event loop,
+//   where the first rows are painted.
+// - store_bytes_per_row: RowStore::MemoryBytes() over the rows: cells,
+//   index and facts as the store counts them.
+// - resident_bytes_per_row: growth of the process's resident memory from
+//   before the window was made to after the listing, over the rows: the
+//   model, the rows and whatever the window and Qt took besides.
 void BM_WindowListsMillionRows(benchmark::State& state) {
   MillionRowFile();
   double firstRowsSeconds = 0;
@@ -118,28 +156,38 @@ void BM_WindowListsMillionRows(benchmark::State& state) {
   double storeBytesPerRow = 0;
   double listSeconds = 0;
   double listCpuSeconds = 0;
+  double listThreadCpuSeconds = 0;
+  int redraws = 0;
   int rows = 0;
   for (auto _ : state) {
     const double before = ResidentBytes();
     auto window = NewWindow();
+    redraws = 0;
+    QObject::connect(&window->Model(), &QAbstractItemModel::rowsInserted, [&redraws] { ++redraws; });
     QElapsedTimer clock;
     clock.start();
     // The first turn of the event loop inside the listing: the first rows are shown.
     QTimer::singleShot(0, window.get(),
                        [&] { firstRowsSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9; });
     const std::clock_t cpuBefore = std::clock();
+    const double threadCpuBefore = ThreadCpuSeconds();
     window->ListTIFF();
     listSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    listThreadCpuSeconds = ThreadCpuSeconds() - threadCpuBefore;
     listCpuSeconds = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
     rows = window->Model().rowCount();
     bytesPerRow = (ResidentBytes() - before) / rows;
     storeBytesPerRow = static_cast<double>(window->Model().Store().MemoryBytes()) / rows;
   }
+  double load[1] = {0};
+  if (getloadavg(load, 1) != 1) load[0] = -1;
   state.counters["rows"] = rows;
   state.counters["first_rows_s"] = firstRowsSeconds;
-  // ListTIFF's call alone, without making and destroying the window.
   state.counters["list_s"] = listSeconds;
+  state.counters["list_thread_cpu_s"] = listThreadCpuSeconds;
   state.counters["list_cpu_s"] = listCpuSeconds;
+  state.counters["load_average"] = load[0];
+  state.counters["redraws"] = redraws;
   state.counters["resident_bytes_per_row"] = bytesPerRow;
   state.counters["store_bytes_per_row"] = storeBytesPerRow;
 }
@@ -167,11 +215,7 @@ struct TypingGaps {
   double lastKeyToDoneMs = 0;
 };
 
-double ThreadCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+double ThreadCpuMs() { return ThreadCpuSeconds() * 1e3; }
 
 // Types text into edit, a key every kKeyIntervalMs, and turns the event
 // loop until busy() is false after the last key.
@@ -619,6 +663,9 @@ BENCHMARK(BM_HexPaneScrollsFiveGiB)->Unit(benchmark::kMillisecond)->Iterations(3
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  const QTemporaryDir settingsFolder;
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

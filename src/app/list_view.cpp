@@ -97,8 +97,7 @@ ListView::ListView(ListingModel& model, QWidget* parent) : QTableView(parent), m
           [this](int column, int, int) { KeepLastColumnVisible(column); });
   // The file's layout is known once its header rows are shown.
   connect(&model_, &QAbstractItemModel::rowsInserted, this, &ListView::FitColumnsToLayout);
-  connect(&model_, &QAbstractItemModel::rowsInserted, this,
-          [this](const QModelIndex&, int first, int last) { FitCountColumn(first, last); });
+  connect(&model_, &QAbstractItemModel::rowsInserted, this, &ListView::FitCountColumn);
   connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
     layoutFitted_ = false;
     countDigits_ = 0;
@@ -124,13 +123,9 @@ void ListView::FitColumnsToLayout() {
   widen(kAddress, {addressDigits, kHexDigits});
 }
 
-void ListView::FitCountColumn(int first, int last) {
+void ListView::FitCountColumn() {
   // Counts are mostly short; a count of ten digits or more must still show whole.
-  const RowStore& store = model_.Store();
-  std::size_t digits = 0;
-  for (int row = std::max(first, 0); row <= last; ++row) {
-    digits = std::max(digits, store.Cell(static_cast<std::size_t>(row), kCount).size());
-  }
+  const std::size_t digits = model_.LongestCount();
   if (static_cast<int>(digits) <= std::max(countDigits_, kUsualRawText[kCount].characters)) return;
   countDigits_ = static_cast<int>(digits);
   // Measured as a run of each digit: characters of fractional widths add up

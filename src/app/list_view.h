@@ -111,8 +111,8 @@ class ListView : public QTableView {
   // keys, for the current row.
   void ShowContextMenu(const QPoint& at);
   void ShowContextMenuForCurrentRow();
-  // Widens Count to the widest count among rows first to last.
-  void FitCountColumn(int first, int last);
+  // Widens Count to the widest count of the rows so far, as the model keeps it.
+  void FitCountColumn();
   // Widens V/Off. once the listing shows a BigTIFF, and Address to the
   // digits of the file's last byte.
   void FitColumnsToLayout();

@@ -16,6 +16,7 @@ void ListingModel::Clear() {
   badTagNotes_.clear();
   store_.Clear();
   shownRows_ = 0;
+  longestCount_ = 0;
   endResetModel();
 }
 

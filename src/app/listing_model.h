@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -50,6 +51,12 @@ class ListingModel : public QAbstractTableModel {
   // shown last may have gained cells.
   void ShowNewRows();
 
+  // The most bytes a Count cell has held, of the rows written so far: kept
+  // as the listing writes them (NoteCountCell), so that the view fits the
+  // column without reading every row again.
+  std::size_t LongestCount() const { return longestCount_; }
+  void NoteCountCell(std::size_t bytes) { longestCount_ = std::max(longestCount_, bytes); }
+
   // Why a row's Tag cell is red; few rows are, so the notes are kept apart.
   void NoteBadTag(std::size_t row, const BadTagNote& note);
   const BadTagNote* BadTagNoteOf(std::size_t row) const;
@@ -80,6 +87,7 @@ class ListingModel : public QAbstractTableModel {
  private:
   RowStore store_;
   int shownRows_ = 0;
+  std::size_t longestCount_ = 0;
   std::vector<std::pair<std::size_t, BadTagNote>> badTagNotes_;  // in row order
 };
 

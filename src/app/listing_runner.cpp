@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 
 #include "app/listing_model.h"
@@ -16,19 +17,20 @@ class ListingRunner::RowSink : public ListingSink {
  public:
   explicit RowSink(ListingRunner& runner) : runner_(runner) {}
 
-  void SetTitle(std::string_view title) override {
-    emit runner_.TitleChanged(FromEnginePath(title));
-  }
+  void SetTitle(std::string_view title) override { emit runner_.TitleChanged(FromEnginePath(title)); }
   void Clear() override {
     // The runner empties the model before it lists; views hear of it once.
     if (Store().RowCount() != 0) runner_.model_.Clear();
   }
-  void AddRow(std::string_view address) override { Store().AddRow(address); }
-  std::size_t LastIndex() const override { return runner_.model_.Store().LastIndex(); }
+  // The store's own calls, named so that the compiler calls them directly:
+  // the walk makes these for every row.
+  void AddRow(std::string_view address) override { Store().RowStore::AddRow(address); }
+  std::size_t LastIndex() const override { return runner_.model_.Store().RowStore::LastIndex(); }
   void SetCell(std::size_t row, Column column, std::string_view text) override {
-    Store().SetCell(row, column, text);
+    if (column == kCount) runner_.model_.NoteCountCell(text.size());
+    Store().RowStore::SetCell(row, column, text);
   }
-  void SetBadCell(std::size_t row, bool bad) override { Store().SetBadCell(row, bad); }
+  void SetBadCell(std::size_t row, bool bad) override { Store().RowStore::SetBadCell(row, bad); }
   void NoteBadTag(std::size_t row, const BadTagNote& note) override { runner_.model_.NoteBadTag(row, note); }
   bool RedrawNow() override { return runner_.Redraw(); }
   bool WantsFacts() const override { return true; }
@@ -36,7 +38,7 @@ class ListingRunner::RowSink : public ListingSink {
   void AddDirectory(const DirectoryFacts& directory) override { Store().AddDirectory(directory); }
   void SetFacts(std::size_t row, const RowFacts& facts) override {
     if (facts.kind == RowKind::kEntry) ++runner_.entriesListed_;
-    Store().SetFacts(row, facts);
+    Store().RowStore::SetFacts(row, facts);
   }
   void Finish() override {
     Store().Finish();
@@ -115,6 +117,7 @@ ListingOutcome ListingRunner::ListOnce(const QString& path, QString& failure) {
   emit FileChanged(file_.get());
   emit BusyChanged(true);
   sinceRedraw_.invalidate();
+  redrawSpacingMs_ = redrawIntervalMs_;
   try {
     outcome = quorrin::ListTIFF(*file_, ToEnginePath(name), *sink_, limits_);
   } catch (const std::exception& error) {
@@ -132,13 +135,18 @@ bool ListingRunner::Redraw() {
     return state_ == State::kListing;
   }
   redrawCallsUnclocked_ = 0;
-  if (!sinceRedraw_.isValid() || sinceRedraw_.elapsed() >= redrawIntervalMs_) {
+  if (!sinceRedraw_.isValid() || sinceRedraw_.elapsed() >= redrawSpacingMs_) {
+    QElapsedTimer redrawing;
+    redrawing.start();
     model_.ShowNewRows();
     emit Progress(model_.rowCount());
     // Paint what has been listed so far and answer the user: a close or a
     // relist asks the listing to stop here, and what could disturb it (Save
     // As) waits.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const qint64 costMs = redrawing.elapsed();
+    redrawSpacingMs_ = std::max<qint64>(
+        redrawIntervalMs_, std::min<qint64>(kMaxRedrawSpacingMs, costMs * kListingTimePerRedrawTime));
     sinceRedraw_.restart();
   }
   return state_ == State::kListing;

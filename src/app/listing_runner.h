@@ -33,6 +33,15 @@ class ListingRunner : public QObject {
   // Repaints while a listing runs come at most this often, not once per entry;
   // between them the window answers the user.
   static constexpr int kDefaultRedrawIntervalMs = 16;
+  // A repaint of the window costs milliseconds, more on a slow or busy
+  // machine, and the clock that spaces them runs on while other programs
+  // have the processor: at a fixed interval, repaints took half of a
+  // million-row listing's time, and the more the busier the machine. So the
+  // listing runs at least this many times as long as the last repaint took
+  // before the next, up to kMaxRedrawSpacingMs, so that the window still
+  // answers the user several times a second.
+  static constexpr int kListingTimePerRedrawTime = 8;
+  static constexpr int kMaxRedrawSpacingMs = 100;
   // The walk asks for a redraw after every entry; the clock is read only at
   // every so many of them, since reading it at each cost a few per cent of a
   // listing, and so many entries take far less than a redraw interval.
@@ -98,6 +107,7 @@ class ListingRunner : public QObject {
   State state_ = State::kIdle;
   int redrawIntervalMs_ = kDefaultRedrawIntervalMs;
   QElapsedTimer sinceRedraw_;
+  qint64 redrawSpacingMs_ = 0;  // until the next repaint: the interval, or more after a costly repaint
   int redrawCallsUnclocked_ = 0;
   std::size_t entriesListed_ = 0;
 };

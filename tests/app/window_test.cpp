@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 
 #include "app/elided_label.h"
@@ -255,6 +256,22 @@ class WindowTest : public QObject {
     window.ListTIFF();
     QCOMPARE(window.Model().rowCount(), 3 + 1 + 5000 + 1);
     QCOMPARE(inserted.size(), 2);
+  }
+
+  void aCostlyRepaintSpacesTheNext() {
+    // Repaints asked for as often as possible, each made to cost 20 ms: the
+    // listing then runs on for far longer than that before the next, where
+    // a repaint every 64 entries would show the 5000 rows in some 80 batches.
+    WinList window(dialogs_);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.SetRedrawInterval(0);
+    window.SetListFile(WriteTestFile(dir_, "costly.tif", FileWithEntries(5000)));
+    QSignalSpy inserted(&window.Model(), &QAbstractItemModel::rowsInserted);
+    connect(&window.Model(), &QAbstractItemModel::rowsInserted, [] { QThread::msleep(20); });
+    window.ListTIFF();
+    QCOMPARE(window.Model().rowCount(), 3 + 1 + 5000 + 1);
+    // After the header rows and at the end; a slow machine may need one or two more.
+    QVERIFY2(inserted.size() <= 4, qPrintable(QString::number(inserted.size())));
   }
 
   void rowsShowWhileTheListingRuns() {
