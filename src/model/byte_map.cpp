@@ -4,7 +4,9 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <functional>
 #include <span>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -289,7 +291,13 @@ class MapBuilder final : public ListingSink {
   std::uint64_t headerEnd_ = 0;
   std::vector<Pointer> pointers_;
   std::vector<DataField> dataFields_;
-  std::unordered_map<std::string, std::uint32_t> labelIds_;
+  // By name, found without making a string: one table for known tags'
+  // names and one for the names that a tag's number follows.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::array<std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>>, 2> labelIds_;
   std::uint32_t lastLabel_ = UINT32_MAX;
   std::uint64_t dataValues_ = 0;
   std::unordered_set<std::uint64_t> knownDirectories_;
@@ -326,12 +334,14 @@ std::uint32_t MapBuilder::LabelOf(std::string_view name, bool withTag) {
   if (lastLabel_ != UINT32_MAX && map_.labels[lastLabel_].text == name &&
       map_.labels[lastLabel_].withTag == withTag)
     return lastLabel_;
-  std::string key(name);
-  if (withTag) key += '\0';  // apart from a known tag of the same name
-  const auto [found, added] =
-      labelIds_.try_emplace(std::move(key), static_cast<std::uint32_t>(map_.labels.size()));
-  if (added) map_.labels.push_back({std::string(name), withTag});
-  lastLabel_ = found->second;
+  auto& ids = labelIds_[withTag ? 1 : 0];
+  if (const auto found = ids.find(name); found != ids.end()) {
+    lastLabel_ = found->second;
+    return lastLabel_;
+  }
+  lastLabel_ = static_cast<std::uint32_t>(map_.labels.size());
+  ids.emplace(std::string(name), lastLabel_);
+  map_.labels.push_back({std::string(name), withTag});
   return lastLabel_;
 }
 
@@ -992,21 +1002,27 @@ class OrphanProbe {
 
   // How many of the even places offset, offset + 2, ... up to last (and
   // at most most of them) are passed over, from the first before a place
-  // whose count could be one an orphan may have: its most significant byte
-  // is too large.
+  // that could begin an orphan for all its count and its first entry's
+  // field type show: a count's most significant byte too large, or a type
+  // of 256 or more, which no field type is, passes a place over.
   std::uint64_t Skip(std::uint64_t offset, std::uint64_t last, std::uint64_t most) {
     const bool classic = layout_ == Layout::kClassic;
     const std::uint64_t countSize = SizesOf(layout_).entryCount;
+    // The count and the first entry's tag and type.
+    const std::uint64_t span = countSize + 4;
     const std::uint64_t high = littleEndian_ ? countSize - 1 : 0;
+    const std::uint64_t typeHigh = countSize + (littleEndian_ ? 3 : 2);
     // kMaxOrphanEntries fits in 13 bits: no larger high byte of a count.
     const std::uint8_t highest = classic ? static_cast<std::uint8_t>(kMaxOrphanEntries >> 8) : 0;
     std::uint64_t skipped = 0;
-    while (offset <= last && skipped < most && Load(offset, countSize)) {
-      const std::uint8_t* key = block_.get() + (offset - start_) + high;
-      const std::uint64_t inBlock = (filled_ - (offset - start_) - countSize) / 2 + 1;
+    while (offset <= last && skipped < most && Load(offset, span)) {
+      const std::uint8_t* place = block_.get() + (offset - start_);
+      const std::uint8_t* key = place + high;
+      const std::uint8_t* type = place + typeHigh;
+      const std::uint64_t inBlock = (filled_ - (offset - start_) - span) / 2 + 1;
       const std::uint64_t places = std::min({inBlock, (last - offset) / 2 + 1, most - skipped});
       std::uint64_t i = 0;
-      while (i < places && key[2 * i] > highest) ++i;
+      while (i < places && (key[2 * i] > highest || type[2 * i] != 0)) ++i;
       skipped += i;
       offset += 2 * i;
       if (i < places) break;
