@@ -299,14 +299,14 @@ void TextListingWriter::SetFacts(std::size_t row, const RowFacts& facts) {
   hasOpenFacts_ = true;
 }
 
-namespace {
-
 void AppendJsonNumber(std::string& out, std::string_view key, std::uint64_t value) {
   out += '"';
   out += key;
   out += "\":";
   AppendUnsignedText(out, value);
 }
+
+namespace {
 
 std::string_view ByteOrderName(bool littleEndian) { return littleEndian ? "II" : "MM"; }
 

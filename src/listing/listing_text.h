@@ -2,6 +2,7 @@
 // The listing as text: the saved tab-separated form and the JSON form.
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ void AppendSavedRow(std::string& out, const RowCells& cells, std::string_view li
 
 // A JSON string literal; invalid UTF-8 becomes U+FFFD so the result is always valid.
 void AppendJsonString(std::string& out, std::string_view text);
+// The member "key": value of a JSON object.
+void AppendJsonNumber(std::string& out, std::string_view key, std::uint64_t value);
 // Appends the member "path", a file's path as given, to a JSON object: as
 // text where it is valid UTF-8; where it is not, with each byte that is not
 // as U+FFFD, and then the member "pathBytes", every byte of the path as two

@@ -222,13 +222,6 @@ void WriteTsv(DiffOutput& output, const StructureDiff& diff) {
   }
 }
 
-void AppendJsonNumber(std::string& out, std::string_view key, std::uint64_t value) {
-  out += '"';
-  out += key;
-  out += "\":";
-  AppendUnsignedText(out, value);
-}
-
 void AppendJsonFile(std::string& out, const DiffFile& file) {
   out += "{\"file\":";
   std::string title;
